@@ -1,0 +1,51 @@
+# The two commands a newcomer runs: `make demo` and `make test`.
+# Both install the Debian packages that are missing (as root), then build.
+
+BUILD      ?= build
+BUILD_SAN  ?= build-san
+JOBS       ?= $(shell nproc)
+
+DEB_PACKAGES = cmake g++ make pkg-config python3 \
+  qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  libcurl4-openssl-dev libpugixml-dev libgsf-1-dev libcpp-httplib-dev \
+  python3-xlrd python3-xlwt gnumeric gpsbabel xvfb xauth
+
+.PHONY: deps build build-san test test-fast test-san demo bench clean
+
+deps:
+	@missing=""; for p in $(DEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-san: deps
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DJM_SANITIZE=ON
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+
+# Every test, in the ordinary build and again under ASan and UBSan.
+test: test-fast test-san
+
+test-fast: build
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-san: build-san
+	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS) -LE no-sanitizer
+
+demo: build
+	@mkdir -p out
+	$(BUILD)/cli/jizdomat trips examples/records
+	@echo "The trips above were read from examples/records."
+
+bench: build
+	bench/run-all.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN) out

@@ -1,0 +1,34 @@
+// What the Load run asks of the front end that started it (the dialog or the
+// command line). The run calls these in the order the user is meant to see them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace jizdomat {
+
+// The two steps of discovery that the user sees.
+class DiscoveryHost {
+public:
+    virtual ~DiscoveryHost() = default;
+    // The folder has been entered: the list of record files starts empty.
+    virtual void ResetRecordList() = 0;
+    // A message box text ("Nenalezeny žádné záznamy." and the like), UTF-8.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+class LoadHost : public DiscoveryHost {
+public:
+    // The folder chooser: the chosen absolute folder, or nothing on cancel.
+    virtual std::optional<std::string> ChooseRecordFolder() = 0;
+    // A record file about to be analysed: a new first line of the list, shown at once.
+    virtual void InsertRecordLine(const std::string& recordFile) = 0;
+    // The error that ends a run (a bad fix, a workbook that cannot be read or
+    // saved); the message names the file and place.
+    virtual void ReportRunError(const std::string& message) = 0;
+    // Progress of the long stages; front ends that show none ignore it.
+    enum class Stage { Analysis, Lookup };
+    virtual void ReportProgress(Stage, int done, int total) { (void)done; (void)total; }
+};
+
+}  // namespace jizdomat

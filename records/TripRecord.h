@@ -1,0 +1,45 @@
+// One trip: what one accepted record file says about a drive.
+//
+// Discovery creates the record (file, folder, probe results), the analysis fills
+// the times, positions and readings, the place lookup adds the two addresses and
+// the trip book sets the refuelling fields. A record is a plain value; texts are
+// UTF-8 and paths use the platform's separator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jizdomat {
+
+struct TripRecord {
+    std::string strDeparturePlace;
+    std::string strArrivalPlace;
+    std::int64_t nSortKey = 0;
+    std::string strRecordFile;
+    std::string strFolder;
+    double dFuelDeparture = 0.0;
+    double dFuelArrival = 0.0;
+    double dOdometerDeparture = 0.0;
+    double dOdometerArrival = 0.0;
+    double dDistanceGps = 0.0;
+    double dDistanceOdometer = 0.0;
+    double dMaxSpeed = 0.0;
+    std::int32_t nProbeFixes = 0;
+    double dDepartureLat = 0.0;
+    double dDepartureLon = 0.0;
+    double dArrivalLat = 0.0;
+    double dArrivalLon = 0.0;
+    bool bHasFix = false;
+    std::string strDepartureTime = "?";
+    std::string strDepartureDate = "?";
+    std::string strArrivalTime = "?";
+    std::string strArrivalDate = "?";
+    bool bRefuelled = false;
+    double dRefuelledAmount = 0.0;
+};
+
+// The trips of one Load run, ascending by nSortKey.
+using TripList = std::vector<TripRecord>;
+
+}  // namespace jizdomat
