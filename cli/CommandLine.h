@@ -1,0 +1,24 @@
+// What every sub-command does with its options: parse them, answer --help,
+// and turn a usage error into one line on stderr and exit status 2.
+#pragma once
+
+#include <QCommandLineParser>
+#include <QStringList>
+#include <optional>
+
+namespace jizdomat::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Parses `args` (the sub-command's name first). Gives an exit status when the
+// command should end here (help shown: 0; usage error: 2), nothing otherwise.
+// `positional` is the exact number of positional arguments the command takes.
+std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args,
+                                    int positional);
+
+// Writes UTF-8 text and a line feed to stderr.
+void PrintError(const QString& text);
+
+}  // namespace jizdomat::cli

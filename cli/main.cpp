@@ -1,0 +1,61 @@
+// jizdomat: the command-line twin of the JizdomatMini dialog.
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const QStringList&);
+    const char* summary;
+};
+
+// One line per sub-command; each lives in its own file.
+const Command kCommands[] = {
+    {"trips", jizdomat::cli::RunTripsCommand, "analyse the record files of a folder, print the trips"},
+};
+
+void PrintUsage(std::FILE* out)
+{
+    std::fputs("Usage: jizdomat COMMAND [OPTIONS] ...\n\n"
+               "Turns the car logger's record files (*.clb) into a trip book.\n\n"
+               "Commands:\n", out);
+    for (const Command& c : kCommands)
+        std::fprintf(out, "  %-9s %s\n", c.name, c.summary);
+    std::fputs("\n'jizdomat COMMAND --help' describes a command's options.\n", out);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("KORDEX");
+    QCoreApplication::setApplicationName("JizdomatMini");
+    QCoreApplication::setApplicationVersion(JM_VERSION);
+
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        PrintUsage(stderr);
+        return jizdomat::cli::kExitUsage;
+    }
+    const QString first = args.at(1);
+    if (first == "--help" || first == "-h") {
+        PrintUsage(stdout);
+        return jizdomat::cli::kExitOk;
+    }
+    if (first == "--version") {
+        std::printf("jizdomat %s\n", JM_VERSION);
+        return jizdomat::cli::kExitOk;
+    }
+    for (const Command& c : kCommands) {
+        if (first == c.name)
+            return c.run(args.mid(1));
+    }
+    jizdomat::cli::PrintError("jizdomat: unknown command '" + first + "'. Try 'jizdomat --help'.");
+    return jizdomat::cli::kExitUsage;
+}

@@ -1,0 +1,29 @@
+// The Load command from the chosen folder to the saved trip book: discovery,
+// the analysis of every trip, the place lookups and the workbook, in that order,
+// talking to its front end only through LoadHost.
+#pragma once
+
+#include <string>
+
+#include "geocoding/NominatimServers.h"
+#include "records/LoadHost.h"
+
+namespace jizdomat {
+
+struct LoadSettings {
+    std::string strXlsPath;   // the trip-book workbook
+    int nServer = 0;          // 0: OpenStreetMap's Nominatim, any other: MapQuest's
+    bool bAdjustTime = true;  // GPS time shifted to Central European time
+    NominatimServers servers;
+};
+
+enum class LoadOutcome {
+    Cancelled,         // the chooser was cancelled: nothing changed
+    FolderNotEntered,  // the chosen folder could not be entered: nothing changed
+    Finished,          // the trip book was saved
+    Failed,            // an error ended the run; it has been reported to the host
+};
+
+LoadOutcome RunLoad(LoadHost& host, const LoadSettings& settings);
+
+}  // namespace jizdomat
