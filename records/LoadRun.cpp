@@ -1,0 +1,66 @@
+#include "records/LoadRun.h"
+
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "geocoding/PlaceLookup.h"
+#include "outputs/TripBook.h"
+#include "records/Discovery.h"
+#include "records/RunError.h"
+#include "records/TripAnalysis.h"
+
+namespace jizdomat {
+
+namespace {
+
+// The stages after discovery. Each trip's line is shown before its file is
+// opened, so a file that vanished since the probe still gets its line.
+void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
+{
+    RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
+    const int total = static_cast<int>(trips.size());
+    int done = 0;
+    for (TripRecord& trip : trips) {
+        host.InsertRecordLine(trip.strRecordFile);
+        AnalyseTrip(trip, state, settings.bAdjustTime);
+        host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
+    }
+    LookUpPlaces(trips, settings.nServer, settings.servers, [&host](int n, int of) {
+        host.ReportProgress(LoadHost::Stage::Lookup, n, of);
+    });
+    WriteTripBook(trips, settings.strXlsPath);
+}
+
+}  // namespace
+
+LoadOutcome RunLoad(LoadHost& host, const LoadSettings& settings)
+{
+    // Whole seconds of the system clock: a run from 10:00:00.900 to 10:00:01.100 took 1.
+    const std::time_t started = std::time(nullptr);
+
+    const std::optional<std::string> folder = host.ChooseRecordFolder();
+    if (!folder)
+        return LoadOutcome::Cancelled;
+    std::optional<TripList> trips = FindRecordFiles(*folder, host);
+    if (!trips)
+        return LoadOutcome::FolderNotEntered;
+
+    try {
+        AnalyseLookUpAndWrite(host, settings, *trips);
+    } catch (const RunError& e) {
+        host.ReportRunError(e.what());
+        return LoadOutcome::Failed;
+    } catch (const std::bad_alloc&) {
+        host.ReportRunError("Not enough memory to finish the run; the trip book was not changed.");
+        return LoadOutcome::Failed;
+    }
+
+    const auto seconds = static_cast<std::int32_t>(std::time(nullptr) - started);
+    host.ShowMessage("Doba zpracování " + std::to_string(seconds));
+    return LoadOutcome::Finished;
+}
+
+}  // namespace jizdomat

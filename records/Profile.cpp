@@ -1,0 +1,46 @@
+#include "records/Profile.h"
+
+#include <QSettings>
+
+namespace jizdomat {
+
+namespace {
+
+const QString kSection = QStringLiteral("JizdomatMini");
+const QString kLastXlsFile = QStringLiteral("LastXLSFile");
+const QString kOsmUrl = QStringLiteral("NominatimOsmUrl");
+const QString kMapQuestUrl = QStringLiteral("NominatimMapQuestUrl");
+
+QString Key(const QString& name) { return kSection + '/' + name; }
+
+void ReadIfSet(const QSettings& settings, const QString& name, std::string& value)
+{
+    const QString stored = settings.value(Key(name)).toString();
+    if (!stored.isEmpty())
+        value = stored.toStdString();
+}
+
+}  // namespace
+
+std::string ReadLastXlsFile(const QString& application)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    return settings.value(Key(kLastXlsFile)).toString().toStdString();
+}
+
+void WriteLastXlsFile(const QString& application, const std::string& path)
+{
+    QSettings settings(QStringLiteral("KORDEX"), application);
+    settings.setValue(Key(kLastXlsFile), QString::fromStdString(path));
+}
+
+NominatimServers ReadNominatimServers(const QString& application)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    NominatimServers servers;
+    ReadIfSet(settings, kOsmUrl, servers.strOsmBaseUrl);
+    ReadIfSet(settings, kMapQuestUrl, servers.strMapQuestBaseUrl);
+    return servers;
+}
+
+}  // namespace jizdomat

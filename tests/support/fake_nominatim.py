@@ -1,0 +1,65 @@
+#!/usr/bin/python3
+"""A stand-in Nominatim server on 127.0.0.1 for the end-to-end tests.
+
+Prints the port it listens on, then answers every reverse query with an XML
+answer whose one-line address names the queried position, so a test can tell
+which lookup gave which text. Every request line is appended to the log file
+given with --log. It stops by itself after --lifetime seconds.
+"""
+import argparse
+import http.server
+import sys
+import threading
+import urllib.parse
+
+
+def answer(query):
+    lat = query.get("lat", ["?"])[0]
+    lon = query.get("lon", ["?"])[0]
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<reversegeocode timestamp="Tue, 15 Dec 26 06:00:00 +0000" querystring="">'
+        f'<result place_id="1" osm_type="way" osm_id="2" ref="Náměstí" lat="{lat}" lon="{lon}">'
+        f'Náměstí Svobody {lat} {lon}, Brno, Česko</result>'
+        "<addressparts><road>Náměstí Svobody</road><city>Brno</city>"
+        "<country>Česko</country><country_code>cz</country_code></addressparts>"
+        "</reversegeocode>"
+    ).encode("utf-8")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--lifetime", type=float, default=120.0)
+    options = parser.parse_args()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def do_GET(self):
+            with open(options.log, "a", encoding="utf-8") as log:
+                log.write(self.path + "\n")
+            url = urllib.parse.urlsplit(self.path)
+            if "reverse" not in url.path:
+                self.send_error(404)
+                return
+            body = answer(urllib.parse.parse_qs(url.query))
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml; charset=UTF-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    threading.Timer(options.lifetime, server.shutdown).start()
+    print(server.server_address[1], flush=True)
+    sys.stdout.close()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
