@@ -1,0 +1,74 @@
+// Reading a record file: lines, and entries made of a head line and its
+// continuation lines.
+//
+// A line ends at a line feed; a carriage return right before it is dropped. Only
+// the first 1022 characters of a line are kept; the rest of an over-long line is
+// skipped and reading goes on with the next line. Lines come out in code page
+// 1250, one byte per character (only ASCII is ever looked at).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace jizdomat {
+
+// The most characters a line or an entry text keeps.
+constexpr std::size_t kMaxLineLength = 1022;
+
+// An open record file, read from the start through one big buffer.
+class RecordStream {
+public:
+    RecordStream();
+    ~RecordStream();
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+
+    // Opens a regular file for reading. False when it can't be opened (missing,
+    // unreadable, a directory or any other non-regular file).
+    bool Open(const std::string& path);
+    bool IsOpen() const { return m_fd >= 0; }
+    // False once a read has met the end of the file (or a read error): the line
+    // that read gave is the file's last, and no further line is read.
+    bool IsGood() const { return m_fd >= 0 && m_bGood; }
+    // The number of the line last read, 1 for the first line of the file.
+    std::int64_t LineNumber() const { return m_nLine; }
+
+private:
+    friend std::string_view ReadRecordLine(RecordStream& stream);
+    bool Refill();
+    void Close();
+
+    int m_fd = -1;
+    bool m_bGood = false;
+    bool m_bEof = false;
+    std::int64_t m_nLine = 0;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_nPos = 0;
+    std::size_t m_nEnd = 0;
+    char m_line[kMaxLineLength + 2];  // a line that had to be copied or converted
+};
+
+// Reads the next line: at most 1022 characters in code page 1250, valid until the
+// next read from the same stream. Afterwards stream.IsGood() tells whether more
+// lines follow. On a stream that is no longer good it gives an empty line.
+std::string_view ReadRecordLine(RecordStream& stream);
+
+// One record entry and the reading state between entries of one file.
+struct RecordEntry {
+    std::string strText;       // head line and continuation lines, at most 1022 characters
+    std::int64_t nLine = 0;    // line number of the head line
+    // The head line that completed the previous entry; it starts the next one.
+    std::string strPendingHead;
+    std::int64_t nPendingLine = 0;
+    bool bHasPendingHead = false;
+};
+
+// Gives the next complete entry of the file in `entry`, or false when the file has
+// no further entry. Entries that grow past 1000 characters before a further
+// continuation line are abandoned and never given.
+bool ReadRecordEntry(RecordStream& stream, RecordEntry& entry);
+
+}  // namespace jizdomat
