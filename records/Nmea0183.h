@@ -71,9 +71,6 @@ public:
     bool Parse(const SENTENCE& sentence) override;
 
     std::string strUtcTime;  // field 1, hhmmss or longer
-    int nHour = 0;           // the time of day from its first six characters
-    int nMinute = 0;
-    int nSecond = 0;
     FixStatus Status = FixStatus::Unknown;  // field 2
     LATLONG Position;                        // fields 3 to 6
     double dSpeedOverGroundKnots = 0.0;      // field 7

@@ -39,6 +39,8 @@ public:
 private:
     friend std::string_view ReadRecordLine(RecordStream& stream);
     bool Refill();
+    void SkipRestOfLine();
+    std::string_view Finish(std::string_view raw);
     void Close();
 
     int m_fd = -1;
@@ -48,7 +50,8 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
-    char m_line[kMaxLineLength + 2];  // a line that had to be copied or converted
+    char m_longLine[kMaxLineLength];  // the kept start of an over-long line
+    char m_line[kMaxLineLength];      // a line converted to code page 1250
 };
 
 // Reads the next line: at most 1022 characters in code page 1250, valid until the

@@ -1,0 +1,197 @@
+#include "records/RecordReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "records/Cp1250.h"
+
+namespace jizdomat {
+
+namespace {
+
+// Big enough that reading costs little next to the work on the lines.
+constexpr std::size_t kBufferSize = 1 << 20;
+
+// The analysis only ever starts an entry at a line beginning with "I".
+bool IsHeadLine(std::string_view line)
+{
+    return !line.empty() && line.front() == 'I';
+}
+
+}  // namespace
+
+RecordStream::RecordStream() = default;
+
+RecordStream::~RecordStream()
+{
+    Close();
+}
+
+void RecordStream::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool RecordStream::Open(const std::string& path)
+{
+    Close();
+    // O_NONBLOCK keeps a FIFO that happens to be named *.clb from blocking the
+    // open; it is refused below like every other non-regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_fd = fd;
+    m_bGood = true;
+    m_bEof = false;
+    m_nLine = 0;
+    m_nPos = m_nEnd = 0;
+    if (!m_buffer)
+        m_buffer = std::make_unique<char[]>(kBufferSize);
+    return true;
+}
+
+// Moves the unread bytes to the front and reads more behind them. False when
+// nothing more can be read (end of file, or an error, which ends the file too).
+bool RecordStream::Refill()
+{
+    if (m_nPos > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_nPos, m_nEnd - m_nPos);
+        m_nEnd -= m_nPos;
+        m_nPos = 0;
+    }
+    for (;;) {
+        const ssize_t n = ::read(m_fd, m_buffer.get() + m_nEnd, kBufferSize - m_nEnd);
+        if (n > 0) {
+            m_nEnd += static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        m_bEof = true;
+        return false;
+    }
+}
+
+// Drops the rest of an over-long line, its line feed included.
+void RecordStream::SkipRestOfLine()
+{
+    for (;;) {
+        const char* start = m_buffer.get() + m_nPos;
+        if (const void* lf = std::memchr(start, '\n', m_nEnd - m_nPos)) {
+            m_nPos = static_cast<std::size_t>(static_cast<const char*>(lf) - m_buffer.get()) + 1;
+            return;
+        }
+        m_nPos = m_nEnd;
+        if (m_bEof || !Refill()) {
+            m_bGood = false;
+            return;
+        }
+    }
+}
+
+// Cuts a line to its kept length and converts it unless it is plain ASCII.
+std::string_view RecordStream::Finish(std::string_view raw)
+{
+    if (raw.size() > kMaxLineLength)
+        raw = raw.substr(0, kMaxLineLength);
+    if (IsAscii(raw))
+        return raw;
+    return {m_line, Utf8ToCp1250(raw, m_line, sizeof m_line)};
+}
+
+std::string_view ReadRecordLine(RecordStream& s)
+{
+    if (!s.IsGood())
+        return {};
+    ++s.m_nLine;
+    for (;;) {
+        const char* start = s.m_buffer.get() + s.m_nPos;
+        const std::size_t avail = s.m_nEnd - s.m_nPos;
+        if (const void* found = std::memchr(start, '\n', avail)) {
+            const char* lf = static_cast<const char*>(found);
+            s.m_nPos += static_cast<std::size_t>(lf - start) + 1;
+            std::string_view raw(start, static_cast<std::size_t>(lf - start));
+            if (!raw.empty() && raw.back() == '\r')
+                raw.remove_suffix(1);
+            return s.Finish(raw);
+        }
+        if (s.m_bEof) {
+            // The last line of a file without a final line feed.
+            s.m_nPos = s.m_nEnd;
+            s.m_bGood = false;
+            return s.Finish({start, avail});
+        }
+        if (avail > kMaxLineLength + 1) {
+            // No line feed in the next 1024 bytes: even without a carriage
+            // return the line is over-long. Its start stands for it.
+            std::memcpy(s.m_longLine, start, kMaxLineLength);
+            s.m_nPos = s.m_nEnd;
+            s.SkipRestOfLine();
+            return s.Finish({s.m_longLine, kMaxLineLength});
+        }
+        s.Refill();
+    }
+}
+
+bool ReadRecordEntry(RecordStream& stream, RecordEntry& entry)
+{
+    for (;;) {
+        // A head line: the one that completed the previous entry, or the next
+        // one found. A line read as the stream ends is not used here.
+        if (entry.bHasPendingHead) {
+            entry.strText.assign(entry.strPendingHead);
+            entry.nLine = entry.nPendingLine;
+            entry.bHasPendingHead = false;
+        } else {
+            for (;;) {
+                if (!stream.IsGood())
+                    return false;
+                const std::string_view line = ReadRecordLine(stream);
+                if (!stream.IsGood())
+                    return false;
+                if (IsHeadLine(line)) {
+                    entry.strText.assign(line);
+                    entry.nLine = stream.LineNumber();
+                    break;
+                }
+            }
+        }
+
+        bool bAbandoned = false;
+        while (stream.IsGood()) {
+            const std::string_view line = ReadRecordLine(stream);
+            if (IsHeadLine(line)) {
+                // A head line that ends the file is dropped with it.
+                if (stream.IsGood()) {
+                    entry.strPendingHead.assign(line);
+                    entry.nPendingLine = stream.LineNumber();
+                    entry.bHasPendingHead = true;
+                }
+                return true;
+            }
+            if (entry.strText.size() > 1000) {
+                bAbandoned = true;
+                break;
+            }
+            const std::size_t room = kMaxLineLength - entry.strText.size();
+            entry.strText.append(line.substr(0, room));
+        }
+        if (!bAbandoned)
+            return true;
+        // An abandoned entry swallows its continuation lines: look for the next head.
+    }
+}
+
+}  // namespace jizdomat
