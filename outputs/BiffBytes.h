@@ -1,0 +1,91 @@
+// Little-endian fields of BIFF8 records: the readers check the bounds so that a
+// damaged file ends in a clear error instead of a read past the buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace jizdomat::biff {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Thrown for a record that is shorter than its fields; the workbook turns it
+// into a message that names the file.
+class DamagedRecord : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline void RequireBytes(std::span<const std::uint8_t> data, std::size_t offset, std::size_t count)
+{
+    if (offset > data.size() || data.size() - offset < count) {
+        throw DamagedRecord("a record is shorter than its fields");
+    }
+}
+
+inline std::uint16_t ReadU16(std::span<const std::uint8_t> data, std::size_t offset)
+{
+    RequireBytes(data, offset, 2);
+    return static_cast<std::uint16_t>(data[offset] | (data[offset + 1] << 8));
+}
+
+inline std::uint32_t ReadU32(std::span<const std::uint8_t> data, std::size_t offset)
+{
+    RequireBytes(data, offset, 4);
+    return static_cast<std::uint32_t>(data[offset]) | (static_cast<std::uint32_t>(data[offset + 1]) << 8) |
+           (static_cast<std::uint32_t>(data[offset + 2]) << 16) | (static_cast<std::uint32_t>(data[offset + 3]) << 24);
+}
+
+inline double ReadF64(std::span<const std::uint8_t> data, std::size_t offset)
+{
+    RequireBytes(data, offset, 8);
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) {
+        bits = (bits << 8) | data[offset + static_cast<std::size_t>(i)];
+    }
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+inline void PutU8(Bytes& out, std::uint8_t value) { out.push_back(value); }
+
+inline void PutU16(Bytes& out, std::uint16_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+inline void PutU32(Bytes& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+inline void PutF64(Bytes& out, double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i) {
+        out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    }
+}
+
+inline void SetU16(Bytes& out, std::size_t offset, std::uint16_t value)
+{
+    out.at(offset) = static_cast<std::uint8_t>(value);
+    out.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void SetU32(Bytes& out, std::size_t offset, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        out.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+}  // namespace jizdomat::biff

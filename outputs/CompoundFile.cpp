@@ -1,0 +1,153 @@
+#include "outputs/CompoundFile.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output.h>
+
+#include <memory>
+#include <strings.h>
+
+namespace jizdomat::biff {
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+std::string Describe(GError* error, const char* fallback)
+{
+    return error != nullptr && error->message != nullptr ? error->message : fallback;
+}
+
+Bytes ReadStream(GsfInput* input)
+{
+    const gsf_off_t size = gsf_input_size(input);
+    if (size < 0) {
+        throw CompoundFileError("a stream of the compound file cannot be read");
+    }
+    Bytes data(static_cast<std::size_t>(size));
+    if (size > 0 && gsf_input_read(input, data.size(), data.data()) == nullptr) {
+        throw CompoundFileError("a stream of the compound file is cut off");
+    }
+    return data;
+}
+
+std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, bool skipWorkbook, Bytes* workbook)
+{
+    std::vector<CompoundEntry> entries;
+    const int count = gsf_infile_num_children(storage);
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(storage, i);
+        GObjectPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
+        if (!child || name == nullptr) {
+            throw CompoundFileError("an entry of the compound file cannot be opened");
+        }
+        // Writers differ in the case of the name ("Workbook", "WORKBOOK").
+        if (skipWorkbook && strcasecmp(name, "Workbook") == 0 && !GSF_IS_INFILE(child.get())) {
+            *workbook = ReadStream(child.get());
+            continue;
+        }
+        CompoundEntry entry;
+        entry.name = name;
+        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
+            entry.isStorage = true;
+            entry.children = ReadChildren(GSF_INFILE(child.get()), false, nullptr);
+        } else {
+            entry.data = ReadStream(child.get());
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void WriteChildren(GsfOutfile* storage, const std::vector<CompoundEntry>& entries)
+{
+    for (const CompoundEntry& entry : entries) {
+        GObjectPtr<GsfOutput> child(gsf_outfile_new_child(storage, entry.name.c_str(), entry.isStorage));
+        if (!child) {
+            throw CompoundFileError("an entry of the compound file cannot be written");
+        }
+        if (entry.isStorage) {
+            WriteChildren(GSF_OUTFILE(child.get()), entry.children);
+        } else if (!entry.data.empty() && !gsf_output_write(child.get(), entry.data.size(), entry.data.data())) {
+            throw CompoundFileError("a stream of the compound file cannot be written");
+        }
+        if (!gsf_output_close(child.get())) {
+            throw CompoundFileError("a stream of the compound file cannot be closed");
+        }
+    }
+}
+
+}  // namespace
+
+CompoundFile ReadCompoundFile(const std::string& path)
+{
+    GError* rawError = nullptr;
+    GObjectPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &rawError));
+    GErrorPtr error(rawError);
+    if (!input) {
+        throw CompoundFileError(Describe(error.get(), "the file cannot be opened"));
+    }
+    rawError = nullptr;
+    GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &rawError));
+    error.reset(rawError);
+    if (!ole) {
+        throw CompoundFileError("it is not an OLE2 compound file (" + Describe(error.get(), "unknown layout") + ")");
+    }
+    CompoundFile file;
+    bool haveWorkbook = false;
+    {
+        Bytes workbook;
+        file.others = ReadChildren(ole.get(), true, &workbook);
+        haveWorkbook = !workbook.empty();
+        file.workbook = std::move(workbook);
+    }
+    if (!haveWorkbook) {
+        throw CompoundFileError("it holds no Excel 97-2003 \"Workbook\" stream");
+    }
+    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.get()), file.classId.data());
+    return file;
+}
+
+Bytes WriteCompoundFile(const CompoundFile& file)
+{
+    GObjectPtr<GsfOutput> sink(gsf_output_memory_new());
+    {
+        GObjectPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
+        if (!ole) {
+            throw CompoundFileError("the compound file cannot be started");
+        }
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), file.classId.data());
+        CompoundEntry workbook{"Workbook", false, file.workbook, {}};
+        std::vector<CompoundEntry> entries{std::move(workbook)};
+        entries.insert(entries.end(), file.others.begin(), file.others.end());
+        WriteChildren(ole.get(), entries);
+        if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
+            throw CompoundFileError("the compound file cannot be finished");
+        }
+    }
+    if (!gsf_output_is_closed(sink.get())) {
+        gsf_output_close(sink.get());
+    }
+    const gsf_off_t size = gsf_output_size(sink.get());
+    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
+    if (size <= 0 || bytes == nullptr) {
+        throw CompoundFileError("the compound file came out empty");
+    }
+    return Bytes(bytes, bytes + size);
+}
+
+}  // namespace jizdomat::biff

@@ -1,0 +1,130 @@
+#include "outputs/SafeReplace.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace jizdomat {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// Closes the descriptor and removes the new file unless it has been renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::filesystem::path& target)
+    {
+        std::random_device seed;
+        std::mt19937 random(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate =
+                target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp");
+            fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                path_ = candidate;
+                return;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        Fail("cannot create a new file in " + target.parent_path().string());
+    }
+
+    ~TemporaryFile()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        if (!path_.empty()) {
+            unlink(path_.c_str());
+        }
+    }
+
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int Descriptor() const { return fd_; }
+    const std::filesystem::path& Path() const { return path_; }
+
+    void Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        if (close(fd) != 0) {
+            Fail("cannot finish writing " + path_.string());
+        }
+    }
+
+    void Keep() { path_.clear(); }
+
+private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+// A trip book reached through a symbolic link stays a link: the target is replaced.
+std::filesystem::path ResolveTarget(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr) {
+            return resolved;
+        }
+    }
+    return std::filesystem::absolute(path);
+}
+
+}  // namespace
+
+void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const std::filesystem::path target = ResolveTarget(path);
+    TemporaryFile file(target);
+
+    // The new file keeps the permissions of the one it replaces.
+    struct stat old {};
+    if (stat(target.c_str(), &old) == 0 && fchmod(file.Descriptor(), old.st_mode & 07777) != 0) {
+        Fail("cannot copy the permissions of " + target.string());
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(file.Descriptor(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("cannot write " + file.Path().string());
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (fsync(file.Descriptor()) != 0) {
+        Fail("cannot flush " + file.Path().string() + " to disk");
+    }
+    file.Close();
+    if (rename(file.Path().c_str(), target.c_str()) != 0) {
+        Fail("cannot replace " + target.string());
+    }
+    file.Keep();
+    // The rename itself is made durable by flushing the folder; a folder that
+    // cannot be flushed (some network file systems) still holds the new file.
+    const int folder = open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+}
+
+}  // namespace jizdomat

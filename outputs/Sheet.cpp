@@ -1,0 +1,462 @@
+#include "outputs/Sheet.h"
+
+#include "outputs/SharedStrings.h"
+
+#include <algorithm>
+
+namespace jizdomat {
+
+using namespace biff;
+
+namespace {
+
+constexpr std::uint16_t kWindow2 = 0x023E;
+constexpr std::size_t kRowRecordSize = 4 + 16;
+constexpr std::uint32_t kRowsPerBlock = 32;
+
+bool IsSingleCell(std::uint16_t type)
+{
+    switch (type) {
+    case kBlank: case kNumber: case kLabel: case kBoolErr: case kRk:
+    case kLabelSst: case kRString: case kFormula:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Records that belong to the cell before them.
+bool FollowsCell(std::uint16_t type)
+{
+    return type == kString || type == kShrFmla || type == kArray || type == kTable || type == kContinue;
+}
+
+double RkToDouble(std::uint32_t rk)
+{
+    double value = 0.0;
+    if (rk & 0x02) {
+        value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 0x01) ? value / 100.0 : value;
+}
+
+Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words)
+{
+    Record record{type, {}};
+    for (const std::uint16_t word : words) {
+        PutU16(record.data, word);
+    }
+    return record;
+}
+
+}  // namespace
+
+Sheet::Sheet(std::vector<Record> records, SharedStrings& strings, std::uint16_t defaultXf)
+    : strings_(strings), defaultXf_(defaultXf)
+{
+    bool haveIndex = false;
+    bool haveDimensions = false;
+    bool haveCells = false;
+    int depth = 0;
+    Cell* lastCell = nullptr;
+    for (Record& record : records) {
+        const std::uint16_t type = record.type;
+        if (depth == 1) {
+            if (type == kIndex) {
+                indexAt_ = records_.size();
+                haveIndex = true;
+                continue;
+            }
+            if (type == kDimensions) {
+                dimensionsAt_ = records_.size();
+                haveDimensions = true;
+                continue;
+            }
+            const bool cellTable = type == kRow || type == kDbCell || type == kMulRk || type == kMulBlank ||
+                                   IsSingleCell(type) || (lastCell != nullptr && FollowsCell(type));
+            if (cellTable) {
+                if (!haveCells) {
+                    cellsAt_ = records_.size();
+                    haveCells = true;
+                }
+                if (type == kRow) {
+                    rows_[ReadU16(record.data, 0)].record = std::move(record.data);
+                } else if (type == kDbCell) {
+                    // rebuilt on write
+                } else if (FollowsCell(type) && lastCell != nullptr && !IsSingleCell(type)) {
+                    lastCell->trailing.push_back(std::move(record));
+                    continue;
+                } else {
+                    lastCell = ReadCellRecord(record);
+                    continue;
+                }
+                lastCell = nullptr;
+                continue;
+            }
+            lastCell = nullptr;
+        }
+        if (type == kBof) {
+            ++depth;
+        } else if (type == kEof) {
+            --depth;
+        }
+        records_.push_back(std::move(record));
+    }
+    if (!haveIndex) {
+        indexAt_ = 1;
+    }
+    if (!haveDimensions) {
+        // A sheet without DIMENSIONS gets one before its window settings (or its EOF).
+        const auto window = std::find_if(records_.begin(), records_.end(),
+                                         [](const Record& r) { return r.type == kWindow2; });
+        dimensionsAt_ = window != records_.end() ? static_cast<std::size_t>(window - records_.begin()) : records_.size() - 1;
+    }
+    if (!haveCells) {
+        cellsAt_ = dimensionsAt_;
+    }
+    sharedStringCellsAtLoad_ = SharedStringCells();
+}
+
+Sheet::Cell* Sheet::ReadCellRecord(const Record& record)
+{
+    const std::span<const std::uint8_t> data(record.data);
+    const int row = ReadU16(data, 0);
+    const int first = ReadU16(data, 2);
+    if (record.type == kMulRk || record.type == kMulBlank) {
+        // Several cells in one record: held cell by cell, merged again on write.
+        const std::size_t each = record.type == kMulRk ? 6 : 2;
+        if (data.size() < 6 || (data.size() - 6) % each != 0) {
+            throw DamagedRecord("a MULRK or MULBLANK record has a wrong length");
+        }
+        const std::size_t count = (data.size() - 6) / each;
+        Cell* cell = nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = 4 + i * each;
+            const std::uint16_t xf = ReadU16(data, at);
+            if (record.type == kMulRk) {
+                cell = &PutCell(row, first + static_cast<int>(i), kRk, Bytes(data.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                                                              data.begin() + static_cast<std::ptrdiff_t>(at + 6)));
+            } else {
+                cell = &PutCell(row, first + static_cast<int>(i), kBlank, {});
+            }
+            cell->xf = xf;
+        }
+        return cell;
+    }
+    RequireBytes(data, 0, 6);
+    Cell& cell = PutCell(row, first, record.type, Bytes(data.begin() + 6, data.end()));
+    cell.xf = ReadU16(data, 4);
+    return &cell;
+}
+
+std::vector<Record> Sheet::NewSheetRecords()
+{
+    std::vector<Record> records;
+    records.push_back(MakeRecord(kBof, {kBiff8Version, kBofWorksheet, 0x0DBB, 0x07CC, 0x0041, 0x0000, 0x0006, 0x0000}));
+    records.push_back(MakeRecord(0x000D, {1}));       // CALCMODE: automatic
+    records.push_back(MakeRecord(0x000C, {100}));     // CALCCOUNT
+    records.push_back(MakeRecord(0x000F, {1}));       // REFMODE: A1
+    records.push_back(MakeRecord(0x0011, {0}));       // ITERATION: off
+    Record delta{0x0010, {}};                         // DELTA
+    PutF64(delta.data, 0.001);
+    records.push_back(std::move(delta));
+    records.push_back(MakeRecord(0x005F, {1}));       // SAVERECALC
+    records.push_back(MakeRecord(0x002A, {0}));       // PRINTHEADERS
+    records.push_back(MakeRecord(0x002B, {0}));       // PRINTGRIDLINES
+    records.push_back(MakeRecord(0x0082, {1}));       // GRIDSET
+    records.push_back(MakeRecord(0x0080, {0, 0, 0, 0}));  // GUTS
+    records.push_back(MakeRecord(0x0225, {0, 0x00FF}));   // DEFAULTROWHEIGHT: 12.75 pt
+    records.push_back(MakeRecord(0x0081, {0x04C1}));      // WSBOOL
+    records.push_back(MakeRecord(0x0083, {0}));           // HCENTER
+    records.push_back(MakeRecord(0x0084, {0}));           // VCENTER
+    records.push_back(MakeRecord(kDefColWidth, {8}));
+    // DIMENSIONS and the cells go here.
+    records.push_back(MakeRecord(kWindow2, {0x06B6, 0, 0, 0x0040, 0, 0, 0, 0, 0}));
+    records.push_back(Record{kEof, {}});
+    return records;
+}
+
+Sheet::Cell& Sheet::PutCell(int row, int column, std::uint16_t type, Bytes value)
+{
+    std::vector<Cell>& cells = rows_[static_cast<std::uint32_t>(row)].cells;
+    const auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                                     [](const Cell& cell, int col) { return cell.column < col; });
+    Cell fresh;
+    fresh.column = static_cast<std::uint16_t>(column);
+    fresh.type = type;
+    fresh.xf = defaultXf_;
+    fresh.value = std::move(value);
+    if (at != cells.end() && at->column == column) {
+        *at = std::move(fresh);
+        return *at;
+    }
+    return *cells.insert(at, std::move(fresh));
+}
+
+template <typename Self>
+auto Sheet::FindCell(Self& self, int row, int column) -> decltype(&self.rows_.begin()->second.cells.front())
+{
+    const auto found = self.rows_.find(static_cast<std::uint32_t>(row));
+    if (found == self.rows_.end()) {
+        return nullptr;
+    }
+    auto& cells = found->second.cells;
+    const auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                                     [](const Cell& cell, int col) { return cell.column < col; });
+    return at != cells.end() && at->column == column ? &*at : nullptr;
+}
+
+namespace {
+
+bool Inside(int row, int column)
+{
+    return row >= 0 && row < Sheet::kRowCount && column >= 0 && column < Sheet::kColumnCount;
+}
+
+}  // namespace
+
+bool Sheet::WriteText(int row, int column, const std::string& text)
+{
+    if (!Inside(row, column)) {
+        return false;
+    }
+    Bytes value;
+    PutU32(value, strings_.Add(text));
+    PutCell(row, column, kLabelSst, std::move(value));
+    return true;
+}
+
+bool Sheet::WriteNumber(int row, int column, double value)
+{
+    if (!Inside(row, column)) {
+        return false;
+    }
+    Bytes bytes;
+    PutF64(bytes, value);
+    PutCell(row, column, kNumber, std::move(bytes));
+    return true;
+}
+
+bool Sheet::SetCellFormat(int row, int column, const Format* format)
+{
+    if (!Inside(row, column)) {
+        return false;
+    }
+    // A format on an empty cell makes it a blank cell that carries the format.
+    Cell* cell = FindCell(*this, row, column);
+    if (cell == nullptr) {
+        cell = &PutCell(row, column, kBlank, {});
+    }
+    cell->format = format;
+    return true;
+}
+
+double Sheet::ReadNumber(int row, int column) const
+{
+    const Cell* cell = FindCell(*this, row, column);
+    if (cell == nullptr) {
+        return 0.0;
+    }
+    switch (cell->type) {
+    case kNumber:
+        return cell->value.size() >= 8 ? ReadF64(cell->value, 0) : 0.0;
+    case kRk:
+        return cell->value.size() >= 4 ? RkToDouble(ReadU32(cell->value, 0)) : 0.0;
+    case kFormula:
+        // A result whose top two bytes are FFFF is text, a truth value or an error.
+        if (cell->value.size() >= 8 && ReadU16(cell->value, 6) != 0xFFFF) {
+            return ReadF64(cell->value, 0);
+        }
+        return 0.0;
+    default:
+        return 0.0;
+    }
+}
+
+int Sheet::FirstFreeRow() const
+{
+    for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+        if (!row->second.cells.empty()) {
+            return static_cast<int>(row->first) + 1;
+        }
+    }
+    return 0;
+}
+
+void Sheet::CollectFormats(std::set<const Format*>& used) const
+{
+    for (const auto& [index, row] : rows_) {
+        for (const Cell& cell : row.cells) {
+            if (cell.format != nullptr) {
+                used.insert(cell.format);
+            }
+        }
+    }
+}
+
+std::uint32_t Sheet::SharedStringCells() const
+{
+    std::uint32_t count = 0;
+    for (const auto& [index, row] : rows_) {
+        for (const Cell& cell : row.cells) {
+            count += cell.type == kLabelSst ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+void Sheet::WriteCells(Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf,
+                       std::vector<std::uint32_t>& dbCellPositions) const
+{
+    auto begin = rows_.begin();
+    while (begin != rows_.end()) {
+        const std::uint32_t block = begin->first / kRowsPerBlock;
+        auto end = begin;
+        while (end != rows_.end() && end->first / kRowsPerBlock == block) {
+            ++end;
+        }
+        const std::size_t firstRowRecord = stream.size();
+        for (auto row = begin; row != end; ++row) {
+            Bytes record = row->second.record;
+            if (record.size() < 16) {
+                // A row without its own ROW record: default height, no format.
+                record.clear();
+                PutU16(record, static_cast<std::uint16_t>(row->first));
+                PutU16(record, 0);
+                PutU16(record, 0);
+                PutU16(record, 0x00FF);
+                PutU16(record, 0);
+                PutU16(record, 0);
+                PutU32(record, 0x000F0100);
+            }
+            const std::vector<Cell>& cells = row->second.cells;
+            if (!cells.empty()) {
+                SetU16(record, 2, cells.front().column);
+                SetU16(record, 4, static_cast<std::uint16_t>(cells.back().column + 1));
+            }
+            AppendRecord(stream, kRow, record);
+        }
+        std::vector<std::size_t> firstCells;
+        for (auto row = begin; row != end; ++row) {
+            firstCells.push_back(stream.size());
+            const std::vector<Cell>& cells = row->second.cells;
+            for (std::size_t i = 0; i < cells.size();) {
+                const Cell& cell = cells[i];
+                const std::uint16_t xf = cell.format != nullptr ? xfOf(cell.format) : cell.xf;
+                // Runs of RK or blank cells side by side go out as one MULRK or MULBLANK.
+                std::size_t run = 1;
+                if (cell.type == kRk || cell.type == kBlank) {
+                    while (i + run < cells.size() && cells[i + run].type == cell.type &&
+                           cells[i + run].column == cell.column + run && cells[i + run].trailing.empty() &&
+                           cell.trailing.empty()) {
+                        ++run;
+                    }
+                }
+                Bytes record;
+                PutU16(record, static_cast<std::uint16_t>(row->first));
+                PutU16(record, cell.column);
+                if (run == 1) {
+                    PutU16(record, xf);
+                    record.insert(record.end(), cell.value.begin(), cell.value.end());
+                    AppendRecord(stream, cell.type, record);
+                    for (const Record& trailing : cell.trailing) {
+                        AppendRecord(stream, trailing.type, trailing.data);
+                    }
+                } else {
+                    for (std::size_t k = i; k < i + run; ++k) {
+                        PutU16(record, cells[k].format != nullptr ? xfOf(cells[k].format) : cells[k].xf);
+                        record.insert(record.end(), cells[k].value.begin(), cells[k].value.end());
+                    }
+                    PutU16(record, cells[i + run - 1].column);
+                    AppendRecord(stream, cell.type == kRk ? kMulRk : kMulBlank, record);
+                }
+                i += run;
+            }
+        }
+        Bytes dbCell;
+        PutU32(dbCell, static_cast<std::uint32_t>(stream.size() - firstRowRecord));
+        std::size_t previous = firstRowRecord + kRowRecordSize;
+        for (const std::size_t position : firstCells) {
+            PutU16(dbCell, static_cast<std::uint16_t>(position - previous));
+            previous = position;
+        }
+        dbCellPositions.push_back(static_cast<std::uint32_t>(stream.size()));
+        AppendRecord(stream, kDbCell, dbCell);
+        begin = end;
+    }
+}
+
+void Sheet::Write(Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf) const
+{
+    std::uint32_t firstRow = 0;
+    std::uint32_t lastRow = 0;  // one past
+    std::uint16_t firstColumn = 0xFFFF;
+    std::uint16_t lastColumn = 0;  // one past
+    for (const auto& [index, row] : rows_) {
+        if (row.cells.empty()) {
+            continue;
+        }
+        if (lastRow == 0) {
+            firstRow = index;
+        }
+        lastRow = index + 1;
+        firstColumn = std::min(firstColumn, row.cells.front().column);
+        lastColumn = std::max<std::uint16_t>(lastColumn, static_cast<std::uint16_t>(row.cells.back().column + 1));
+    }
+    if (lastRow == 0) {
+        firstColumn = 0;
+    }
+    std::size_t blocks = 0;
+    std::uint32_t previousBlock = 0xFFFFFFFF;
+    for (const auto& [index, row] : rows_) {
+        if (index / kRowsPerBlock != previousBlock) {
+            ++blocks;
+            previousBlock = index / kRowsPerBlock;
+        }
+    }
+
+    std::size_t indexPosition = 0;
+    std::uint32_t defColWidthPosition = 0;
+    std::vector<std::uint32_t> dbCellPositions;
+    for (std::size_t i = 0; i <= records_.size(); ++i) {
+        if (i == indexAt_) {
+            indexPosition = stream.size();
+            Bytes index;
+            PutU32(index, 0);
+            PutU32(index, rows_.empty() ? 0 : rows_.begin()->first);
+            PutU32(index, rows_.empty() ? 0 : rows_.rbegin()->first + 1);
+            PutU32(index, 0);
+            index.resize(index.size() + 4 * blocks, 0);
+            AppendRecord(stream, kIndex, index);
+        }
+        if (i == dimensionsAt_) {
+            Bytes dimensions;
+            PutU32(dimensions, firstRow);
+            PutU32(dimensions, lastRow);
+            PutU16(dimensions, firstColumn);
+            PutU16(dimensions, lastColumn);
+            PutU16(dimensions, 0);
+            AppendRecord(stream, kDimensions, dimensions);
+        }
+        if (i == cellsAt_) {
+            WriteCells(stream, xfOf, dbCellPositions);
+        }
+        if (i == records_.size()) {
+            break;
+        }
+        if (records_[i].type == kDefColWidth) {
+            defColWidthPosition = static_cast<std::uint32_t>(stream.size());
+        }
+        AppendRecord(stream, records_[i].type, records_[i].data);
+    }
+    const std::size_t indexData = indexPosition + 4;
+    SetU32(stream, indexData + 12, defColWidthPosition);
+    for (std::size_t b = 0; b < dbCellPositions.size(); ++b) {
+        SetU32(stream, indexData + 16 + 4 * b, dbCellPositions[b]);
+    }
+}
+
+}  // namespace jizdomat

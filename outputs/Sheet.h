@@ -1,0 +1,84 @@
+// One worksheet of a workbook: its cell table held cell by cell, and every
+// other record of the sheet kept in place. Writing the sheet rebuilds only its
+// dimensions, rows, cells and the row index (INDEX, DBCELL).
+#pragma once
+
+#include "outputs/BiffRecords.h"
+#include "outputs/CellFormat.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace jizdomat {
+
+namespace biff {
+class SharedStrings;
+}
+
+class Sheet {
+public:
+    static constexpr int kRowCount = 65536;
+    static constexpr int kColumnCount = 256;
+
+    // The write operations answer false for a cell outside the sheet.
+    bool WriteText(int row, int column, const std::string& text);
+    bool WriteNumber(int row, int column, double value);
+    bool SetCellFormat(int row, int column, const Format* format);
+
+    // The number in a cell (a number, or a formula's number result); 0 when the
+    // cell is missing or holds no number.
+    double ReadNumber(int row, int column) const;
+    // The row below the last row that holds a cell; 0 for an empty sheet.
+    int FirstFreeRow() const;
+
+    // Used by the workbook. A sheet is made from its records (BOF to EOF) or new.
+    Sheet(std::vector<biff::Record> records, biff::SharedStrings& strings, std::uint16_t defaultXf);
+    static std::vector<biff::Record> NewSheetRecords();
+
+    // The number of LABELSST cells now, and when the sheet was read.
+    std::uint32_t SharedStringCells() const;
+    std::uint32_t SharedStringCellsAtLoad() const { return sharedStringCellsAtLoad_; }
+
+    // Adds the formats the sheet's cells carry to `used`.
+    void CollectFormats(std::set<const Format*>& used) const;
+
+    // Appends the sheet substream to `stream`; `xfOf` gives the XF index of a format.
+    void Write(biff::Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf) const;
+
+private:
+    struct Cell {
+        std::uint16_t column = 0;
+        std::uint16_t type = 0;
+        std::uint16_t xf = 0;
+        const Format* format = nullptr;    // set by SetCellFormat, wins over xf
+        biff::Bytes value;                 // the record's bytes after row, column and XF
+        std::vector<biff::Record> trailing; // STRING, SHRFMLA, ARRAY, TABLE after a formula
+    };
+    struct Row {
+        biff::Bytes record;  // the ROW record's payload, empty when there was none
+        std::vector<Cell> cells;
+    };
+
+    // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
+    Cell* ReadCellRecord(const biff::Record& record);
+    Cell& PutCell(int row, int column, std::uint16_t type, biff::Bytes value);
+    template <typename Self>
+    static auto FindCell(Self& self, int row, int column) -> decltype(&self.rows_.begin()->second.cells.front());
+    void WriteCells(biff::Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf,
+                    std::vector<std::uint32_t>& dbCellPositions) const;
+
+    std::vector<biff::Record> records_;  // every record but the rebuilt ones
+    std::size_t indexAt_ = 1;            // INDEX, DIMENSIONS and the cell table go before these records
+    std::size_t dimensionsAt_ = 0;
+    std::size_t cellsAt_ = 0;
+    std::map<std::uint32_t, Row> rows_;
+    biff::SharedStrings& strings_;
+    std::uint16_t defaultXf_;
+    std::uint32_t sharedStringCellsAtLoad_ = 0;
+};
+
+}  // namespace jizdomat

@@ -1,0 +1,294 @@
+#include "outputs/Workbook.h"
+
+#include "outputs/NewWorkbook.h"
+#include "outputs/SafeReplace.h"
+#include "records/RunError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace jizdomat {
+
+using namespace biff;
+
+namespace {
+
+constexpr std::uint16_t kChartSheetType = 0x02;
+
+std::string Unreadable(const std::string& path, const std::string& reason)
+{
+    return "Soubor \"" + path + "\" nelze přečíst jako sešit Excel 97-2003 (.xls): " + reason +
+           ". Soubor zůstal beze změny a jízdy nebyly zapsány.";
+}
+
+// Moves the stream positions in a copied sheet's INDEX record (its DBCELL and
+// DEFCOLWIDTH positions) by the distance the sheet moved.
+void ShiftIndexRecord(Bytes& sheet, std::int64_t distance)
+{
+    std::size_t pos = 0;
+    int depth = 0;
+    while (pos + 4 <= sheet.size()) {
+        const std::uint16_t type = ReadU16(sheet, pos);
+        const std::uint16_t length = ReadU16(sheet, pos + 2);
+        depth += type == kBof ? 1 : 0;
+        if (type == kIndex && depth == 1 && length >= 16) {
+            for (std::size_t at = pos + 4 + 12; at + 4 <= pos + 4 + length; at += 4) {
+                const std::uint32_t value = ReadU32(sheet, at);
+                if (value != 0) {
+                    SetU32(sheet, at, static_cast<std::uint32_t>(value + distance));
+                }
+            }
+            return;
+        }
+        depth -= type == kEof ? 1 : 0;
+        pos += 4 + length;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Workbook> Workbook::Create()
+{
+    std::unique_ptr<Workbook> book(new Workbook());
+    book->globals_ = NewGlobalsRecords();
+    std::vector<Bytes> xfs;
+    for (const Record& record : book->globals_) {
+        if (record.type == kXf) {
+            xfs.push_back(record.data);
+        }
+    }
+    book->cellFormats_.Load(std::move(xfs));
+    return book;
+}
+
+bool Workbook::Load(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || (stat(path.c_str(), &info) != 0 && errno == ENOENT)) {
+        return false;
+    }
+    CompoundFile container;
+    try {
+        container = ReadCompoundFile(path);
+    } catch (const CompoundFileError& error) {
+        throw RunError(Unreadable(path, error.what()));
+    }
+    try {
+        ReadStream(container.workbook);
+    } catch (const DamagedRecord& error) {
+        throw RunError(Unreadable(path, error.what()));
+    }
+    container.workbook.clear();
+    container.workbook.shrink_to_fit();
+    container_ = std::move(container);
+    path_ = path;
+    return true;
+}
+
+void Workbook::ReadStream(const Bytes& stream)
+{
+    std::vector<Record> records = ReadSubstream(stream, 0);
+    const Record& bof = records.front();
+    if (bof.data.size() < 4 || ReadU16(bof.data, 0) != kBiff8Version || ReadU16(bof.data, 2) != kBofGlobals) {
+        throw DamagedRecord("it is not in the Excel 97-2003 (BIFF8) format");
+    }
+
+    std::vector<Record> globals;
+    std::vector<SheetEntry> sheets;
+    std::vector<Bytes> xfs;
+    std::vector<std::span<const std::uint8_t>> sst;
+    bool inSst = false;
+    bool haveSst = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Record& record = records[i];
+        if (record.type == kContinue && inSst) {
+            sst.emplace_back(record.data);
+            continue;
+        }
+        inSst = false;
+        switch (record.type) {
+        case kFilePass:
+            throw DamagedRecord("it is protected by a password");
+        case kSst:
+            inSst = true;
+            haveSst = true;
+            sst.emplace_back(record.data);
+            globals.push_back(Record{kSst, {}});
+            continue;
+        case kExtSst:
+            continue;  // rebuilt after the SST
+        case kXf:
+            xfs.push_back(record.data);
+            break;
+        case kBoundSheet: {
+            SheetEntry entry;
+            entry.rawOffset = ReadU32(record.data, 0);
+            const std::size_t length = SubstreamLength(stream, entry.rawOffset);
+            entry.raw.assign(stream.begin() + static_cast<std::ptrdiff_t>(entry.rawOffset),
+                             stream.begin() + static_cast<std::ptrdiff_t>(entry.rawOffset + length));
+            sheets.push_back(std::move(entry));
+            break;
+        }
+        default:
+            break;
+        }
+        globals.push_back(record);  // a copy: the SST segments point into `records`
+    }
+    if (xfs.empty()) {
+        throw DamagedRecord("it holds no cell formats");
+    }
+    if (!haveSst) {
+        globals.insert(globals.end() - 1, Record{kSst, {}});
+    }
+    SharedStrings strings;
+    strings.Load(sst);
+
+    globals_ = std::move(globals);
+    sheets_ = std::move(sheets);
+    strings_ = std::move(strings);
+    cellFormats_.Load(std::move(xfs));
+    formats_.clear();
+}
+
+std::uint16_t Workbook::DefaultXf() const
+{
+    return static_cast<std::uint16_t>(std::min<std::size_t>(kDefaultCellXf, cellFormats_.Count() - 1));
+}
+
+Sheet* Workbook::InsertSheet(int position, const std::string& name)
+{
+    if (position != SheetCount()) {
+        return nullptr;
+    }
+    // The new BOUNDSHEET goes after the last one, or before the records that follow
+    // the sheet list in a workbook that has none.
+    auto at = std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kBoundSheet; }).base();
+    if (at == globals_.begin()) {
+        at = std::find_if(globals_.begin(), globals_.end(), [](const Record& r) {
+            return r.type == 0x008C || r.type == 0x01AE || r.type == 0x0017 || r.type == 0x0018 || r.type == kSst ||
+                   r.type == kEof;
+        });
+    }
+    globals_.insert(at, BoundSheetRecord(name));
+    SheetEntry entry;
+    entry.sheet = std::make_unique<Sheet>(Sheet::NewSheetRecords(), strings_, DefaultXf());
+    sheets_.push_back(std::move(entry));
+    return sheets_.back().sheet.get();
+}
+
+Sheet* Workbook::GetSheet(int position)
+{
+    if (position < 0 || position >= SheetCount()) {
+        return nullptr;
+    }
+    SheetEntry& entry = sheets_[static_cast<std::size_t>(position)];
+    if (!entry.sheet) {
+        const bool worksheet = entry.raw.size() >= 8 && ReadU16(entry.raw, 6) == kBofWorksheet;
+        if (!worksheet) {
+            return nullptr;
+        }
+        try {
+            entry.sheet = std::make_unique<Sheet>(ReadSubstream(entry.raw, 0), strings_, DefaultXf());
+        } catch (const DamagedRecord& error) {
+            throw RunError(Unreadable(path_, error.what()));
+        }
+        entry.raw.clear();
+        entry.raw.shrink_to_fit();
+    }
+    return entry.sheet.get();
+}
+
+Format* Workbook::AddFormat()
+{
+    formats_.push_back(std::make_unique<Format>());
+    return formats_.back().get();
+}
+
+Bytes Workbook::WriteStream()
+{
+    // Only formats that some cell carries become XF records.
+    std::set<const Format*> used;
+    for (const SheetEntry& entry : sheets_) {
+        if (entry.sheet) {
+            entry.sheet->CollectFormats(used);
+        }
+    }
+    std::map<const Format*, std::uint16_t> xfIndex;
+    for (const auto& format : formats_) {
+        if (used.contains(format.get())) {
+            xfIndex[format.get()] = cellFormats_.Resolve(*format);
+        }
+    }
+    const auto xfOf = [&xfIndex](const Format* format) { return xfIndex.at(format); };
+    const std::vector<Bytes> addedXfs = cellFormats_.Added();
+
+    std::uint32_t references = strings_.References();
+    for (const SheetEntry& entry : sheets_) {
+        if (entry.sheet) {
+            references += entry.sheet->SharedStringCells() - entry.sheet->SharedStringCellsAtLoad();
+        }
+    }
+    strings_.SetReferences(references);
+
+    const auto lastXf = std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kXf; });
+    const Record* lastXfRecord = lastXf != globals_.rend() ? &*lastXf : nullptr;
+
+    Bytes stream;
+    std::vector<std::size_t> sheetOffsetFields;
+    for (const Record& record : globals_) {
+        if (record.type == kSst) {
+            strings_.Write(stream);
+            continue;
+        }
+        if (record.type == kBoundSheet) {
+            sheetOffsetFields.push_back(stream.size() + 4);
+        }
+        AppendRecord(stream, record.type, record.data);
+        if (&record == lastXfRecord) {
+            for (const Bytes& xf : addedXfs) {
+                AppendRecord(stream, kXf, xf);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        const std::size_t start = stream.size();
+        SetU32(stream, sheetOffsetFields.at(i), static_cast<std::uint32_t>(start));
+        const SheetEntry& entry = sheets_[i];
+        if (entry.sheet) {
+            entry.sheet->Write(stream, xfOf);
+        } else {
+            Bytes moved = entry.raw;
+            ShiftIndexRecord(moved, static_cast<std::int64_t>(start) - static_cast<std::int64_t>(entry.rawOffset));
+            stream.insert(stream.end(), moved.begin(), moved.end());
+        }
+    }
+    return stream;
+}
+
+void Workbook::Save(const std::string& path)
+{
+    const std::string cannotSave = "Sešit \"" + path + "\" nelze uložit: ";
+    if (path.empty()) {
+        throw RunError("Sešit nelze uložit: není zvolen žádný soubor.");
+    }
+    try {
+        container_.workbook = WriteStream();
+        const Bytes file = WriteCompoundFile(container_);
+        container_.workbook.clear();
+        ReplaceFileSafely(path, file);
+    } catch (const std::system_error& error) {
+        throw RunError(cannotSave + error.what() + ". Původní soubor zůstal beze změny.");
+    } catch (const CompoundFileError& error) {
+        throw RunError(cannotSave + error.what() + ".");
+    } catch (const std::length_error& error) {
+        throw RunError(cannotSave + error.what() + ".");
+    }
+}
+
+}  // namespace jizdomat
