@@ -1,0 +1,62 @@
+#include "app/DialogLoadHost.h"
+
+#include <QListWidget>
+#include <QMetaObject>
+#include <QThread>
+#include <QWidget>
+
+#include "app/DesktopServices.h"
+
+namespace jizdomat {
+
+namespace {
+
+// Runs `call` on the GUI thread and waits for it; called from the run's thread.
+template <typename Call>
+void OnGuiThread(QObject& context, Call call)
+{
+    Q_ASSERT(QThread::currentThread() != context.thread());
+    QMetaObject::invokeMethod(&context, std::move(call), Qt::BlockingQueuedConnection);
+}
+
+}  // namespace
+
+DialogLoadHost::DialogLoadHost(QWidget& owner, QListWidget& records, DesktopServices& desktop)
+    : m_owner(owner), m_records(records), m_desktop(desktop)
+{
+}
+
+std::optional<std::string> DialogLoadHost::ChooseRecordFolder()
+{
+    std::optional<std::string> folder;
+    OnGuiThread(m_owner, [&] {
+        if (const std::optional<QString> chosen = m_desktop.ChooseRecordFolder(&m_owner))
+            folder = chosen->toStdString();
+    });
+    return folder;
+}
+
+void DialogLoadHost::ResetRecordList()
+{
+    OnGuiThread(m_owner, [&] { m_records.clear(); });
+}
+
+void DialogLoadHost::ShowMessage(const std::string& text)
+{
+    OnGuiThread(m_owner, [&] { m_desktop.ShowMessage(&m_owner, QString::fromStdString(text)); });
+}
+
+void DialogLoadHost::InsertRecordLine(const std::string& recordFile)
+{
+    OnGuiThread(m_owner, [&] {
+        m_records.insertItem(0, QString::fromStdString(recordFile));
+        m_records.repaint();
+    });
+}
+
+void DialogLoadHost::ReportRunError(const std::string& message)
+{
+    OnGuiThread(m_owner, [&] { m_desktop.ShowError(&m_owner, QString::fromStdString(message)); });
+}
+
+}  // namespace jizdomat

@@ -1,0 +1,34 @@
+// The Load run's host in the dialog. The run works on a thread of its own so
+// the window keeps painting; every call it makes here is carried over to the
+// GUI thread and waits there until done, so the user sees the list lines, the
+// chooser and the messages in the run's own order, and each message box holds
+// the run until it is closed.
+#pragma once
+
+#include "records/LoadHost.h"
+
+class QListWidget;
+class QWidget;
+
+namespace jizdomat {
+
+class DesktopServices;
+
+class DialogLoadHost final : public LoadHost {
+public:
+    // `owner` owns the boxes and is the GUI-thread object the calls are queued to.
+    DialogLoadHost(QWidget& owner, QListWidget& records, DesktopServices& desktop);
+
+    std::optional<std::string> ChooseRecordFolder() override;
+    void ResetRecordList() override;
+    void ShowMessage(const std::string& text) override;
+    void InsertRecordLine(const std::string& recordFile) override;
+    void ReportRunError(const std::string& message) override;
+
+private:
+    QWidget& m_owner;
+    QListWidget& m_records;
+    DesktopServices& m_desktop;
+};
+
+}  // namespace jizdomat

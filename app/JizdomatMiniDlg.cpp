@@ -1,0 +1,310 @@
+#include "app/JizdomatMiniDlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QThread>
+#include <exception>
+
+#include "app/AboutDlg.h"
+#include "app/ControlIds.h"
+#include "app/DesktopServices.h"
+#include "app/DialogLoadHost.h"
+#include "app/DialogUnits.h"
+#include "outputs/RouteKml.h"
+#include "records/Profile.h"
+
+namespace jizdomat {
+
+namespace {
+
+// The maker's web page behind the link; a profile value may name another one.
+const QString kMakerWebPageKey = QStringLiteral("JizdomatMini/MakerWebPage");
+const QString kMakerWebPage = QStringLiteral("https://www.kordex.cz/");
+
+QUrl MakerWebPage()
+{
+    const QSettings settings(QStringLiteral("KORDEX"), QCoreApplication::applicationName());
+    const QUrl url(settings.value(kMakerWebPageKey, kMakerWebPage).toString());
+    // Only a web address: the link must not start a local program or file.
+    if (url.isValid() && (url.scheme() == "http" || url.scheme() == "https"))
+        return url;
+    return QUrl(kMakerWebPage);
+}
+
+QString ApplicationName()
+{
+    return QCoreApplication::applicationName();
+}
+
+// A command button that shows its icon; its caption stays its accessible name.
+QPushButton* CreateIconButton(QWidget& dialog, int id, const QString& caption, const QString& icon)
+{
+    auto* button = new QPushButton(&dialog);
+    button->setObjectName(QString::number(id));
+    button->setAccessibleName(caption);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(32, 32));
+    return button;
+}
+
+}  // namespace
+
+CJizdomatMiniDlg::CJizdomatMiniDlg(DesktopServices& desktop, QWidget* parent)
+    : QDialog(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                  | Qt::WindowCloseButtonHint),
+      m_desktop(desktop)
+{
+    m_hIcon = QIcon(QStringLiteral(":/icons/128.png"));
+    m_strXlsPath = QString::fromStdString(ReadLastXlsFile(ApplicationName()));
+
+    setWindowTitle(QStringLiteral("JizdomatMini"));
+    setWindowIcon(m_hIcon);
+    setFont(DialogFont());
+    CreateControls();
+    UpdateData(false);
+    GetDlgItem(IDC_LOAD)->setFocus();
+}
+
+CJizdomatMiniDlg::~CJizdomatMiniDlg()
+{
+    // The run's calls wait on this window: serve them until the run is over.
+    while (m_loadThread && !m_loadThread->isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    delete m_loadThread;
+}
+
+void CJizdomatMiniDlg::CreateControls()
+{
+    const DialogUnits units = DialogUnits::Of(font());
+    resize(units.ToPixels(320, 200));
+
+    // Created in tab order; no control moves when the window is resized.
+    QPushButton* load = CreateIconButton(*this, IDC_LOAD, QStringLiteral("Load"), ":/icons/135.png");
+    PlaceControl(*load, units, 7, 7, 30, 27);
+    connect(load, &QPushButton::clicked, this, &CJizdomatMiniDlg::OnLoad);
+
+    QPushButton* open = CreateIconButton(*this, IDC_OPEN_WORKBOOK, QStringLiteral("Open excel"), ":/icons/132.png");
+    PlaceControl(*open, units, 37, 7, 30, 27);
+    connect(open, &QPushButton::clicked, this, &CJizdomatMiniDlg::OnOpenWorkbook);
+
+    // The maker's link: a flat button drawn as a link, one tab stop like any button.
+    auto* link = new QPushButton(QStringLiteral("KORDEX s.r.o."), this);
+    link->setObjectName(QString::number(IDC_MAKER_LINK));
+    link->setAccessibleName(link->text());
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    QFont underlined = link->font();
+    underlined.setUnderline(true);
+    link->setFont(underlined);
+    QPalette linkColours = link->palette();
+    linkColours.setColor(QPalette::ButtonText, linkColours.color(QPalette::Link));
+    link->setPalette(linkColours);
+    PlaceControl(*link, units, 259, 6, 47, 9);
+    connect(link, &QPushButton::clicked, this, [this, url = MakerWebPage()] { m_desktop.OpenUrl(url); });
+
+    QPushButton* choose =
+        CreateIconButton(*this, IDC_CHOOSE_WORKBOOK, QStringLiteral("Open excel"), ":/icons/136.png");
+    PlaceControl(*choose, units, 67, 7, 30, 27);
+    connect(choose, &QPushButton::clicked, this, &CJizdomatMiniDlg::OnChooseWorkbook);
+
+    QPushButton* earth = CreateIconButton(*this, IDC_SHOW_ROUTE, QStringLiteral("Earth"), ":/icons/131.png");
+    PlaceControl(*earth, units, 97, 7, 30, 27);
+    connect(earth, &QPushButton::clicked, this, &CJizdomatMiniDlg::OnShowRoute);
+
+    m_editXlsPath = new QLineEdit(this);
+    m_editXlsPath->setObjectName(QString::number(IDC_XLS_PATH));
+    PlaceControl(*m_editXlsPath, units, 7, 39, 306, 12);
+
+    m_listRecords = new QListWidget(this);
+    m_listRecords->setObjectName(QString::number(IDC_RECORDS));
+    m_listRecords->setSortingEnabled(false);
+    m_listRecords->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listRecords->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_listRecords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PlaceControl(*m_listRecords, units, 7, 55, 306, 138);
+    connect(m_listRecords, &QListWidget::itemDoubleClicked, this, &CJizdomatMiniDlg::OnShowRoute);
+
+    // The server buttons are one group that the Tab key passes by.
+    m_groupServer = new QButtonGroup(this);
+    const struct {
+        int id;
+        const char* caption;
+        int y;
+    } servers[] = {{IDC_SERVER_OSM, "Open street map", 5}, {IDC_SERVER_MAPQUEST, "Mapquest", 15}};
+    for (int index = 0; index < 2; ++index) {
+        auto* radio = new QRadioButton(QString::fromUtf8(servers[index].caption), this);
+        radio->setObjectName(QString::number(servers[index].id));
+        radio->setAccessibleName(radio->text());
+        radio->setFocusPolicy(Qt::ClickFocus);
+        PlaceControl(*radio, units, 131, servers[index].y, 72, 9);
+        m_groupServer->addButton(radio, index);
+        connect(radio, &QRadioButton::clicked, this, &CJizdomatMiniDlg::OnOptionClicked);
+    }
+
+    m_checkAdjustTime = new QCheckBox(QStringLiteral("Upravovat GPS čas na středoevropský"), this);
+    m_checkAdjustTime->setObjectName(QString::number(IDC_ADJUST_TIME));
+    m_checkAdjustTime->setAccessibleName(m_checkAdjustTime->text());
+    PlaceControl(*m_checkAdjustTime, units, 131, 25, 139, 10);
+    connect(m_checkAdjustTime, &QCheckBox::clicked, this, &CJizdomatMiniDlg::OnOptionClicked);
+}
+
+QWidget* CJizdomatMiniDlg::GetDlgItem(int id) const
+{
+    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void CJizdomatMiniDlg::UpdateData(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        m_strXlsPath = m_editXlsPath->text();
+        m_nServer = m_groupServer->checkedId();
+        m_bAdjustTime = m_checkAdjustTime->isChecked() ? 1 : 0;
+    } else {
+        m_editXlsPath->setText(m_strXlsPath);
+        m_groupServer->button(m_nServer == 0 ? 0 : 1)->setChecked(true);
+        m_checkAdjustTime->setChecked(m_bAdjustTime != 0);
+    }
+}
+
+void CJizdomatMiniDlg::OnOptionClicked()
+{
+    UpdateData(true);
+}
+
+void CJizdomatMiniDlg::OnChooseWorkbook()
+{
+    if (IsLoadRunning())
+        return;
+    const std::optional<QString> chosen = m_desktop.ChooseWorkbookFile(this);
+    if (!chosen)
+        return;
+    m_strXlsPath = *chosen;
+    WriteLastXlsFile(ApplicationName(), m_strXlsPath.toStdString());
+    UpdateData(false);
+}
+
+void CJizdomatMiniDlg::OnOpenWorkbook()
+{
+    if (IsLoadRunning() || m_strXlsPath.isEmpty())
+        return;
+    m_desktop.OpenUrl(QUrl::fromLocalFile(m_strXlsPath));
+}
+
+void CJizdomatMiniDlg::OnShowRoute()
+{
+    if (IsLoadRunning())
+        return;
+    const QList<QListWidgetItem*> selected = m_listRecords->selectedItems();
+    if (selected.isEmpty()) {
+        m_desktop.ShowMessage(this, QStringLiteral("Vyberte soubor pro zobrazení"));
+        return;
+    }
+    const std::string kmlPath = DefaultRouteKmlPath();
+    const QString kmlName = QString::fromStdString(kmlPath);
+    // A route that could not be written is not shown: the viewer would show an older one.
+    if (!WriteRouteKml(kmlPath, selected.first()->text().toStdString())) {
+        m_desktop.ShowMessage(this, QStringLiteral("Soubor trasy %1 se nepodařilo zapsat.").arg(kmlName));
+        return;
+    }
+    if (m_desktop.ShowRoute(kmlPath) == ViewerResult::NoViewer)
+        m_desktop.ShowMessage(
+            this, QStringLiteral("Nebyl nalezen program pro zobrazení trasy. Trasa je uložena v souboru %1.")
+                      .arg(kmlName));
+}
+
+void CJizdomatMiniDlg::OnLoad()
+{
+    if (IsLoadRunning())
+        return;
+    // The run reads the members as they stand; it copies no control first.
+    LoadSettings settings;
+    settings.strXlsPath = m_strXlsPath.toStdString();
+    settings.nServer = m_nServer;
+    settings.bAdjustTime = m_bAdjustTime != 0;
+    settings.servers = ReadNominatimServers(ApplicationName());
+
+    m_loadHost = std::make_unique<DialogLoadHost>(*this, *m_listRecords, m_desktop);
+    m_loadThread = QThread::create([this, settings] {
+        try {
+            m_loadOutcome = RunLoad(*m_loadHost, settings);
+        } catch (const std::exception& e) {
+            // A thread must not let an exception out; the run reports its own errors.
+            m_loadHost->ReportRunError(e.what());
+            m_loadOutcome = LoadOutcome::Failed;
+        }
+    });
+    connect(m_loadThread, &QThread::finished, this, &CJizdomatMiniDlg::OnLoadThreadFinished);
+    EnableCommands(false);
+    m_loadThread->start();
+}
+
+void CJizdomatMiniDlg::OnLoadThreadFinished()
+{
+    delete m_loadThread;
+    m_loadThread = nullptr;
+    m_loadHost.reset();
+    EnableCommands(true);
+    emit LoadFinished(m_loadOutcome);
+}
+
+void CJizdomatMiniDlg::EnableCommands(bool enable)
+{
+    for (int id : {IDC_LOAD, IDC_OPEN_WORKBOOK, IDC_CHOOSE_WORKBOOK, IDC_SHOW_ROUTE})
+        GetDlgItem(id)->setEnabled(enable);
+    if (enable)
+        GetDlgItem(IDC_LOAD)->setFocus();
+}
+
+void CJizdomatMiniDlg::accept()
+{
+    if (IsLoadRunning())
+        return;
+    UpdateData(true);
+    QDialog::accept();
+}
+
+void CJizdomatMiniDlg::done(int result)
+{
+    if (!IsLoadRunning())
+        QDialog::done(result);
+}
+
+void CJizdomatMiniDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter ends the dialog unless a push button has the focus (which then
+    // takes the key itself); Escape is QDialog's.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !qobject_cast<QPushButton*>(focusWidget())) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CJizdomatMiniDlg::AddContextMenuItems(QMenu& menu)
+{
+    menu.addAction(QStringLiteral("&About JizdomatMini..."), this, [this] {
+        CAboutDlg about(m_hIcon, this);
+        about.exec();
+    });
+}
+
+void CJizdomatMiniDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    AddContextMenuItems(menu);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace jizdomat

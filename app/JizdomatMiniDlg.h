@@ -1,0 +1,83 @@
+// The main window: four command buttons, the workbook path, the list of the
+// record files the last Load read, the server choice and the time shift.
+//
+// The members hold what the commands use. The controls are copied into them
+// only by a click on a server button or the time-shift box and by Enter, and
+// the members into the controls at the start and after a workbook is chosen:
+// a path typed into the field is used once one of those clicks has copied it.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <memory>
+
+#include "records/LoadRun.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QThread;
+
+namespace jizdomat {
+
+class DesktopServices;
+class DialogLoadHost;
+
+class CJizdomatMiniDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // Reads the workbook path from the profile of the running application.
+    explicit CJizdomatMiniDlg(DesktopServices& desktop, QWidget* parent = nullptr);
+    ~CJizdomatMiniDlg() override;
+
+    // The control with the given id (ControlIds.h), or null.
+    QWidget* GetDlgItem(int id) const;
+    // true: the controls into the members; false: the members into the controls.
+    void UpdateData(bool saveAndValidate);
+    // The items of the window's context menu: the about box.
+    void AddContextMenuItems(QMenu& menu);
+    bool IsLoadRunning() const { return m_loadThread != nullptr; }
+
+    QString m_strXlsPath;           // the trip-book workbook
+    QListWidget* m_listRecords;     // the record files of the last Load, latest on top
+    int m_nServer = 0;              // 0: OpenStreetMap's Nominatim, 1: MapQuest's
+    int m_bAdjustTime = 1;          // 1: GPS time shifted to Central European time
+    QIcon m_hIcon;                  // the product's icon
+
+public slots:
+    void OnLoad();
+    void OnChooseWorkbook();
+    void OnOpenWorkbook();
+    void OnShowRoute();
+    void OnOptionClicked();
+    // Enter: the controls into the members, then the dialog ends.
+    void accept() override;
+    // While a Load runs the dialog stays open.
+    void done(int result) override;
+
+signals:
+    void LoadFinished(jizdomat::LoadOutcome outcome);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void CreateControls();
+    void OnLoadThreadFinished();
+    void EnableCommands(bool enable);
+
+    DesktopServices& m_desktop;
+    QLineEdit* m_editXlsPath = nullptr;
+    QButtonGroup* m_groupServer = nullptr;
+    QCheckBox* m_checkAdjustTime = nullptr;
+    std::unique_ptr<DialogLoadHost> m_loadHost;
+    QThread* m_loadThread = nullptr;
+    LoadOutcome m_loadOutcome = LoadOutcome::Cancelled;
+};
+
+}  // namespace jizdomat

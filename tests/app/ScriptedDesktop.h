@@ -1,0 +1,57 @@
+// The desktop a test scripts: the answers the dialogs give, and a log of the
+// boxes shown and of the files, pages and routes handed to other programs.
+#pragma once
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "app/DesktopServices.h"
+
+namespace jizdomat::test {
+
+class ScriptedDesktop final : public DesktopServices {
+public:
+    std::deque<std::optional<QString>> folderAnswers;    // one per chooser shown
+    std::deque<std::optional<QString>> workbookAnswers;  // one per file dialog shown
+    std::function<void()> whileChoosingFolder;           // runs while the chooser is "open"
+    ViewerResult viewerResult = ViewerResult::Shown;
+
+    QStringList messages;  // "message: text" or "error: text", in the order shown
+    QList<QUrl> openedUrls;
+    QStringList shownRoutes;
+    int workbookDialogs = 0;
+
+    std::optional<QString> ChooseRecordFolder(QWidget*) override
+    {
+        if (whileChoosingFolder)
+            whileChoosingFolder();
+        return Next(folderAnswers);
+    }
+    std::optional<QString> ChooseWorkbookFile(QWidget*) override
+    {
+        ++workbookDialogs;
+        return Next(workbookAnswers);
+    }
+    void ShowMessage(QWidget*, const QString& text) override { messages << "message: " + text; }
+    void ShowError(QWidget*, const QString& text) override { messages << "error: " + text; }
+    void OpenUrl(const QUrl& url) override { openedUrls << url; }
+    ViewerResult ShowRoute(const std::string& kmlPath) override
+    {
+        shownRoutes << QString::fromStdString(kmlPath);
+        return viewerResult;
+    }
+
+private:
+    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers)
+    {
+        if (answers.empty())
+            return std::nullopt;  // an unscripted dialog is cancelled
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace jizdomat::test
