@@ -1,0 +1,204 @@
+#include "geocoding/HttpHandles.h"
+
+#include <mutex>
+
+#include "geocoding/AsyncTransferLoop.h"
+#include "geocoding/HttpObjects.h"
+
+namespace jizdomat {
+
+std::uint32_t WinHttpErrorFromCurl(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return 0;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT:
+        return ERROR_WINHTTP_INVALID_URL;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return ERROR_WINHTTP_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+        return ERROR_WINHTTP_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return ERROR_WINHTTP_TIMEOUT;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+        return ERROR_WINHTTP_SECURE_FAILURE;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return ERROR_WINHTTP_REDIRECT_FAILED;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_RANGE_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+        return ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_PROXY:
+        return ERROR_WINHTTP_CONNECTION_ERROR;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return ERROR_WINHTTP_OPERATION_CANCELLED;
+    case CURLE_OUT_OF_MEMORY:
+        return 14;  // ERROR_OUTOFMEMORY
+    default:
+        return ERROR_WINHTTP_INTERNAL_ERROR;
+    }
+}
+
+// --- handles ---
+
+CHttpHandle::~CHttpHandle() = default;
+
+HRESULT CHttpHandle::OnCallback(HttpObject*, std::uint32_t, void*, std::uint32_t)
+{
+    return S_FALSE;
+}
+
+HRESULT CHttpHandle::OnCallbackComplete(HRESULT, HttpObject*, std::uint32_t, void*, std::uint32_t)
+{
+    return E_NOTIMPL;
+}
+
+void CHttpHandle::Close()
+{
+    m_h.reset();
+}
+
+HRESULT CHttpSession::Open(const std::string& userAgent, ProxyAccess access, const std::string& proxy,
+                           const std::string& proxyBypass, std::uint32_t flags)
+{
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    auto session = std::make_shared<HttpSessionObject>();
+    if (!session->share)
+        return E_OUTOFMEMORY;
+    session->strUserAgent = userAgent;
+    session->access = access;
+    session->strProxy = proxy;
+    session->strProxyBypass = proxyBypass;
+    if (flags & kSessionFlagAsync) {
+        session->loop = AsyncTransferLoop::Start();
+        if (!session->loop)
+            return HResultFromError(ERROR_WINHTTP_INTERNAL_ERROR);
+    }
+    m_h = std::move(session);
+    return S_OK;
+}
+
+HRESULT CHttpSession::SetTimeouts(long connectMs, long stallSeconds)
+{
+    auto* session = dynamic_cast<HttpSessionObject*>(m_h.get());
+    if (!session)
+        return HResultFromError(6);  // ERROR_INVALID_HANDLE
+    session->nConnectTimeoutMs = connectMs;
+    session->nStallSeconds = stallSeconds;
+    return S_OK;
+}
+
+HRESULT CHttpConnection::Open(const CHttpSession& session, const std::string& baseUrl)
+{
+    auto sessionObject = std::dynamic_pointer_cast<HttpSessionObject>(session.m_h);
+    if (!sessionObject)
+        return HResultFromError(6);  // ERROR_INVALID_HANDLE
+    CURLU* url = curl_url();
+    if (!url)
+        return E_OUTOFMEMORY;
+    HRESULT hr = S_OK;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, baseUrl.c_str(), 0) != CURLUE_OK
+        || curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        hr = HResultFromError(ERROR_WINHTTP_INVALID_URL);
+    else if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK
+             || (std::string(scheme) != "http" && std::string(scheme) != "https"))
+        hr = HResultFromError(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(url);
+    if (Failed(hr))
+        return hr;
+    auto connection = std::make_shared<HttpConnectionObject>();
+    connection->session = std::move(sessionObject);
+    connection->strBaseUrl = baseUrl;
+    if (connection->strBaseUrl.back() != '/')
+        connection->strBaseUrl += '/';
+    m_h = std::move(connection);
+    return S_OK;
+}
+
+HRESULT CHttpRequest::Open(const CHttpConnection& connection, const std::string& objectPath,
+                           const std::string& verb, const std::string& version, const std::string& referrer,
+                           const std::string& acceptTypes)
+{
+    auto connectionObject = std::dynamic_pointer_cast<HttpConnectionObject>(connection.m_h);
+    if (!connectionObject)
+        return HResultFromError(6);  // ERROR_INVALID_HANDLE
+    std::shared_ptr<HttpRequestObject> request;
+    const HRESULT hr = HttpRequestObject::Open(connectionObject, objectPath, verb, version, referrer,
+                                               acceptTypes, request);
+    if (Failed(hr))
+        return hr;
+    m_h = std::move(request);
+    return S_OK;
+}
+
+HRESULT CHttpRequest::Send(const std::string& headers, const void* optionalData, std::uint32_t optionalLength,
+                           std::uint32_t totalLength, void* context)
+{
+    auto* request = dynamic_cast<HttpRequestObject*>(m_h.get());
+    if (!request)
+        return HResultFromError(6);  // ERROR_INVALID_HANDLE
+    return request->Send(headers, optionalData, optionalLength, totalLength, context);
+}
+
+// --- session object ---
+
+HttpSessionObject::HttpSessionObject()
+{
+    share = curl_share_init();
+    if (!share)
+        return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &HttpSessionObject::Lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &HttpSessionObject::Unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+HttpSessionObject::~HttpSessionObject()
+{
+    if (loop)
+        loop->Stop();
+    if (share)
+        curl_share_cleanup(share);
+}
+
+void HttpSessionObject::Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+{
+    static_cast<HttpSessionObject*>(self)->m_shareLocks[data].lock();
+}
+
+void HttpSessionObject::Unlock(CURL*, curl_lock_data data, void* self)
+{
+    static_cast<HttpSessionObject*>(self)->m_shareLocks[data].unlock();
+}
+
+}  // namespace jizdomat

@@ -1,0 +1,106 @@
+// The HTTP download layer's handles: a session (user agent, proxy settings,
+// time-outs and the connection cache that all its requests share), a connection
+// (scheme, host and port of one server) and a request (one HTTP exchange on a
+// libcurl easy handle). Closing a handle never closes its parent: a request keeps
+// its connection and session alive until it is closed itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "geocoding/HResult.h"
+
+namespace jizdomat {
+
+// Notifications of the non-blocking transfer, handed to OnCallback.
+constexpr std::uint32_t kCallbackHeadersAvailable = 0x00020000;
+constexpr std::uint32_t kCallbackReadComplete = 0x00080000;
+constexpr std::uint32_t kCallbackWriteComplete = 0x00100000;
+constexpr std::uint32_t kCallbackRequestError = 0x00200000;
+constexpr std::uint32_t kCallbackSendRequestComplete = 0x00400000;
+
+// What a request-error notification carries: the operation that failed and its error number.
+struct HttpAsyncResult {
+    std::uint32_t dwResult;
+    std::uint32_t dwError;
+};
+constexpr std::uint32_t kApiReceiveResponse = 1;
+constexpr std::uint32_t kApiReadData = 2;
+constexpr std::uint32_t kApiWriteData = 4;
+constexpr std::uint32_t kApiSendRequest = 5;
+
+// Authentication schemes (bits) and targets.
+constexpr std::uint32_t kAuthSchemeBasic = 1;
+constexpr std::uint32_t kAuthSchemeNtlm = 2;
+constexpr std::uint32_t kAuthSchemePassport = 4;
+constexpr std::uint32_t kAuthSchemeDigest = 8;
+constexpr std::uint32_t kAuthSchemeNegotiate = 16;
+constexpr std::uint32_t kAuthTargetServer = 0;
+constexpr std::uint32_t kAuthTargetProxy = 1;
+
+// Session flag: its requests run as non-blocking transfers driven by notifications.
+constexpr std::uint32_t kSessionFlagAsync = 0x10000000;
+
+// How a session reaches the servers. Default: the process's proxy settings
+// (http_proxy, https_proxy, no_proxy); None: always direct; Named: the given proxy.
+enum class ProxyAccess { Default, None, Named };
+
+// What an open handle refers to; its kinds live in HttpObjects.h.
+class HttpObject {
+public:
+    virtual ~HttpObject() = default;
+};
+
+class CHttpHandle {
+public:
+    CHttpHandle() = default;
+    CHttpHandle(const CHttpHandle&) = delete;
+    CHttpHandle& operator=(const CHttpHandle&) = delete;
+    virtual ~CHttpHandle();
+
+    // One notification of a non-blocking transfer; the base does not handle it (S_FALSE).
+    virtual HRESULT OnCallback(HttpObject* handle, std::uint32_t code, void* data, std::uint32_t length);
+    // The end of a non-blocking transfer; the base has none (E_NOTIMPL).
+    virtual HRESULT OnCallbackComplete(HRESULT status, HttpObject* handle, std::uint32_t code, void* data,
+                                       std::uint32_t length);
+
+    bool IsOpen() const { return m_h != nullptr; }
+    // Closes the handle (when open) and leaves it null.
+    void Close();
+
+    std::shared_ptr<HttpObject> m_h;
+};
+
+class CHttpSession : public CHttpHandle {
+public:
+    // Opens the session. An empty user agent sends no User-Agent header.
+    HRESULT Open(const std::string& userAgent, ProxyAccess access = ProxyAccess::Default,
+                 const std::string& proxy = {}, const std::string& proxyBypass = {}, std::uint32_t flags = 0);
+    // Connect time-out in milliseconds (60 s unless set); an answer that receives
+    // nothing for stallSeconds (30 s unless set) fails with ERROR_WINHTTP_TIMEOUT.
+    HRESULT SetTimeouts(long connectMs, long stallSeconds);
+};
+
+class CHttpConnection : public CHttpHandle {
+public:
+    // baseUrl is scheme://host[:port]/ with an optional path below the root;
+    // the paths of this connection's requests are taken relative to it.
+    HRESULT Open(const CHttpSession& session, const std::string& baseUrl);
+};
+
+class CHttpRequest : public CHttpHandle {
+public:
+    // Creates the request for objectPath below the connection's base URL.
+    // Empty verb: GET; empty version: HTTP/1.1; acceptTypes: an Accept header value.
+    HRESULT Open(const CHttpConnection& connection, const std::string& objectPath, const std::string& verb = {},
+                 const std::string& version = {}, const std::string& referrer = {},
+                 const std::string& acceptTypes = {});
+    // Sends the request with the additional headers ("Name: value\r\n" lines),
+    // optional body data and the announced total body length; context is what
+    // the notifications of a non-blocking transfer carry.
+    HRESULT Send(const std::string& headers, const void* optionalData, std::uint32_t optionalLength,
+                 std::uint32_t totalLength, void* context);
+};
+
+}  // namespace jizdomat
