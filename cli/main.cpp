@@ -17,6 +17,7 @@ struct Command {
 // One line per sub-command; each lives in its own file.
 const Command kCommands[] = {
     {"trips", jizdomat::cli::RunTripsCommand, "analyse the record files of a folder, print the trips"},
+    {"route", jizdomat::cli::RunRouteCommand, "write the KML route of one record file"},
 };
 
 void PrintUsage(std::FILE* out)

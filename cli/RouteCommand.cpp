@@ -1,0 +1,38 @@
+// jizdomat route: the dialog's "Earth" command on the command line. Writes the
+// KML route of one record file and, with --open, hands it to the globe viewer.
+#include <QCommandLineParser>
+#include <QFile>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "outputs/RouteKml.h"
+#include "outputs/RouteViewer.h"
+
+namespace jizdomat::cli {
+
+int RunRouteCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Writes the GPS track of RECORD_FILE as a KML route.");
+    parser.addPositionalArgument("RECORD_FILE", "The record file (*.clb).");
+    const QCommandLineOption output("output", "Where to write the KML. Default: TEST.KML in the program's own folder.",
+                                    "PATH");
+    const QCommandLineOption open("open", "Show the route in Google Earth or the desktop's KML viewer.");
+    parser.addOptions({output, open});
+    if (const auto exit = ParseCommandLine(parser, args, 1))
+        return *exit;
+
+    const std::string recordFile = QFile::encodeName(parser.positionalArguments().at(0)).toStdString();
+    const std::string kmlPath =
+        parser.isSet(output) ? QFile::encodeName(parser.value(output)).toStdString() : DefaultRouteKmlPath();
+    if (!WriteRouteKml(kmlPath, recordFile)) {
+        PrintError("jizdomat: cannot write the route to " + QFile::decodeName(kmlPath.c_str()));
+        return kExitFailed;
+    }
+    if (parser.isSet(open) && ShowRouteInViewer(kmlPath) == ViewerResult::NoViewer)
+        PrintError("jizdomat: no program to show the route was found (Google Earth or a KML viewer); it is in " +
+                   QFile::decodeName(kmlPath.c_str()));
+    return kExitOk;
+}
+
+}  // namespace jizdomat::cli

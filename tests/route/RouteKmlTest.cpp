@@ -1,0 +1,223 @@
+// WriteRouteKml: which lines of a record file become points, the exact text of
+// the file, and that independent readers (pugixml, GPSBabel) take it as KML.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "outputs/RouteKml.h"
+
+namespace jizdomat {
+namespace {
+
+const std::string kFixedHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+    "<Document>\r\n"
+    "<name>JizdomatMini</name>\r\n"
+    "<description></description>\r\n"
+    "<Style id=\"pstyle\">\r\n"
+    "<LineStyle>\r\n"
+    "<width>4</width>\r\n"
+    "<color>ff0000ff</color>\r\n"
+    "</LineStyle>\r\n"
+    "</Style>\r\n"
+    "<Placemark>\r\n"
+    "<name>Trasa</name>\r\n"
+    "<description></description>\r\n"
+    "<styleUrl>#pstyle</styleUrl>\r\n"
+    "<LineString>\r\n"
+    "<extrude>0</extrude>\r\n"
+    "<tessellate>1</tessellate>\r\n"
+    "<altitudeMode>relativeToGround</altitudeMode>\r\n"
+    "<coordinates>\r\n";
+const std::string kFixedTail = "</coordinates>\r\n</LineString>\r\n</Placemark>\r\n</Document>\r\n</kml>\r\n";
+
+std::string Kml(const std::vector<std::string>& points)
+{
+    std::string text = kFixedHead;
+    for (const std::string& p : points)
+        text += p + "\r\n";
+    return text + kFixedTail;
+}
+
+// The textbook RMC sentence and its point: 4807.038 times 10000 lies just below
+// 48070380 in a double, so the minutes are truncated to .0379.
+const std::string kRmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
+const std::string kPoint = "11.516667,48.117298,0";
+// A second fix, somewhere in Brno.
+const std::string kRmcBrno = "$GPRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A*4D";
+const std::string kPointBrno = "16.604167,49.191667,0";
+
+class RouteKmlTest : public ::testing::Test {
+protected:
+    std::string PathOf(const char* name) const { return QDir(m_dir.path()).filePath(name).toStdString(); }
+
+    std::string WriteRecord(const std::string& text) const
+    {
+        const std::string path = PathOf("trip.clb");
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        return path;
+    }
+
+    static std::string ReadAll(const std::string& path)
+    {
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return "(missing)";
+        return file.readAll().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+struct RouteCase {
+    const char* name;
+    std::string record;
+    std::vector<std::string> points;
+};
+
+const std::string kPadding(2000, 'x');
+
+const RouteCase kRouteCases[] = {
+    {"one fix", "I/CanLogger( 1234): " + kRmc + "\n", {kPoint}},
+    {"south and west are not applied",
+     "$GPRMC,123519,A,4807.038,S,01131.000,W,022.4,084.4,230394,003.1,W*65\n", {kPoint}},
+    {"status V gives no point", "$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D\n", {}},
+    {"status V after a fix ends the repeats",
+     kRmc + "\n$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D\n", {kPoint}},
+    {"a wrong checksum is not tested",
+     "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00\n", {kPoint}},
+    {"text before the sentence", "12-15 06:30:01.123 " + kRmc + "\n", {kPoint}},
+    {"UTF-8 text before the sentence", "I/CanLogger: jízda č. 1 " + kRmc + "\n", {kPoint}},
+    {"a sentence without * repeats the last point",
+     kRmc + "\n$GPRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A\n" + kRmcBrno + "\n",
+     {kPoint, kPoint, kPointBrno}},
+    {"a first sentence without * gives nothing",
+     "$GPRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A\n" + kRmc + "\n", {kPoint}},
+    {"hour 25 repeats the last point",
+     kRmc + "\n$GPRMC,253519,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A*43\n", {kPoint, kPoint}},
+    {"lines without $GPRMC add nothing",
+     "I/CanLogger( 1234): $PCAN,C,GET,R800,S40,T1,L2,*\n" + kRmc + "\nI/CanLogger( 1234): $PCAN,C,GET,R0,*\n",
+     {kPoint}},
+    {"an over-long line is searched in its first 1022 characters and reading goes on",
+     kRmc + "\n" + kRmcBrno + kPadding + "\n" + std::string(1000, 'x') + kRmcBrno + "\n" + kRmc + "\n",
+     {kPoint, kPointBrno, kPointBrno, kPoint}},
+    {"CR LF line ends and no line feed at the end", kRmc + "\r\n" + kRmcBrno, {kPoint, kPointBrno}},
+    {"no $GPRMC at all", "--------- beginning of main\nI/CanLogger( 1234): hello\n\n", {}},
+    {"an empty file", "", {}},
+};
+
+TEST_F(RouteKmlTest, PointsFollowTheLinesOfTheRecordFile)
+{
+    const std::string output = PathOf("route.kml");
+    for (const RouteCase& c : kRouteCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteRouteKml(output, WriteRecord(c.record)));
+        EXPECT_EQ(ReadAll(output), Kml(c.points));
+    }
+}
+
+TEST_F(RouteKmlTest, RecordFileThatCannotBeOpenedGivesAnEmptyRoute)
+{
+    const std::string output = PathOf("route.kml");
+    ASSERT_TRUE(WriteRouteKml(output, PathOf("no such file.clb")));
+    EXPECT_EQ(ReadAll(output), Kml({}));
+    ASSERT_TRUE(WriteRouteKml(output, m_dir.path().toStdString()));  // a folder
+    EXPECT_EQ(ReadAll(output), Kml({}));
+}
+
+TEST_F(RouteKmlTest, SecondRunReplacesTheFirst)
+{
+    const std::string output = PathOf("TEST.KML");
+    ASSERT_TRUE(WriteRouteKml(output, WriteRecord(kRmc + "\n" + kRmc + "\n" + kRmcBrno + "\n")));
+    ASSERT_TRUE(WriteRouteKml(output, WriteRecord(kRmcBrno + "\n")));
+    EXPECT_EQ(ReadAll(output), Kml({kPointBrno}));
+    // Nothing else is left beside it.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files, QDir::Name), QStringList({"TEST.KML", "trip.clb"}));
+}
+
+TEST_F(RouteKmlTest, OutputThatCannotBeWrittenGivesFalse)
+{
+    const std::string record = WriteRecord(kRmc + "\n");
+    EXPECT_FALSE(WriteRouteKml(PathOf("missing/route.kml"), record));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("taken"));
+    EXPECT_FALSE(WriteRouteKml(PathOf("taken"), record));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(PathOf("taken"))).isDir());
+}
+
+TEST(DefaultRouteKmlPath, IsTestKmlInTheUsersApplicationFolder)
+{
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QCoreApplication::setOrganizationName("KORDEX");
+    QCoreApplication::setApplicationName("JizdomatMini");
+    const std::string path = DefaultRouteKmlPath();
+    qputenv("XDG_DATA_HOME", saved);
+
+    EXPECT_EQ(path, (home.path() + "/KORDEX/JizdomatMini/TEST.KML").toStdString());
+    EXPECT_TRUE(QFileInfo(home.path() + "/KORDEX/JizdomatMini").isDir());
+    EXPECT_TRUE(WriteRouteKml(path, "no such file.clb"));
+}
+
+// A real drive from the examples, read back by independent KML readers.
+class ExampleRouteTest : public RouteKmlTest {
+protected:
+    void SetUp() override
+    {
+        m_strOutput = PathOf("route.kml");
+        ASSERT_TRUE(WriteRouteKml(m_strOutput, JM_EXAMPLE_RECORD));
+        const std::string text = ReadAll(m_strOutput);
+        const std::size_t begin = text.find("<coordinates>\r\n") + 15;
+        const std::size_t end = text.find("</coordinates>");
+        for (std::size_t at = begin; at < end; at = text.find('\n', at) + 1)
+            ++m_nPoints;
+    }
+
+    std::string m_strOutput;
+    int m_nPoints = 0;
+};
+
+TEST_F(ExampleRouteTest, IsWellFormedKml)
+{
+    ASSERT_GT(m_nPoints, 100);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(m_strOutput.c_str()));
+    const pugi::xml_node kml = doc.child("kml");
+    EXPECT_STREQ(kml.attribute("xmlns").value(), "http://www.opengis.net/kml/2.2");
+    const pugi::xml_node placemark = kml.child("Document").child("Placemark");
+    EXPECT_STREQ(placemark.child_value("name"), "Trasa");
+    EXPECT_STREQ(kml.child("Document").child("Style").child("LineStyle").child_value("color"), "ff0000ff");
+    const std::string coordinates = placemark.child("LineString").child_value("coordinates");
+    EXPECT_EQ(std::count(coordinates.begin(), coordinates.end(), '\n'), m_nPoints + 1);
+}
+
+TEST_F(ExampleRouteTest, GpsBabelReadsBackEveryPoint)
+{
+    QProcess gpsbabel;
+    gpsbabel.start("gpsbabel", {"-i", "kml", "-f", QString::fromStdString(m_strOutput), "-o", "csv", "-F", "-"});
+    if (!gpsbabel.waitForStarted())
+        GTEST_SKIP() << "gpsbabel is not installed";
+    ASSERT_TRUE(gpsbabel.waitForFinished(60000));
+    ASSERT_EQ(gpsbabel.exitCode(), 0) << gpsbabel.readAllStandardError().toStdString();
+    const QList<QByteArray> rows = gpsbabel.readAllStandardOutput().trimmed().split('\n');
+    EXPECT_EQ(rows.size(), m_nPoints);
+    // The first point as GPSBabel sees it: latitude first, longitude second.
+    const QList<QByteArray> first = rows.front().split(',');
+    ASSERT_GE(first.size(), 2);
+    EXPECT_NEAR(first[0].trimmed().toDouble(), 49.15, 0.2);
+    EXPECT_NEAR(first[1].trimmed().toDouble(), 16.6, 0.2);
+}
+
+}  // namespace
+}  // namespace jizdomat

@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""jizdomat route end to end: the written file, the default path, exit statuses,
+and --open with a stand-in viewer or none at all.
+
+Usage: test_route_command.py JIZDOMAT RECORD_FILE
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+JIZDOMAT = sys.argv[1]
+RECORD = sys.argv[2]
+
+
+def point_lines(kml_path):
+    with open(kml_path, "rb") as f:
+        text = f.read().decode("ascii")
+    body = text.split("<coordinates>\r\n", 1)[1].split("</coordinates>", 1)[0]
+    return body.split("\r\n")[:-1]
+
+
+class RouteCommandTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.bin = os.path.join(self.dir, "bin")
+        os.mkdir(self.bin)
+        self.env = dict(os.environ, PATH=self.bin, XDG_DATA_HOME=os.path.join(self.dir, "data"),
+                        HOME=self.dir)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def run_route(self, *args):
+        return subprocess.run([JIZDOMAT, "route", *args], env=self.env, capture_output=True,
+                              text=True, timeout=60)
+
+    def test_writes_the_route_to_the_given_path(self):
+        out = os.path.join(self.dir, "trip.kml")
+        result = self.run_route(RECORD, "--output", out)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+        points = point_lines(out)
+        self.assertGreater(len(points), 100)
+        lon, lat, alt = points[0].split(",")
+        self.assertAlmostEqual(float(lat), 49.15, delta=0.2)
+        self.assertAlmostEqual(float(lon), 16.6, delta=0.2)
+        self.assertEqual(alt, "0")
+
+    def test_default_path_is_test_kml_in_the_application_folder(self):
+        result = self.run_route(RECORD)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(self.dir, "data", "KORDEX", "JizdomatMini", "TEST.KML")))
+
+    def test_missing_record_file_gives_an_empty_route(self):
+        out = os.path.join(self.dir, "trip.kml")
+        result = self.run_route(os.path.join(self.dir, "gone.clb"), "--output", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(point_lines(out), [])
+
+    def test_output_that_cannot_be_written_fails(self):
+        out = os.path.join(self.dir, "missing", "trip.kml")
+        result = self.run_route(RECORD, "--output", out)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(result.stderr.splitlines()), 1)
+        self.assertIn(out, result.stderr)
+
+    def test_usage_errors(self):
+        for args in ([], [RECORD, RECORD], [RECORD, "--bogus"], [RECORD, "--output"]):
+            with self.subTest(args=args):
+                result = self.run_route(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertTrue(result.stderr)
+
+    def test_help(self):
+        result = self.run_route("--help")
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("--open", result.stdout)
+
+    def test_open_hands_the_file_to_the_viewer(self):
+        called = os.path.join(self.dir, "called.txt")
+        viewer = os.path.join(self.bin, "google-earth-pro")
+        with open(viewer, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" > "{called}.part"\n/bin/mv "{called}.part" "{called}"\n')
+        os.chmod(viewer, 0o755)
+        out = os.path.join(self.dir, "trip.kml")
+        result = self.run_route(RECORD, "--output", out, "--open")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        deadline = time.time() + 10
+        while not os.path.exists(called) and time.time() < deadline:
+            time.sleep(0.02)
+        with open(called) as f:
+            self.assertEqual(f.read(), out + "\n")
+
+    def test_open_without_a_viewer_says_so_and_keeps_the_file(self):
+        out = os.path.join(self.dir, "trip.kml")
+        result = self.run_route(RECORD, "--output", out, "--open")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(len(result.stderr.splitlines()), 1)
+        self.assertGreater(len(point_lines(out)), 100)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
