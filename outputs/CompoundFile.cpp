@@ -55,14 +55,16 @@ std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, bool skipWorkbook, B
         if (!child || name == nullptr) {
             throw CompoundFileError("an entry of the compound file cannot be opened");
         }
+        // Streams are infiles too, with no children count.
+        const bool storage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
         // Writers differ in the case of the name ("Workbook", "WORKBOOK").
-        if (skipWorkbook && strcasecmp(name, "Workbook") == 0 && !GSF_IS_INFILE(child.get())) {
+        if (skipWorkbook && !storage && strcasecmp(name, "Workbook") == 0) {
             *workbook = ReadStream(child.get());
             continue;
         }
         CompoundEntry entry;
         entry.name = name;
-        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
+        if (storage) {
             entry.isStorage = true;
             entry.children = ReadChildren(GSF_INFILE(child.get()), false, nullptr);
         } else {

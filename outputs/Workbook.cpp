@@ -283,7 +283,7 @@ void Workbook::Save(const std::string& path)
         container_.workbook.clear();
         ReplaceFileSafely(path, file);
     } catch (const std::system_error& error) {
-        throw RunError(cannotSave + error.what() + ". Původní soubor zůstal beze změny.");
+        throw RunError(cannotSave + error.what() + ".");
     } catch (const CompoundFileError& error) {
         throw RunError(cannotSave + error.what() + ".");
     } catch (const std::length_error& error) {

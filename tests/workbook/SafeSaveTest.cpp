@@ -1,0 +1,142 @@
+// A trip book is never lost: an empty path, an unreadable file or a failed save
+// end the run with a message and leave whatever was at the path as it was.
+#include "BookReaders.h"
+
+#include "outputs/TripBook.h"
+#include "records/RunError.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include <sys/resource.h>
+
+namespace jizdomat::test {
+namespace {
+
+std::string Contents(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string MessageOf(TripList trips, const std::string& path)
+{
+    try {
+        WriteTripBook(trips, path);
+    } catch (const RunError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no RunError for " << path;
+    return {};
+}
+
+TEST(SafeSave, EmptyPathAsksToChooseAWorkbook)
+{
+    TripList trips{Trip(40, 30, 0, 0, 1)};
+    EXPECT_EQ(MessageOf(trips, ""),
+              "Není zvolen sešit knihy jízd: vyberte sešit (.xls), do kterého se mají jízdy zapsat.");
+}
+
+TEST(SafeSave, FileThatIsNoWorkbookIsNeverReplaced)
+{
+    ScratchFolder folder;
+    TripList valid{Trip(40, 30, 100, 200, 1)};
+    for (int i = 0; i < 200; ++i) {
+        valid.push_back(Trip(40, 30, 100, 200, 1));
+    }
+    WriteTripBook(valid, folder / "valid.xls");
+    const std::string workbook = Contents(folder / "valid.xls");
+    std::filesystem::remove(folder / "valid.xls");
+
+    std::mt19937 random(7);
+    std::string noise(5000, '\0');
+    for (char& c : noise) {
+        c = static_cast<char>(random());
+    }
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"random bytes", noise},
+        {"an .xlsx renamed", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml" + noise},
+        {"a truncated workbook", workbook.substr(0, workbook.size() / 2)},
+        {"a cut compound file header", workbook.substr(0, 300)},
+        {"an empty file", ""},
+        {"a text file", "Datum;Čas;Místo\n15-12-2026;07:05;Brno\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const std::filesystem::path path = folder / "kniha.xls";
+        std::ofstream(path, std::ios::binary) << bytes;
+        TripList trips{Trip(40, 30, 0, 0, 1)};
+        const std::string message = MessageOf(trips, path.string());
+        EXPECT_NE(message.find("\"" + path.string() + "\""), std::string::npos) << name << ": " << message;
+        EXPECT_EQ(Contents(path), bytes) << name;
+        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"kniha.xls"}) << name;
+    }
+}
+
+TEST(SafeSave, FailedSaveLeavesTheOldWorkbookWhole)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList first{Trip(40, 30, 100, 200, 1)};
+    WriteTripBook(first, path);
+    const std::string old = Contents(path);
+
+    // A file size limit below the new workbook's size makes the write fail
+    // half way, as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TripList second(50, Trip(40, 30, 100, 200, 1));
+    const std::string message = MessageOf(second, path.string());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(message.rfind("Sešit \"" + path.string() + "\" nelze uložit: ", 0), 0u) << message;
+    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"kniha.xls"}) << "the new file is cleaned up";
+    EXPECT_EQ(ReadWithXlrd(path).Rows(0), 2);
+}
+
+TEST(SafeSave, SaveIntoAMissingFolderIsReported)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "chybí" / "kniha.xls";
+    TripList trips{Trip(40, 30, 0, 0, 1)};
+    const std::string message = MessageOf(trips, path.string());
+    EXPECT_EQ(message.rfind("Sešit \"" + path.string() + "\" nelze uložit: ", 0), 0u) << message;
+    EXPECT_FALSE(std::filesystem::exists(folder / "chybí"));
+}
+
+TEST(SafeSave, SaveKeepsTheFilePermissions)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList trips{Trip(40, 30, 0, 0, 1)};
+    WriteTripBook(trips, path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    WriteTripBook(trips, path);
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    EXPECT_EQ(ReadWithXlrd(path).Rows(0), 3);
+}
+
+}  // namespace
+}  // namespace jizdomat::test

@@ -1,0 +1,74 @@
+// Gnumeric reads what the trip book writes, and a workbook Gnumeric made from a
+// CSV source keeps its values when the trip book appends to it.
+#include "BookReaders.h"
+
+#include "outputs/TripBook.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace jizdomat::test {
+namespace {
+
+double Number(const std::string& field)
+{
+    return std::strtod(field.c_str(), nullptr);
+}
+
+TEST(Ssconvert, ReadsTheHeaderAndTheTripRows)
+{
+    ScratchFolder folder;
+    TripList trips{Trip(40, 30, 1000, 1065.75, 64.8), Trip(36, 30, 0, 0, 14.2)};
+    WriteTripBook(trips, folder / "kniha.xls");
+
+    const auto sheets = ReadWithSsconvert(folder / "kniha.xls");
+    ASSERT_EQ(sheets.size(), 1u);
+    const auto& rows = sheets[0];
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0], "Datum odjezdu");
+    EXPECT_EQ(rows[0][12], "Maximimální rychlost");
+    EXPECT_EQ(rows[0][14], "Adresář");
+    EXPECT_EQ(rows[1][5], "Praha, Žitná 7");
+    EXPECT_EQ(Number(rows[1][9]), 1065.75);
+    EXPECT_EQ(Number(rows[2][8]), 1065.75);
+    EXPECT_EQ(Number(rows[2][9]), 1065.75 + 14.2);
+    EXPECT_EQ(Number(rows[1][17]), 6);
+    EXPECT_EQ(rows[2][13], "/data/jízdy/2026-12-15.clb");
+}
+
+TEST(Ssconvert, WorkbookMadeByGnumericKeepsItsValues)
+{
+    ScratchFolder folder;
+    std::ofstream(folder / "zdroj.csv") << "Datum,Řidič,Poznámka,,,,,,,Tachometr\n"
+                                           "1.1.2025,Jana Dvořáková,\"služební, Brno\",,,,,,,1200.5\n"
+                                           "2.1.2025,Petr Černý,soukromá,,,,,,,1300.25\n";
+    const std::filesystem::path path = folder / "gnumeric.xls";
+    RunCommand("ssconvert -T Gnumeric_Excel:excel_biff8 " + Quote(folder / "zdroj.csv") + " " + Quote(path) +
+               " 2>/dev/null");
+    const BookFacts before = ReadWithXlrd(path);
+    const auto valuesBefore = ReadWithSsconvert(path);
+
+    TripList trips{Trip(40, 30, 0, 0, 12.5)};
+    WriteTripBook(trips, path);
+
+    const BookFacts after = ReadWithXlrd(path);
+    for (const std::string& line : before.lines) {
+        EXPECT_NE(std::find(after.lines.begin(), after.lines.end(), line), after.lines.end()) << "lost: " << line;
+    }
+    const auto valuesAfter = ReadWithSsconvert(path);
+    ASSERT_EQ(valuesAfter.size(), valuesBefore.size());
+    ASSERT_EQ(valuesAfter[0].size(), valuesBefore[0].size() + 1);
+    for (std::size_t row = 0; row < valuesBefore[0].size(); ++row) {
+        for (std::size_t col = 0; col < valuesBefore[0][row].size(); ++col) {
+            EXPECT_EQ(valuesAfter[0][row][col], valuesBefore[0][row][col]) << row << "," << col;
+        }
+    }
+    const auto& added = valuesAfter[0].back();
+    EXPECT_EQ(added[0], "15-12-2026");
+    EXPECT_EQ(Number(added[8]), 1300.25);
+    EXPECT_EQ(Number(added[9]), 1300.25 + 12.5);
+}
+
+}  // namespace
+}  // namespace jizdomat::test

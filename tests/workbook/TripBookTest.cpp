@@ -1,0 +1,222 @@
+// The trip book as xlrd reads it back: header, values, fills, refuelling marks
+// and the odometer rule, in new workbooks and across runs.
+#include "BookReaders.h"
+
+#include "outputs/TripBook.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace jizdomat::test {
+namespace {
+
+constexpr int kI = 8;
+constexpr int kJ = 9;
+constexpr int kR = 17;
+
+TEST(TripBook, NewWorkbookStartsWithTheHeaderRowOnSheetJizdomat)
+{
+    ScratchFolder folder;
+    TripList trips{Trip(40, 35, 1000, 1065, 64.8)};
+    WriteTripBook(trips, folder / "kniha.xls");
+
+    const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
+    ASSERT_EQ(book.sheetNames, std::vector<std::string>{"Jizdomat"});
+    const std::map<int, std::string> header{
+        {0, "Datum odjezdu"}, {1, "Čas odjezdu"}, {2, "Místo odjezdu"}, {3, "Datum příjezdu"},
+        {4, "Čas příjezdu"}, {5, "Místo příjezdu"}, {6, "Stavy paliva"}, {8, "Stavy tachometru"},
+        {10, "Vzdálenost dle tachometru"}, {11, "Vzdálenost dle GPS"}, {12, "Maximimální rychlost"},
+        {13, "Soubor záznamu"}, {14, "Adresář"}};
+    for (int column = 0; column < 20; ++column) {
+        const CellFact* cell = book.Cell(0, 0, column);
+        if (header.contains(column)) {
+            ASSERT_NE(cell, nullptr) << "column " << column;
+            EXPECT_EQ(cell->kind, "text");
+            EXPECT_EQ(cell->value, header.at(column));
+            EXPECT_EQ(cell->fillPattern, 0);
+        } else {
+            EXPECT_EQ(cell, nullptr) << "column " << column;
+        }
+    }
+}
+
+TEST(TripBook, TripRowHoldsTextsAndNumbersAsTheTripHasThem)
+{
+    ScratchFolder folder;
+    TripRecord trip = Trip(40.25, 35.5, 1000, 1065.75, 64.8);
+    trip.strDeparturePlace = "?";
+    trip.dMaxSpeed = 142.123456789;
+    TripList trips{trip};
+    WriteTripBook(trips, folder / "kniha.xls");
+
+    const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
+    const std::vector<std::pair<int, std::string>> texts{
+        {0, "15-12-2026"}, {1, "07:05:00"}, {2, "?"}, {3, "15-12-2026"}, {4, "08:10:30"},
+        {5, "Praha, Žitná 7"}, {13, "/data/jízdy/2026-12-15.clb"}, {14, "/data/jízdy"}};
+    for (const auto& [column, text] : texts) {
+        ASSERT_NE(book.Cell(0, 1, column), nullptr) << "column " << column;
+        EXPECT_EQ(book.Cell(0, 1, column)->kind, "text") << "column " << column;
+        EXPECT_EQ(book.Cell(0, 1, column)->value, text) << "column " << column;
+    }
+    const std::vector<std::pair<int, double>> numbers{
+        {6, 40.25}, {7, 35.5}, {kI, 1000}, {kJ, 1065.75}, {10, 65.75}, {11, 64.8}, {12, 142.123456789}};
+    for (const auto& [column, number] : numbers) {
+        EXPECT_EQ(book.Number(0, 1, column), number) << "column " << column;
+    }
+    EXPECT_EQ(book.Cell(0, 1, 15), nullptr);
+    EXPECT_EQ(book.Cell(0, 1, 16), nullptr);
+    EXPECT_EQ(book.Cell(0, 1, kR), nullptr);
+    EXPECT_EQ(book.Rows(0), 2);
+}
+
+TEST(TripBook, FirstAndLastRowOfARunCarryTheirFills)
+{
+    struct Case {
+        std::size_t trips;
+        std::vector<int> colours;  // pattern colour of A-F per trip row; 0: no fill
+    };
+    const std::vector<Case> cases{
+        {1, {30}},
+        {2, {31, 30}},
+        {4, {31, 0, 0, 30}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        TripList trips(c.trips, Trip(40, 40, 0, 0, 10));
+        WriteTripBook(trips, folder / "kniha.xls");
+        const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
+        for (std::size_t i = 0; i < c.trips; ++i) {
+            const int row = static_cast<int>(i) + 1;
+            for (int column = 0; column < 18; ++column) {
+                const CellFact* cell = book.Cell(0, row, column);
+                if (cell == nullptr) {
+                    continue;
+                }
+                const bool filled = column <= 5 && c.colours[i] != 0;
+                EXPECT_EQ(cell->fillPattern, filled ? 1 : 0) << c.trips << " trips, row " << row << " col " << column;
+                if (filled) {
+                    EXPECT_EQ(cell->patternColour, c.colours[i]) << c.trips << " trips, row " << row;
+                }
+            }
+        }
+    }
+}
+
+TEST(TripBook, RefuellingAboveFiveUnitsIsMarkedInColumnR)
+{
+    struct Case {
+        double nextDeparture;  // the first trip arrives with 20
+        bool marked;
+    };
+    const std::vector<Case> cases{{25.0, false}, {25.5, true}, {20.0, false}, {10.0, false}, {60.0, true}};
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        TripList trips{Trip(30, 20, 0, 0, 5), Trip(c.nextDeparture, 10, 0, 0, 5)};
+        WriteTripBook(trips, folder / "kniha.xls");
+        EXPECT_EQ(trips[0].bRefuelled, c.marked) << c.nextDeparture;
+        const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
+        const CellFact* mark = book.Cell(0, 1, kR);
+        ASSERT_EQ(mark != nullptr, c.marked) << c.nextDeparture;
+        if (c.marked) {
+            EXPECT_EQ(book.Number(0, 1, kR), c.nextDeparture - 20);
+            EXPECT_EQ(mark->fillPattern, 15);
+            EXPECT_EQ(mark->patternColour, 29);
+        }
+        EXPECT_EQ(book.Cell(0, 2, kR), nullptr) << "the last trip of a run is never marked";
+    }
+}
+
+TEST(TripBook, OdometerRuleInANewWorkbook)
+{
+    struct Case {
+        const char* name;
+        std::vector<TripRecord> trips;
+        int row;
+        double i;  // NaN: no cell
+        double j;
+    };
+    const double none = std::nan("");
+    const std::vector<Case> cases{
+        {"first row, GPS distance", {Trip(0, 0, 0, 0, 14.2)}, 1, 0, 14.2},
+        {"first row, no distance", {Trip(0, 0, 0, 0, 0)}, 1, 0, 0},
+        {"own readings", {Trip(0, 0, 100, 120.5, 14.2)}, 1, 100, 120.5},
+        {"continues the row above", {Trip(0, 0, 100, 120.5, 3), Trip(0, 0, 0, 0, 14.2)}, 2, 120.5, 120.5 + 14.2},
+        {"no distance below a row", {Trip(0, 0, 100, 120.5, 3), Trip(0, 0, 0, 0, 0)}, 2, none, none},
+        {"chain of two", {Trip(0, 0, 100, 120.5, 3), Trip(0, 0, 0, 0, 10), Trip(0, 0, 0, 0, 5)}, 3, 130.5, 135.5},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        TripList trips = c.trips;
+        WriteTripBook(trips, folder / "kniha.xls");
+        const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
+        if (std::isnan(c.i)) {
+            EXPECT_EQ(book.Cell(0, c.row, kI), nullptr) << c.name;
+            EXPECT_EQ(book.Cell(0, c.row, kJ), nullptr) << c.name;
+        } else {
+            EXPECT_EQ(book.Number(0, c.row, kI), c.i) << c.name;
+            EXPECT_EQ(book.Number(0, c.row, kJ), c.j) << c.name;
+        }
+    }
+}
+
+TEST(TripBook, SecondRunAppendsBelowAndContinuesTheOdometer)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList first{Trip(40, 30, 100, 120.5, 20), Trip(30, 25, 120.5, 150, 29)};
+    WriteTripBook(first, path);
+    const BookFacts before = ReadWithXlrd(path);
+
+    TripList second{Trip(50, 45, 0, 0, 14.2)};
+    WriteTripBook(second, path);
+    const BookFacts after = ReadWithXlrd(path);
+
+    for (const std::string& line : before.lines) {
+        EXPECT_NE(std::find(after.lines.begin(), after.lines.end(), line), after.lines.end()) << line;
+    }
+    ASSERT_EQ(after.Rows(0), 4);
+    EXPECT_EQ(after.Cell(0, 3, 0)->value, "15-12-2026") << "no second header";
+    EXPECT_EQ(after.Number(0, 3, kI), 150);
+    EXPECT_EQ(after.Number(0, 3, kJ), 150 + 14.2);
+    EXPECT_EQ(after.Cell(0, 3, 0)->patternColour, 30) << "a run of one trip ends with the last-row fill";
+    EXPECT_EQ(after.Cell(0, 2, kR), nullptr) << "neighbours across runs are never compared";
+}
+
+TEST(TripBook, EmptyTripListSavesHeaderOnlyOrLeavesRowsAsTheyWere)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList none;
+    WriteTripBook(none, path);
+    EXPECT_EQ(ReadWithXlrd(path).Rows(0), 1);
+
+    TripList one{Trip(40, 30, 100, 120.5, 20)};
+    WriteTripBook(one, path);
+    const BookFacts before = ReadWithXlrd(path);
+    WriteTripBook(none, path);
+    EXPECT_EQ(ReadWithXlrd(path).lines, before.lines);
+}
+
+TEST(TripBook, ManyLongTextsSplitTheStringTableAcrossRecords)
+{
+    // Over 8224 bytes of strings, some needing two bytes a character, so the
+    // string table runs on in CONTINUE records and some strings are cut.
+    ScratchFolder folder;
+    TripList trips;
+    for (int i = 0; i < 300; ++i) {
+        TripRecord trip = Trip(10, 10, 0, 0, 1);
+        trip.strDeparturePlace = "Řečkovice, Novoměstská " + std::to_string(i) + std::string(40 + i % 7, 'x') + " €";
+        trip.strArrivalPlace = "Brno-Komín, Hlavní " + std::to_string(i) + std::string(30 + i % 5, 'y');
+        trips.push_back(trip);
+    }
+    WriteTripBook(trips, folder / "kniha.xls");
+    const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(book.Cell(0, i + 1, 2)->value, trips[static_cast<std::size_t>(i)].strDeparturePlace);
+        ASSERT_EQ(book.Cell(0, i + 1, 5)->value, trips[static_cast<std::size_t>(i)].strArrivalPlace);
+    }
+}
+
+}  // namespace
+}  // namespace jizdomat::test
