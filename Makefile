@@ -41,8 +41,12 @@ test-san: build-san
 
 demo: build
 	@mkdir -p out
-	$(BUILD)/cli/jizdomat trips examples/records
-	@echo "The trips above were read from examples/records."
+	$(BUILD)/cli/jizdomat load examples/records --workbook out/trip-book.xls
+	$(BUILD)/cli/jizdomat route examples/records/20240514_082000.clb --output out/route.kml
+	@echo
+	@echo "Trip book: out/trip-book.xls (each demo run appends one more block of rows)."
+	@echo "Route of the 08:20 trip: out/route.kml"
+	@echo "Without network the lookups fail at once and the places show '?'."
 
 bench: build
 	bench/run-all.sh $(BUILD)

@@ -16,6 +16,7 @@ struct Command {
 
 // One line per sub-command; each lives in its own file.
 const Command kCommands[] = {
+    {"load", jizdomat::cli::RunLoadCommand, "append the trips of a folder to the trip book (the Load command)"},
     {"trips", jizdomat::cli::RunTripsCommand, "analyse the record files of a folder, print the trips"},
     {"route", jizdomat::cli::RunRouteCommand, "write the KML route of one record file"},
 };

@@ -1,0 +1,105 @@
+// jizdomat load: the dialog's Load command on the command line. The folder
+// argument stands for the folder chooser's answer; the list box becomes stdout
+// (one analysed record file a line, in analysis order) and every message box
+// becomes a line on stderr.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "records/LoadRun.h"
+#include "records/Profile.h"
+
+namespace jizdomat::cli {
+
+namespace {
+
+class CommandLineHost : public LoadHost {
+public:
+    explicit CommandLineHost(std::string folder)
+        : m_strFolder(std::move(folder)), m_bProgress(isatty(fileno(stderr)) != 0) {}
+
+    std::optional<std::string> ChooseRecordFolder() override { return m_strFolder; }
+    void ResetRecordList() override {}
+    void InsertRecordLine(const std::string& recordFile) override
+    {
+        std::printf("%s\n", recordFile.c_str());
+        std::fflush(stdout);
+    }
+    void ShowMessage(const std::string& text) override { Say(text); }
+    void ReportRunError(const std::string& message) override { Say(message); }
+    void ReportProgress(Stage stage, int done, int total) override
+    {
+        if (!m_bProgress)
+            return;
+        std::fprintf(stderr, "\r%s %d of %d%s", stage == Stage::Analysis ? "Analysing files" : "Looking up places",
+                     done, total, done == total ? "\n" : "");
+        std::fflush(stderr);
+    }
+
+private:
+    void Say(const std::string& text)
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
+
+    std::string m_strFolder;
+    bool m_bProgress;
+};
+
+}  // namespace
+
+int RunLoadCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Reads the record files of FOLDER (or of its subfolders when it holds none), looks up\n"
+        "the departure and arrival addresses and appends one row per trip to the trip book.");
+    parser.addPositionalArgument("FOLDER", "The folder of record files (*.clb).");
+    const QCommandLineOption workbook("workbook", "The trip-book workbook (.xls). Default: the dialog's stored path.",
+                                      "PATH");
+    const QCommandLineOption server("server", "The Nominatim server: osm (default) or mapquest.", "NAME", "osm");
+    const QCommandLineOption utc("utc", "Keep the GPS receiver's UTC times (no shift to Central European time).");
+    const QCommandLineOption url("nominatim-url",
+                                 "Base URL (scheme://host[:port]/) of the chosen server, e.g. a self-hosted Nominatim.",
+                                 "URL");
+    parser.addOptions({workbook, server, utc, url});
+    if (const auto exit = ParseCommandLine(parser, args, 1))
+        return *exit;
+
+    const QString app = QCoreApplication::applicationName();
+    LoadSettings settings;
+    settings.strXlsPath = parser.isSet(workbook) ? parser.value(workbook).toStdString() : ReadLastXlsFile(app);
+    settings.bAdjustTime = !parser.isSet(utc);
+    settings.servers = ReadNominatimServers(app);
+    const QString serverName = parser.value(server);
+    if (serverName != "osm" && serverName != "mapquest") {
+        PrintError("--server takes osm or mapquest, not '" + serverName + "'.");
+        return kExitUsage;
+    }
+    settings.nServer = serverName == "osm" ? 0 : 1;
+    if (parser.isSet(url)) {
+        std::string& base = settings.nServer == 0 ? settings.servers.strOsmBaseUrl : settings.servers.strMapQuestBaseUrl;
+        base = parser.value(url).toStdString();
+    }
+
+    const QString folder = QFileInfo(parser.positionalArguments().at(0)).absoluteFilePath();
+    CommandLineHost host(folder.toStdString());
+    switch (RunLoad(host, settings)) {
+    case LoadOutcome::Finished:
+        return kExitOk;
+    case LoadOutcome::FolderNotEntered:
+        PrintError("jizdomat: cannot enter the folder " + folder);
+        return kExitFailed;
+    case LoadOutcome::Cancelled:
+    case LoadOutcome::Failed:
+        break;
+    }
+    return kExitFailed;
+}
+
+}  // namespace jizdomat::cli
