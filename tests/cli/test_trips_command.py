@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""End-to-end tests of `jizdomat trips`: a folder of record files in, trips out.
+
+Usage: test_trips_command.py PATH/TO/jizdomat
+"""
+import csv
+import functools
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+JIZDOMAT = None
+
+FIELDS = ["strDeparturePlace", "strArrivalPlace", "nSortKey", "strRecordFile", "strFolder",
+          "dFuelDeparture", "dFuelArrival", "dOdometerDeparture", "dOdometerArrival", "dDistanceGps",
+          "dDistanceOdometer", "dMaxSpeed", "nProbeFixes", "dDepartureLat", "dDepartureLon",
+          "dArrivalLat", "dArrivalLon", "bHasFix", "strDepartureTime", "strDepartureDate",
+          "strArrivalTime", "strArrivalDate", "bRefuelled", "dRefuelledAmount"]
+NO_RECORDS = "Nenalezeny žádné záznamy."
+NO_GPS = ("Nalezené záznamy neobsahují data z GPS přijímače, "
+          "překonrolujte nastaveni GPS v OS Android !")
+
+
+def nmea(body):
+    checksum = functools.reduce(lambda a, c: a ^ ord(c), body, 0)
+    return "$%s*%02X" % (body, checksum)
+
+
+def write_trip(path, date, start, fixes=12, can=None, first_can=None, date_of_last=None):
+    """One drive: a fix each second; `can(i)` gives the parameters after each fix."""
+    lines = ["--------- beginning of main"]
+    if first_can:
+        lines.append("I/CanLogger( 812): $PCAN,C,GET,%s,*" % first_can)
+    for i in range(fixes):
+        t = start + i
+        stamp = date_of_last if (date_of_last and i == fixes - 1) else date
+        rmc = nmea("GPRMC,%02d%02d%02d.00,A,4911.%04d,N,01636.5000,E,20.0,90.0,%s,,,A"
+                   % (t // 3600, t // 60 % 60, t % 60, 1000 + 10 * i, stamp))
+        lines.append("I/CanLogger( 812): 05-14 07:40:00.236 %s" % rmc)
+        if can:
+            lines.append("I/CanLogger( 812): $PCAN,C,GET,%s,*" % can(i))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write("\r\n".join(lines) + "\r\n")
+
+
+def run(*args, cwd=None):
+    p = subprocess.run([JIZDOMAT, "trips", *args], capture_output=True, text=True, cwd=cwd, timeout=60)
+    return p.returncode, p.stdout, p.stderr
+
+
+class TripsCommandTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="jm-trips-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def test_trips_of_a_folder_in_time_order_with_fuel_carried_and_refuelling(self):
+        # Named against their time order, so the order must come from the probe.
+        write_trip(self.path("rec", "b.clb"), "140524", 7 * 3600,
+                   can=lambda i: "R800,S%d,T%d,L%.1f" % (30 + i, 1000 + i, 40 - i * 0.1))
+        # Starts with fuel readings before its first R: they count with the
+        # first trip's R; an L of 0 takes its last positive L.
+        write_trip(self.path("rec", "a.clb"), "140524", 9 * 3600, first_can="L0",
+                   can=lambda i: "RX,T%d,L%.1f" % (1020 + i, 50.0 if i else 0))
+        write_trip(self.path("rec", "c.clb"), "140524", 8 * 3600, fixes=5)  # too few fixes
+        write_trip(self.path("rec", "d.clb"), "140524", 10 * 3600, can=lambda i: "R700,L60")
+        code, out, err = run(self.path("rec"))
+        self.assertEqual((code, err), (0, ""))
+        trips = json.loads(out)
+        self.assertEqual([list(t) for t in trips], [FIELDS, FIELDS, FIELDS])
+        first, second, third = trips
+        self.assertEqual(first["strRecordFile"], self.path("rec", "b.clb"))
+        self.assertEqual(second["strRecordFile"], self.path("rec", "a.clb"))
+        self.assertEqual(first["strFolder"], self.path("rec"))
+        self.assertEqual(first["nProbeFixes"], 10)
+        self.assertLess(first["nSortKey"], second["nSortKey"])
+        self.assertEqual((first["strDepartureDate"], first["strDepartureTime"]), ("14-05-2024", "09:00:00"))
+        self.assertEqual(first["strArrivalTime"], "09:00:11")
+        self.assertEqual((first["dOdometerDeparture"], first["dOdometerArrival"], first["dDistanceOdometer"]),
+                         (1000, 1011, 11))
+        self.assertEqual((first["dFuelDeparture"], first["dFuelArrival"]), (40, 38.9))
+        self.assertEqual(first["dMaxSpeed"], 41)
+        self.assertEqual((second["dFuelDeparture"], second["dFuelArrival"]), (38.9, 50))
+        self.assertEqual([t["bRefuelled"] for t in trips], [False, True, False])
+        self.assertEqual(second["dRefuelledAmount"], 10)
+        self.assertEqual(third["dFuelDeparture"], 60)
+        self.assertEqual(first["strDeparturePlace"], "")
+        self.assertAlmostEqual(first["dDistanceGps"], 11 * 0.001 / 60 * 111.2263, places=4)
+
+    def test_utc_keeps_the_receivers_times(self):
+        write_trip(self.path("rec", "a.clb"), "311212", 23 * 3600 + 59 * 60 + 50, fixes=10)
+        code, out, _ = run("--utc", self.path("rec"))
+        self.assertEqual(code, 0)
+        trip = json.loads(out)[0]
+        self.assertEqual((trip["strDepartureDate"], trip["strDepartureTime"]), ("31-12-2012", "23:59:50"))
+        self.assertEqual((trip["strArrivalDate"], trip["strArrivalTime"]), ("31-12-2012", "23:59:59"))
+        _, out, _ = run(self.path("rec"))
+        trip = json.loads(out)[0]
+        self.assertEqual((trip["strDepartureDate"], trip["strDepartureTime"]), ("01-01-2013", "00:59:50"))
+
+    def test_subfolders_when_the_folder_has_no_record_files(self):
+        write_trip(self.path("rec", "Sub", "x.clb"), "140524", 3600)
+        write_trip(self.path("rec", ".hidden", "y.clb"), "140524", 3600)
+        write_trip(self.path("rec", "Sub", "deeper", "z.clb"), "140524", 3600)
+        os.symlink(self.path("rec", "Sub"), self.path("rec", "link"))
+        code, out, err = run("rec", cwd=self.dir)  # a relative folder is made absolute
+        self.assertEqual((code, err), (0, ""))
+        trips = json.loads(out)
+        self.assertEqual([t["strRecordFile"] for t in trips], [self.path("rec", "Sub", "x.clb")])
+        self.assertEqual(trips[0]["strFolder"], self.path("rec"))
+
+    def test_csv_has_a_header_and_quoted_texts(self):
+        write_trip(self.path("rec", 'a, "b".clb'), "140524", 3600, can=lambda i: "R1,L20")
+        code, out, _ = run("--format", "csv", self.path("rec"))
+        self.assertEqual(code, 0)
+        rows = list(csv.reader(io.StringIO(out)))
+        self.assertEqual(rows[0], FIELDS)
+        self.assertEqual(len(rows), 2)
+        row = dict(zip(FIELDS, rows[1]))
+        self.assertEqual(row["strRecordFile"], self.path("rec", 'a, "b".clb'))
+        self.assertEqual((row["dFuelArrival"], row["bHasFix"], row["nProbeFixes"]), ("20", "true", "10"))
+
+    def test_no_trips_gives_the_messages_and_an_empty_list(self):
+        os.mkdir(self.path("empty"))
+        code, out, err = run(self.path("empty"))
+        self.assertEqual((code, json.loads(out)), (0, []))
+        self.assertEqual(err.splitlines(), [NO_RECORDS, NO_GPS])
+        write_trip(self.path("few", "a.clb"), "140524", 3600, fixes=5)
+        code, out, err = run(self.path("few"))
+        self.assertEqual((code, json.loads(out), err.splitlines()), (0, [], [NO_GPS]))
+
+    def test_a_bad_fix_fails_the_run_naming_file_and_line(self):
+        write_trip(self.path("rec", "a.clb"), "140524", 3600)
+        write_trip(self.path("rec", "b.clb"), "140524", 7200, date_of_last="000524")
+        code, out, err = run(self.path("rec"))
+        self.assertEqual((code, out), (1, ""))
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 1)
+        self.assertTrue(lines[0].startswith(self.path("rec", "b.clb") + ":13: unspecified failure"), lines[0])
+
+    def test_a_folder_that_cannot_be_entered(self):
+        code, out, err = run(self.path("missing"))
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err.splitlines(), ["jizdomat: cannot enter the folder " + self.path("missing")])
+
+    def test_usage(self):
+        self.assertEqual(run()[0], 2)
+        self.assertEqual(run("a", "b")[0], 2)
+        self.assertEqual(run("--format", "xml", self.dir)[0], 2)
+        self.assertEqual(run("--bogus", self.dir)[0], 2)
+        code, out, _ = run("--help")
+        self.assertEqual(code, 0)
+        self.assertIn("--format", out)
+
+
+if __name__ == "__main__":
+    JIZDOMAT = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
