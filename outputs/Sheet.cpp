@@ -108,7 +108,9 @@ Sheet::Sheet(std::vector<Record> records, SharedStrings& strings, std::uint16_t 
     if (!haveIndex) {
         indexAt_ = 1;
     }
-    if (!haveDimensions) {
+    if (!haveDimensions && haveCells) {
+        dimensionsAt_ = cellsAt_;
+    } else if (!haveDimensions) {
         // A sheet without DIMENSIONS gets one before its window settings (or its EOF).
         const auto window = std::find_if(records_.begin(), records_.end(),
                                          [](const Record& r) { return r.type == kWindow2; });
