@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"load", jizdomat::cli::RunLoadCommand, "append the trips of a folder to the trip book (the Load command)"},
     {"trips", jizdomat::cli::RunTripsCommand, "analyse the record files of a folder, print the trips"},
     {"route", jizdomat::cli::RunRouteCommand, "write the KML route of one record file"},
+    {"geocode", jizdomat::cli::RunGeocodeCommand, "look up the address of one position (one Nominatim request)"},
 };
 
 void PrintUsage(std::FILE* out)

@@ -36,6 +36,7 @@ public:
         // does not hold up the end of a test for long.
         m_server.set_keep_alive_max_count(100000);
         m_server.set_keep_alive_timeout(1);
+        m_server.set_tcp_nodelay(true);
         m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(m_mutex);
             m_requests.push_back({req.method, req.target, req.headers, req.remote_port});

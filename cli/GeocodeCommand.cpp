@@ -1,0 +1,121 @@
+// jizdomat geocode: one reverse-geocoding lookup of a position, printed as one
+// JSON object: the status, then the place record's fields by their names.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+#include <string>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "geocoding/Nominatim.h"
+#include "records/Profile.h"
+
+namespace jizdomat::cli {
+
+namespace {
+
+// Negative coordinates look like options to the parser: numbers go after "--".
+QStringList NumbersAfterOptions(const QStringList& args)
+{
+    QStringList options{args.value(0)};
+    QStringList numbers;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            numbers += args.mid(i + 1);
+            break;
+        }
+        bool isNumber = false;
+        args[i].toDouble(&isNumber);
+        (isNumber ? numbers : options) << args[i];
+    }
+    return options + QStringList{"--"} + numbers;
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string PlaceJson(HRESULT status, const CNominatimPlace& place)
+{
+    char statusText[16];
+    std::snprintf(statusText, sizeof statusText, "0x%08X", static_cast<unsigned>(status));
+    std::string json = "{\"status\": \"" + std::string(statusText) + "\"";
+    auto text = [&json](const char* name, const std::string& value) {
+        json += ", \"" + std::string(name) + "\": " + JsonString(value);
+    };
+    text("m_strPlaceId", place.m_strPlaceId);
+    json += ", \"m_nOsmType\": " + std::to_string(place.m_nOsmType);
+    text("m_strOsmId", place.m_strOsmId);
+    text("m_strDisplayName", place.m_strDisplayName);
+    text("m_strHouseNumber", place.m_strHouseNumber);
+    text("m_strRoad", place.m_strRoad);
+    text("m_strVillage", place.m_strVillage);
+    text("m_strTown", place.m_strTown);
+    text("m_strCity", place.m_strCity);
+    text("m_strCounty", place.m_strCounty);
+    text("m_strPostcode", place.m_strPostcode);
+    text("m_strCountry", place.m_strCountry);
+    text("m_strCountryCode", place.m_strCountryCode);
+    return json + "}\n";
+}
+
+}  // namespace
+
+int RunGeocodeCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Looks up the address of one position (decimal degrees, negative south and west)\n"
+        "with one Nominatim request and prints the answer as one JSON object.");
+    parser.addPositionalArgument("LAT", "Latitude in decimal degrees.");
+    parser.addPositionalArgument("LON", "Longitude in decimal degrees.");
+    const QCommandLineOption server("server", "The Nominatim server: osm (default) or mapquest.", "NAME", "osm");
+    const QCommandLineOption url("nominatim-url",
+                                 "Base URL (scheme://host[:port]/) of the chosen server, e.g. a self-hosted Nominatim.",
+                                 "URL");
+    parser.addOptions({server, url});
+    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args), 2))
+        return *exit;
+
+    const QString serverName = parser.value(server);
+    if (serverName != "osm" && serverName != "mapquest") {
+        PrintError("--server takes osm or mapquest, not '" + serverName + "'.");
+        return kExitUsage;
+    }
+    CNominatimQuery query;
+    bool latOk = false;
+    bool lonOk = false;
+    query.m_dLatitude = parser.positionalArguments().at(0).toDouble(&latOk);
+    query.m_dLongitude = parser.positionalArguments().at(1).toDouble(&lonOk);
+    if (!latOk || !lonOk) {
+        PrintError("LAT and LON are decimal degrees, e.g. 50.087451 14.420671.");
+        return kExitUsage;
+    }
+    const int nServer = serverName == "osm" ? 0 : 1;
+    NominatimServers servers = ReadNominatimServers(QCoreApplication::applicationName());
+    if (parser.isSet(url))
+        (nServer == 0 ? servers.strOsmBaseUrl : servers.strMapQuestBaseUrl) = parser.value(url).toStdString();
+
+    CNominatim client(servers);
+    CNominatimPlace place;
+    const HRESULT status = client.ReverseGeocode(query, place, nServer);
+    client.CloseConnection();
+    std::fputs(PlaceJson(status, place).c_str(), stdout);
+    return status == S_OK ? kExitOk : kExitFailed;
+}
+
+}  // namespace jizdomat::cli
