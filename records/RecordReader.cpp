@@ -58,7 +58,7 @@ bool RecordStream::Open(const std::string& path)
     m_nLine = 0;
     m_nPos = m_nEnd = 0;
     if (!m_buffer)
-        m_buffer = std::make_unique<char[]>(kBufferSize);
+        m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     return true;
 }
 

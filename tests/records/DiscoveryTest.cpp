@@ -36,7 +36,7 @@ std::vector<std::string> Files(const TripList& trips)
 std::int64_t KeyOf(const std::string& ddmmyy, int second)
 {
     CalendarTime t;
-    char time[8];
+    char time[48];
     std::snprintf(time, sizeof time, "%02d%02d%02d", second / 3600, second / 60 % 60, second % 60);
     EXPECT_EQ(FixCalendarTime(ddmmyy, time, t), FixTimeCheck::Valid);
     return SecondsSinceEpoch(t) - SecondsSinceEpoch({2007, 1, 1, 0, 0, 0});
