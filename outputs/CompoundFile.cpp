@@ -6,7 +6,7 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-output.h>
 
 #include <memory>
@@ -124,32 +124,32 @@ CompoundFile ReadCompoundFile(const std::string& path)
     return file;
 }
 
-Bytes WriteCompoundFile(const CompoundFile& file)
+void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
 {
-    GObjectPtr<GsfOutput> sink(gsf_output_memory_new());
+    // The sink writes straight into `out` and leaves it open when closed.
+    GObjectPtr<GsfOutput> sink(gsf_output_stdio_new_FILE("workbook", out, TRUE));
+    if (!sink) {
+        throw CompoundFileError("the compound file cannot be started");
+    }
     {
         GObjectPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
         if (!ole) {
             throw CompoundFileError("the compound file cannot be started");
         }
         gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), file.classId.data());
-        CompoundEntry workbook{"Workbook", false, file.workbook, {}};
-        std::vector<CompoundEntry> entries{std::move(workbook)};
-        entries.insert(entries.end(), file.others.begin(), file.others.end());
-        WriteChildren(ole.get(), entries);
+        GObjectPtr<GsfOutput> workbook(gsf_outfile_new_child(ole.get(), "Workbook", FALSE));
+        if (!workbook || !gsf_output_write(workbook.get(), file.workbook.size(), file.workbook.data()) ||
+            !gsf_output_close(workbook.get())) {
+            throw CompoundFileError("the workbook stream cannot be written");
+        }
+        WriteChildren(ole.get(), file.others);
         if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
             throw CompoundFileError("the compound file cannot be finished");
         }
     }
-    if (!gsf_output_is_closed(sink.get())) {
-        gsf_output_close(sink.get());
+    if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get())) {
+        throw CompoundFileError("the compound file cannot be finished");
     }
-    const gsf_off_t size = gsf_output_size(sink.get());
-    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
-    if (size <= 0 || bytes == nullptr) {
-        throw CompoundFileError("the compound file came out empty");
-    }
-    return Bytes(bytes, bytes + size);
 }
 
 }  // namespace jizdomat::biff

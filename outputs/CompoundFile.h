@@ -6,6 +6,7 @@
 #include "outputs/BiffBytes.h"
 
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct CompoundFile {
 
 CompoundFile ReadCompoundFile(const std::string& path);
 
-// The whole compound file, in memory; the caller puts it on disk.
-Bytes WriteCompoundFile(const CompoundFile& file);
+// Writes the whole compound file into `out` (an open, seekable file that stays open).
+void WriteCompoundFile(const CompoundFile& file, std::FILE* out);
 
 }  // namespace jizdomat::biff

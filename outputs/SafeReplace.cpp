@@ -30,9 +30,14 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::filesystem::path candidate =
                 target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp");
-            fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
+            const int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
                 path_ = candidate;
+                file_ = fdopen(fd, "w+b");
+                if (file_ == nullptr) {
+                    close(fd);
+                    Fail("cannot write " + path_.string());
+                }
                 return;
             }
             if (errno != EEXIST) {
@@ -44,8 +49,8 @@ public:
 
     ~TemporaryFile()
     {
-        if (fd_ >= 0) {
-            close(fd_);
+        if (file_ != nullptr) {
+            std::fclose(file_);
         }
         if (!path_.empty()) {
             unlink(path_.c_str());
@@ -55,14 +60,14 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    int Descriptor() const { return fd_; }
+    std::FILE* File() const { return file_; }
     const std::filesystem::path& Path() const { return path_; }
 
     void Close()
     {
-        const int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0) {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0) {
             Fail("cannot finish writing " + path_.string());
         }
     }
@@ -70,7 +75,7 @@ public:
     void Keep() { path_.clear(); }
 
 private:
-    int fd_ = -1;
+    std::FILE* file_ = nullptr;
     std::filesystem::path path_;
 };
 
@@ -89,28 +94,21 @@ std::filesystem::path ResolveTarget(const std::string& path)
 
 }  // namespace
 
-void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> bytes)
+void ReplaceFileSafely(const std::string& path, const std::function<void(std::FILE*)>& write)
 {
     const std::filesystem::path target = ResolveTarget(path);
     TemporaryFile file(target);
 
     // The new file keeps the permissions of the one it replaces.
     struct stat old {};
-    if (stat(target.c_str(), &old) == 0 && fchmod(file.Descriptor(), old.st_mode & 07777) != 0) {
+    if (stat(target.c_str(), &old) == 0 && fchmod(fileno(file.File()), old.st_mode & 07777) != 0) {
         Fail("cannot copy the permissions of " + target.string());
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(file.Descriptor(), bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail("cannot write " + file.Path().string());
-        }
-        written += static_cast<std::size_t>(n);
+    write(file.File());
+    if (std::fflush(file.File()) != 0 || std::ferror(file.File())) {
+        Fail("cannot write " + file.Path().string());
     }
-    if (fsync(file.Descriptor()) != 0) {
+    if (fsync(fileno(file.File())) != 0) {
         Fail("cannot flush " + file.Path().string() + " to disk");
     }
     file.Close();

@@ -3,13 +3,14 @@
 // new file is renamed over the old one in one step.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace jizdomat {
 
-// Throws std::system_error saying which step failed; the old file is then untouched.
-void ReplaceFileSafely(const std::string& path, std::span<const std::uint8_t> bytes);
+// `write` puts the contents into the new file (it may seek); it throws to give
+// up. Throws std::system_error saying which step failed; the old file is then untouched.
+void ReplaceFileSafely(const std::string& path, const std::function<void(std::FILE*)>& write);
 
 }  // namespace jizdomat

@@ -122,6 +122,7 @@ void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& segme
     body[0] = segments[0].subspan(8);
     SegmentReader reader(body);
     strings_.reserve(unique);
+    plainIndex_.reserve(unique);
     for (std::uint32_t i = 0; i < unique; ++i) {
         Entry entry;
         const std::uint16_t count = reader.U16();

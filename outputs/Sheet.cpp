@@ -54,7 +54,7 @@ Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words
 
 }  // namespace
 
-Sheet::Sheet(std::vector<Record> records, SharedStrings& strings, std::uint16_t defaultXf)
+Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, std::uint16_t defaultXf)
     : strings_(strings), defaultXf_(defaultXf)
 {
     bool haveIndex = false;
@@ -62,8 +62,15 @@ Sheet::Sheet(std::vector<Record> records, SharedStrings& strings, std::uint16_t 
     bool haveCells = false;
     int depth = 0;
     Cell* lastCell = nullptr;
-    for (Record& record : records) {
-        const std::uint16_t type = record.type;
+    store_.reserve(substream.size());  // never more than the cell records themselves
+    std::size_t pos = 0;
+    while (pos + 4 <= substream.size()) {
+        const std::uint16_t type = ReadU16(substream, pos);
+        const std::uint16_t length = ReadU16(substream, pos + 2);
+        RequireBytes(substream, pos + 4, length);
+        const std::span<const std::uint8_t> data = substream.subspan(pos + 4, length);
+        const std::span<const std::uint8_t> whole = substream.subspan(pos, 4 + length);
+        pos += 4 + length;
         if (depth == 1) {
             if (type == kIndex) {
                 indexAt_ = records_.size();
@@ -75,25 +82,35 @@ Sheet::Sheet(std::vector<Record> records, SharedStrings& strings, std::uint16_t 
                 haveDimensions = true;
                 continue;
             }
-            const bool cellTable = type == kRow || type == kDbCell || type == kMulRk || type == kMulBlank ||
-                                   IsSingleCell(type) || (lastCell != nullptr && FollowsCell(type));
-            if (cellTable) {
+            const bool trailing = lastCell != nullptr && FollowsCell(type);
+            if (type == kRow || type == kDbCell || type == kMulRk || type == kMulBlank || IsSingleCell(type) || trailing) {
                 if (!haveCells) {
                     cellsAt_ = records_.size();
                     haveCells = true;
                 }
-                if (type == kRow) {
-                    rows_[ReadU16(record.data, 0)].record = std::move(record.data);
+                if (trailing) {
+                    // Kept whole right after the cell's value, so one span holds them all.
+                    if (lastCell->trailingLength == 0) {
+                        lastCell->trailing = static_cast<std::uint32_t>(store_.size());
+                    }
+                    store_.insert(store_.end(), whole.begin(), whole.end());
+                    lastCell->trailingLength += static_cast<std::uint32_t>(whole.size());
+                } else if (type == kRow) {
+                    RequireBytes(data, 0, 16);
+                    Row& row = rows_[ReadU16(data, 0)];
+                    row.record.assign(data.begin(), data.end());
+                    // The row's column span sizes its cells once instead of growing them.
+                    const std::uint16_t firstColumn = ReadU16(data, 2);
+                    const std::uint16_t endColumn = ReadU16(data, 4);
+                    if (endColumn > firstColumn && endColumn <= kColumnCount) {
+                        row.cells.reserve(endColumn - firstColumn);
+                    }
+                    lastCell = nullptr;
                 } else if (type == kDbCell) {
-                    // rebuilt on write
-                } else if (FollowsCell(type) && lastCell != nullptr && !IsSingleCell(type)) {
-                    lastCell->trailing.push_back(std::move(record));
-                    continue;
+                    lastCell = nullptr;  // rebuilt on write
                 } else {
-                    lastCell = ReadCellRecord(record);
-                    continue;
+                    lastCell = ReadCellRecord(type, data);
                 }
-                lastCell = nullptr;
                 continue;
             }
             lastCell = nullptr;
@@ -103,7 +120,13 @@ Sheet::Sheet(std::vector<Record> records, SharedStrings& strings, std::uint16_t 
         } else if (type == kEof) {
             --depth;
         }
-        records_.push_back(std::move(record));
+        records_.push_back(Record{type, Bytes(data.begin(), data.end())});
+        if (depth == 0) {
+            break;
+        }
+    }
+    if (records_.size() < 2 || records_.back().type != kEof) {
+        throw DamagedRecord("a sheet ends before its end-of-file record");
     }
     if (!haveIndex) {
         indexAt_ = 1;
@@ -122,14 +145,13 @@ Sheet::Sheet(std::vector<Record> records, SharedStrings& strings, std::uint16_t 
     sharedStringCellsAtLoad_ = SharedStringCells();
 }
 
-Sheet::Cell* Sheet::ReadCellRecord(const Record& record)
+Sheet::Cell* Sheet::ReadCellRecord(std::uint16_t type, std::span<const std::uint8_t> data)
 {
-    const std::span<const std::uint8_t> data(record.data);
     const int row = ReadU16(data, 0);
     const int first = ReadU16(data, 2);
-    if (record.type == kMulRk || record.type == kMulBlank) {
+    if (type == kMulRk || type == kMulBlank) {
         // Several cells in one record: held cell by cell, merged again on write.
-        const std::size_t each = record.type == kMulRk ? 6 : 2;
+        const std::size_t each = type == kMulRk ? 6 : 2;
         if (data.size() < 6 || (data.size() - 6) % each != 0) {
             throw DamagedRecord("a MULRK or MULBLANK record has a wrong length");
         }
@@ -137,24 +159,22 @@ Sheet::Cell* Sheet::ReadCellRecord(const Record& record)
         Cell* cell = nullptr;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t at = 4 + i * each;
-            const std::uint16_t xf = ReadU16(data, at);
-            if (record.type == kMulRk) {
-                cell = &PutCell(row, first + static_cast<int>(i), kRk, Bytes(data.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                                                                              data.begin() + static_cast<std::ptrdiff_t>(at + 6)));
-            } else {
-                cell = &PutCell(row, first + static_cast<int>(i), kBlank, {});
+            const int column = first + static_cast<int>(i);
+            if (column >= kColumnCount) {
+                throw DamagedRecord("a MULRK or MULBLANK record runs past the last column");
             }
-            cell->xf = xf;
+            cell = &PutCell(row, column, type == kMulRk ? kRk : kBlank, data.subspan(at + 2, each - 2));
+            cell->xf = ReadU16(data, at);
         }
         return cell;
     }
     RequireBytes(data, 0, 6);
-    Cell& cell = PutCell(row, first, record.type, Bytes(data.begin() + 6, data.end()));
+    Cell& cell = PutCell(row, first, type, data.subspan(6));
     cell.xf = ReadU16(data, 4);
     return &cell;
 }
 
-std::vector<Record> Sheet::NewSheetRecords()
+Bytes Sheet::NewSheetStream()
 {
     std::vector<Record> records;
     records.push_back(MakeRecord(kBof, {kBiff8Version, kBofWorksheet, 0x0DBB, 0x07CC, 0x0041, 0x0000, 0x0006, 0x0000}));
@@ -178,10 +198,19 @@ std::vector<Record> Sheet::NewSheetRecords()
     // DIMENSIONS and the cells go here.
     records.push_back(MakeRecord(kWindow2, {0x06B6, 0, 0, 0x0040, 0, 0, 0, 0, 0}));
     records.push_back(Record{kEof, {}});
-    return records;
+    Bytes stream;
+    for (const Record& record : records) {
+        AppendRecord(stream, record.type, record.data);
+    }
+    return stream;
 }
 
-Sheet::Cell& Sheet::PutCell(int row, int column, std::uint16_t type, Bytes value)
+std::span<const std::uint8_t> Sheet::ValueOf(const Cell& cell) const
+{
+    return std::span<const std::uint8_t>(store_).subspan(cell.value, cell.valueLength);
+}
+
+Sheet::Cell& Sheet::PutCell(int row, int column, std::uint16_t type, std::span<const std::uint8_t> value)
 {
     std::vector<Cell>& cells = rows_[static_cast<std::uint32_t>(row)].cells;
     const auto at = std::lower_bound(cells.begin(), cells.end(), column,
@@ -190,7 +219,9 @@ Sheet::Cell& Sheet::PutCell(int row, int column, std::uint16_t type, Bytes value
     fresh.column = static_cast<std::uint16_t>(column);
     fresh.type = type;
     fresh.xf = defaultXf_;
-    fresh.value = std::move(value);
+    fresh.value = static_cast<std::uint32_t>(store_.size());
+    fresh.valueLength = static_cast<std::uint32_t>(value.size());
+    store_.insert(store_.end(), value.begin(), value.end());
     if (at != cells.end() && at->column == column) {
         *at = std::move(fresh);
         return *at;
@@ -227,7 +258,7 @@ bool Sheet::WriteText(int row, int column, const std::string& text)
     }
     Bytes value;
     PutU32(value, strings_.Add(text));
-    PutCell(row, column, kLabelSst, std::move(value));
+    PutCell(row, column, kLabelSst, value);
     return true;
 }
 
@@ -238,7 +269,7 @@ bool Sheet::WriteNumber(int row, int column, double value)
     }
     Bytes bytes;
     PutF64(bytes, value);
-    PutCell(row, column, kNumber, std::move(bytes));
+    PutCell(row, column, kNumber, bytes);
     return true;
 }
 
@@ -262,15 +293,16 @@ double Sheet::ReadNumber(int row, int column) const
     if (cell == nullptr) {
         return 0.0;
     }
+    const std::span<const std::uint8_t> value = ValueOf(*cell);
     switch (cell->type) {
     case kNumber:
-        return cell->value.size() >= 8 ? ReadF64(cell->value, 0) : 0.0;
+        return value.size() >= 8 ? ReadF64(value, 0) : 0.0;
     case kRk:
-        return cell->value.size() >= 4 ? RkToDouble(ReadU32(cell->value, 0)) : 0.0;
+        return value.size() >= 4 ? RkToDouble(ReadU32(value, 0)) : 0.0;
     case kFormula:
         // A result whose top two bytes are FFFF is text, a truth value or an error.
-        if (cell->value.size() >= 8 && ReadU16(cell->value, 6) != 0xFFFF) {
-            return ReadF64(cell->value, 0);
+        if (value.size() >= 8 && ReadU16(value, 6) != 0xFFFF) {
+            return ReadF64(value, 0);
         }
         return 0.0;
     default:
@@ -350,30 +382,38 @@ void Sheet::WriteCells(Bytes& stream, const std::function<std::uint16_t(const Fo
                 const std::uint16_t xf = cell.format != nullptr ? xfOf(cell.format) : cell.xf;
                 // Runs of RK or blank cells side by side go out as one MULRK or MULBLANK.
                 std::size_t run = 1;
-                if (cell.type == kRk || cell.type == kBlank) {
+                const std::uint32_t plainLength = cell.type == kRk ? 4 : 0;
+                if ((cell.type == kRk || cell.type == kBlank) && cell.valueLength == plainLength) {
                     while (i + run < cells.size() && cells[i + run].type == cell.type &&
-                           cells[i + run].column == cell.column + run && cells[i + run].trailing.empty() &&
-                           cell.trailing.empty()) {
+                           cells[i + run].column == cell.column + run && cells[i + run].trailingLength == 0 &&
+                           cells[i + run].valueLength == plainLength &&
+                           cell.trailingLength == 0 && run < 255) {
                         ++run;
                     }
                 }
-                Bytes record;
-                PutU16(record, static_cast<std::uint16_t>(row->first));
-                PutU16(record, cell.column);
+                const auto rowIndex = static_cast<std::uint16_t>(row->first);
                 if (run == 1) {
-                    PutU16(record, xf);
-                    record.insert(record.end(), cell.value.begin(), cell.value.end());
-                    AppendRecord(stream, cell.type, record);
-                    for (const Record& trailing : cell.trailing) {
-                        AppendRecord(stream, trailing.type, trailing.data);
-                    }
+                    const std::span<const std::uint8_t> value = ValueOf(cell);
+                    PutU16(stream, cell.type);
+                    PutU16(stream, static_cast<std::uint16_t>(6 + value.size()));
+                    PutU16(stream, rowIndex);
+                    PutU16(stream, cell.column);
+                    PutU16(stream, xf);
+                    stream.insert(stream.end(), value.begin(), value.end());
+                    const auto trailing = std::span<const std::uint8_t>(store_).subspan(cell.trailing, cell.trailingLength);
+                    stream.insert(stream.end(), trailing.begin(), trailing.end());
                 } else {
+                    const std::size_t each = cell.type == kRk ? 6 : 2;
+                    PutU16(stream, cell.type == kRk ? kMulRk : kMulBlank);
+                    PutU16(stream, static_cast<std::uint16_t>(6 + run * each));
+                    PutU16(stream, rowIndex);
+                    PutU16(stream, cell.column);
                     for (std::size_t k = i; k < i + run; ++k) {
-                        PutU16(record, cells[k].format != nullptr ? xfOf(cells[k].format) : cells[k].xf);
-                        record.insert(record.end(), cells[k].value.begin(), cells[k].value.end());
+                        PutU16(stream, cells[k].format != nullptr ? xfOf(cells[k].format) : cells[k].xf);
+                        const std::span<const std::uint8_t> value = ValueOf(cells[k]);
+                        stream.insert(stream.end(), value.begin(), value.end());
                     }
-                    PutU16(record, cells[i + run - 1].column);
-                    AppendRecord(stream, cell.type == kRk ? kMulRk : kMulBlank, record);
+                    PutU16(stream, cells[i + run - 1].column);
                 }
                 i += run;
             }

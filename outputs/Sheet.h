@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,10 @@ public:
     // The row below the last row that holds a cell; 0 for an empty sheet.
     int FirstFreeRow() const;
 
-    // Used by the workbook. A sheet is made from its records (BOF to EOF) or new.
-    Sheet(std::vector<biff::Record> records, biff::SharedStrings& strings, std::uint16_t defaultXf);
-    static std::vector<biff::Record> NewSheetRecords();
+    // Used by the workbook. A sheet is made from its substream (BOF to EOF, checked
+    // for complete records) or from NewSheetStream().
+    Sheet(std::span<const std::uint8_t> substream, biff::SharedStrings& strings, std::uint16_t defaultXf);
+    static biff::Bytes NewSheetStream();
 
     // The number of LABELSST cells now, and when the sheet was read.
     std::uint32_t SharedStringCells() const;
@@ -50,13 +52,17 @@ public:
     void Write(biff::Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf) const;
 
 private:
+    // A cell's bytes live in the sheet's byte store, so that a sheet of many
+    // thousand cells costs no allocation per cell.
     struct Cell {
         std::uint16_t column = 0;
         std::uint16_t type = 0;
         std::uint16_t xf = 0;
-        const Format* format = nullptr;    // set by SetCellFormat, wins over xf
-        biff::Bytes value;                 // the record's bytes after row, column and XF
-        std::vector<biff::Record> trailing; // STRING, SHRFMLA, ARRAY, TABLE after a formula
+        const Format* format = nullptr;  // set by SetCellFormat, wins over xf
+        std::uint32_t value = 0;         // the record's bytes after row, column and XF
+        std::uint32_t valueLength = 0;
+        std::uint32_t trailing = 0;      // whole records (STRING, SHRFMLA, ARRAY, TABLE) after a formula
+        std::uint32_t trailingLength = 0;
     };
     struct Row {
         biff::Bytes record;  // the ROW record's payload, empty when there was none
@@ -64,8 +70,9 @@ private:
     };
 
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
-    Cell* ReadCellRecord(const biff::Record& record);
-    Cell& PutCell(int row, int column, std::uint16_t type, biff::Bytes value);
+    Cell* ReadCellRecord(std::uint16_t type, std::span<const std::uint8_t> data);
+    Cell& PutCell(int row, int column, std::uint16_t type, std::span<const std::uint8_t> value);
+    std::span<const std::uint8_t> ValueOf(const Cell& cell) const;
     template <typename Self>
     static auto FindCell(Self& self, int row, int column) -> decltype(&self.rows_.begin()->second.cells.front());
     void WriteCells(biff::Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf,
@@ -76,6 +83,7 @@ private:
     std::size_t dimensionsAt_ = 0;
     std::size_t cellsAt_ = 0;
     std::map<std::uint32_t, Row> rows_;
+    biff::Bytes store_;  // cell values and trailing records
     biff::SharedStrings& strings_;
     std::uint16_t defaultXf_;
     std::uint32_t sharedStringCellsAtLoad_ = 0;

@@ -84,6 +84,7 @@ bool Workbook::Load(const std::string& path)
     } catch (const DamagedRecord& error) {
         throw RunError(Unreadable(path, error.what()));
     }
+    loadedSize_ = container.workbook.size();
     container.workbook.clear();
     container.workbook.shrink_to_fit();
     container_ = std::move(container);
@@ -177,7 +178,7 @@ Sheet* Workbook::InsertSheet(int position, const std::string& name)
     }
     globals_.insert(at, BoundSheetRecord(name));
     SheetEntry entry;
-    entry.sheet = std::make_unique<Sheet>(Sheet::NewSheetRecords(), strings_, DefaultXf());
+    entry.sheet = std::make_unique<Sheet>(Sheet::NewSheetStream(), strings_, DefaultXf());
     sheets_.push_back(std::move(entry));
     return sheets_.back().sheet.get();
 }
@@ -194,7 +195,7 @@ Sheet* Workbook::GetSheet(int position)
             return nullptr;
         }
         try {
-            entry.sheet = std::make_unique<Sheet>(ReadSubstream(entry.raw, 0), strings_, DefaultXf());
+            entry.sheet = std::make_unique<Sheet>(entry.raw, strings_, DefaultXf());
         } catch (const DamagedRecord& error) {
             throw RunError(Unreadable(path_, error.what()));
         }
@@ -240,6 +241,7 @@ Bytes Workbook::WriteStream()
     const Record* lastXfRecord = lastXf != globals_.rend() ? &*lastXf : nullptr;
 
     Bytes stream;
+    stream.reserve(loadedSize_ + loadedSize_ / 4 + 65536);
     std::vector<std::size_t> sheetOffsetFields;
     for (const Record& record : globals_) {
         if (record.type == kSst) {
@@ -279,9 +281,9 @@ void Workbook::Save(const std::string& path)
     }
     try {
         container_.workbook = WriteStream();
-        const Bytes file = WriteCompoundFile(container_);
+        ReplaceFileSafely(path, [this](std::FILE* out) { WriteCompoundFile(container_, out); });
         container_.workbook.clear();
-        ReplaceFileSafely(path, file);
+        container_.workbook.shrink_to_fit();
     } catch (const std::system_error& error) {
         throw RunError(cannotSave + error.what() + ".");
     } catch (const CompoundFileError& error) {

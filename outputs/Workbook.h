@@ -61,6 +61,7 @@ private:
     std::vector<std::unique_ptr<Format>> formats_;
     biff::CompoundFile container_;  // everything around the workbook stream
     std::string path_;              // the file it was loaded from, for messages
+    std::size_t loadedSize_ = 0;    // of the workbook stream, to size the new one
 };
 
 }  // namespace jizdomat

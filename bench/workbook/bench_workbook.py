@@ -5,8 +5,9 @@ Times load + append + save by `bench_workbook_append append` (our codec),
 against the same append done by xlrd_xlwt_append.py (xlrd reads every cell,
 xlwt writes them all back with the new rows), and beside `ssconvert` re-saving
 the same book. Each round starts from a fresh copy of the book; the order of
-the three swaps every round. Reports medians of wall time and peak memory
-(maximum resident set of the process) and the ratio against the script.
+the three swaps every round. Reports medians of wall time, CPU time (user +
+system: steadier than wall time on a shared machine) and peak memory (maximum
+resident set of the process), and the ratios against the script.
 Target: at least 10x faster than the script.
 """
 import argparse
@@ -21,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def measure(command):
-    """Wall seconds and peak resident memory (MiB) of one child process."""
+    """Wall seconds, CPU seconds (user + system) and peak resident memory (MiB) of one child process."""
     start = time.perf_counter()
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
@@ -29,7 +30,7 @@ def measure(command):
     child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode != 0:
         raise SystemExit("failed (%d): %s" % (child.returncode, " ".join(command)))
-    return elapsed, usage.ru_maxrss / 1024.0
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
 
 
 def main():
@@ -38,14 +39,16 @@ def main():
     parser.add_argument("--rows", type=int, default=10000)
     parser.add_argument("--trips", type=int, default=100)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--under", help="folder to work in (default: the system temp folder); the safe save's "
+                                        "flush to disk makes the disk's speed part of our time")
     args = parser.parse_args()
 
-    work = tempfile.mkdtemp(prefix="jm-bench-workbook-")
+    work = tempfile.mkdtemp(prefix="jm-bench-workbook-", dir=args.under)
     try:
         base = os.path.join(work, "base.xls")
         measure([args.append, "make", base, str(args.rows)])
-        print("book: %d rows, %.1f MiB; appending %d trips, %d rounds"
-              % (args.rows, os.path.getsize(base) / 1048576.0, args.trips, args.rounds))
+        print("book: %d rows, %.1f MiB in %s; appending %d trips, %d rounds"
+              % (args.rows, os.path.getsize(base) / 1048576.0, work, args.trips, args.rounds))
         runs = {
             "jizdomat": lambda book: [args.append, "append", book, str(args.trips)],
             "xlrd+xlwt": lambda book: ["/usr/bin/python3", os.path.join(HERE, "xlrd_xlwt_append.py"), book,
@@ -63,13 +66,16 @@ def main():
                     results[name].append(result)
             order.reverse()
 
-        ours = statistics.median(t for t, _ in results["jizdomat"])
-        for name, values in results.items():
-            seconds = statistics.median(t for t, _ in values)
-            memory = statistics.median(m for _, m in values)
-            print("%-10s %8.3f s  %7.1f MiB peak  %6.1fx our time" % (name, seconds, memory, seconds / ours))
-        script = statistics.median(t for t, _ in results["xlrd+xlwt"])
-        print("jizdomat is %.1fx faster than the xlrd+xlwt script (target: 10x)" % (script / ours))
+        def median(name, field):
+            return statistics.median(values[field] for values in results[name])
+
+        print("%-10s %9s %9s %11s %9s %9s" % ("", "wall", "CPU", "peak", "wall/ours", "CPU/ours"))
+        for name in results:
+            print("%-10s %7.3f s %7.3f s %7.1f MiB %8.1fx %8.1fx"
+                  % (name, median(name, 0), median(name, 1), median(name, 2),
+                     median(name, 0) / median("jizdomat", 0), median(name, 1) / median("jizdomat", 1)))
+        print("jizdomat is %.1fx faster than the xlrd+xlwt script in wall time, %.1fx in CPU time (target: 10x)"
+              % (median("xlrd+xlwt", 0) / median("jizdomat", 0), median("xlrd+xlwt", 1) / median("jizdomat", 1)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
