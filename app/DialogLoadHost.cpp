@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
+#include <utility>
 
 #include "app/DesktopServices.h"
 
