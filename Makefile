@@ -3,14 +3,17 @@
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
 DEB_PACKAGES = cmake g++ make pkg-config python3 \
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
   libcurl4-openssl-dev libpugixml-dev libgsf-1-dev libcpp-httplib-dev \
-  python3-xlrd python3-xlwt gnumeric gpsbabel xvfb xauth
+  python3-xlrd python3-xlwt gnumeric gpsbabel xvfb xauth \
+  clang libclang-rt-14-dev
 
-.PHONY: deps build build-san test test-fast test-san demo bench clean
+.PHONY: deps build build-san test test-fast test-san demo bench fuzz clean
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do \
@@ -48,8 +51,16 @@ demo: build
 	@echo "Route of the 08:20 trip: out/route.kml"
 	@echo "Without network the lookups fail at once and the places show '?'."
 
+# Benchmarks one after the other (-j 1), so that they do not disturb each other.
 bench: build
-	bench/run-all.sh $(BUILD)
+	cmake --build $(BUILD) --target bench -j 1
+
+# The fuzz targets (clang's libFuzzer, ASan, UBSan), each run for FUZZ_SECONDS.
+fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DJM_FUZZ=ON -DJM_BUILD_APP=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_records fuzz_workbook fuzz_nominatim
+	tests/fuzz/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) out
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) out
