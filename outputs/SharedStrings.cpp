@@ -121,7 +121,6 @@ void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& segme
     std::vector<std::span<const std::uint8_t>> body = segments;
     body[0] = segments[0].subspan(8);
     SegmentReader reader(body);
-    strings_.reserve(unique);
     plainIndex_.reserve(unique);
     for (std::uint32_t i = 0; i < unique; ++i) {
         Entry entry;
@@ -132,10 +131,11 @@ void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& segme
         entry.chars = reader.Characters(count, flags & 0x01);
         reader.Bytes(std::size_t{runCount} * 4, entry.runs);
         reader.Bytes(phoneticSize, entry.phonetic);
-        if (entry.runs.empty() && entry.phonetic.empty()) {
-            plainIndex_.emplace(entry.chars, static_cast<std::uint32_t>(strings_.size()));
-        }
         strings_.push_back(std::move(entry));
+        const Entry& stored = strings_.back();
+        if (stored.runs.empty() && stored.phonetic.empty()) {
+            plainIndex_.emplace(stored.chars, static_cast<std::uint32_t>(strings_.size() - 1));
+        }
     }
 }
 
@@ -151,8 +151,8 @@ std::uint32_t SharedStrings::Add(const std::string& utf8)
         return found->second;
     }
     const auto index = static_cast<std::uint32_t>(strings_.size());
-    plainIndex_.emplace(chars, index);
     strings_.push_back(Entry{std::move(chars), {}, {}});
+    plainIndex_.emplace(strings_.back().chars, index);
     return index;
 }
 

@@ -7,8 +7,10 @@
 #include "outputs/BiffRecords.h"
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +18,13 @@ namespace jizdomat::biff {
 
 class SharedStrings {
 public:
+    SharedStrings() = default;
+    // The index looks into the entries, so a table is moved, never copied.
+    SharedStrings(const SharedStrings&) = delete;
+    SharedStrings& operator=(const SharedStrings&) = delete;
+    SharedStrings(SharedStrings&&) = default;
+    SharedStrings& operator=(SharedStrings&&) = default;
+
     // The SST payload and the payloads of the CONTINUE records that follow it.
     void Load(const std::vector<std::span<const std::uint8_t>>& segments);
 
@@ -38,8 +47,9 @@ private:
         Bytes phonetic; // the Far East extension, carried verbatim
     };
 
-    std::vector<Entry> strings_;
-    std::unordered_map<std::u16string, std::uint32_t> plainIndex_;
+    // A deque never moves its entries, so the index can look at their characters in place.
+    std::deque<Entry> strings_;
+    std::unordered_map<std::u16string_view, std::uint32_t> plainIndex_;
     std::uint32_t references_ = 0;
 };
 

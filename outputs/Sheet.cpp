@@ -43,6 +43,27 @@ double RkToDouble(std::uint32_t rk)
     return (rk & 0x01) ? value / 100.0 : value;
 }
 
+// The number a cell record holds, from the bytes after row, column and XF.
+double NumberIn(std::uint16_t type, std::span<const std::uint8_t> value)
+{
+    switch (type) {
+    case kNumber:
+        return value.size() >= 8 ? ReadF64(value, 0) : 0.0;
+    case kRk:
+        return value.size() >= 4 ? RkToDouble(ReadU32(value, 0)) : 0.0;
+    case kFormula:
+        // A result whose top two bytes are FFFF is text, a truth value or an error.
+        return value.size() >= 8 && ReadU16(value, 6) != 0xFFFF ? ReadF64(value, 0) : 0.0;
+    default:
+        return 0.0;
+    }
+}
+
+bool Inside(int row, int column)
+{
+    return row >= 0 && row < Sheet::kRowCount && column >= 0 && column < Sheet::kColumnCount;
+}
+
 Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words)
 {
     Record record{type, {}};
@@ -61,7 +82,8 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
     bool haveDimensions = false;
     bool haveCells = false;
     int depth = 0;
-    Cell* lastCell = nullptr;
+    Row* lastRow = nullptr;  // the row whose cell record came last, for the records that follow a formula
+    std::uint32_t lastRowIndex = 0;
     store_.reserve(substream.size());  // never more than the cell records themselves
     std::size_t pos = 0;
     while (pos + 4 <= substream.size()) {
@@ -82,38 +104,31 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
                 haveDimensions = true;
                 continue;
             }
-            const bool trailing = lastCell != nullptr && FollowsCell(type);
-            if (type == kRow || type == kDbCell || type == kMulRk || type == kMulBlank || IsSingleCell(type) || trailing) {
+            const bool follows = lastRow != nullptr && FollowsCell(type);
+            const bool cell = type == kMulRk || type == kMulBlank || IsSingleCell(type);
+            if (type == kRow || type == kDbCell || cell || follows) {
                 if (!haveCells) {
                     cellsAt_ = records_.size();
                     haveCells = true;
                 }
-                if (trailing) {
-                    // Kept whole right after the cell's value, so one span holds them all.
-                    if (lastCell->trailingLength == 0) {
-                        lastCell->trailing = static_cast<std::uint32_t>(store_.size());
-                    }
-                    store_.insert(store_.end(), whole.begin(), whole.end());
-                    lastCell->trailingLength += static_cast<std::uint32_t>(whole.size());
-                } else if (type == kRow) {
+                if (type == kRow) {
                     RequireBytes(data, 0, 16);
-                    Row& row = rows_[ReadU16(data, 0)];
-                    row.record.assign(data.begin(), data.end());
-                    // The row's column span sizes its cells once instead of growing them.
-                    const std::uint16_t firstColumn = ReadU16(data, 2);
-                    const std::uint16_t endColumn = ReadU16(data, 4);
-                    if (endColumn > firstColumn && endColumn <= kColumnCount) {
-                        row.cells.reserve(endColumn - firstColumn);
-                    }
-                    lastCell = nullptr;
+                    rows_[ReadU16(data, 0)].record.assign(data.begin(), data.end());
+                    lastRow = nullptr;
                 } else if (type == kDbCell) {
-                    lastCell = nullptr;  // rebuilt on write
+                    lastRow = nullptr;  // rebuilt on write
                 } else {
-                    lastCell = ReadCellRecord(type, data);
+                    RequireBytes(data, 0, 4);
+                    const std::uint32_t rowIndex = follows ? lastRowIndex : ReadU16(data, 0);
+                    if (lastRow == nullptr || rowIndex != lastRowIndex) {
+                        lastRow = &rows_[rowIndex];
+                        lastRowIndex = rowIndex;
+                    }
+                    AddRawRecord(*lastRow, type, whole);
                 }
                 continue;
             }
-            lastCell = nullptr;
+            lastRow = nullptr;
         }
         if (type == kBof) {
             ++depth;
@@ -145,9 +160,82 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
     sharedStringCellsAtLoad_ = SharedStringCells();
 }
 
-Sheet::Cell* Sheet::ReadCellRecord(std::uint16_t type, std::span<const std::uint8_t> data)
+void Sheet::AddRawRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> whole)
 {
-    const int row = ReadU16(data, 0);
+    if (row.parsed) {
+        // A row whose records were not side by side is held as cells.
+        if (FollowsCell(type) && !row.cells.empty()) {
+            Cell* last = &row.cells.back();
+            if (last->trailingLength == 0) {
+                last->trailing = static_cast<std::uint32_t>(store_.size());
+            }
+            store_.insert(store_.end(), whole.begin(), whole.end());
+            last->trailingLength += static_cast<std::uint32_t>(whole.size());
+        } else if (!FollowsCell(type)) {
+            ReadCellRecord(row, type, whole.subspan(4));
+        }
+        return;
+    }
+    if (row.rawLength > 0 && row.raw + row.rawLength != store_.size()) {
+        // Another row's records came in between: take this row apart.
+        Parse(row);
+        AddRawRecord(row, type, whole);
+        return;
+    }
+    if (row.rawLength == 0) {
+        row.raw = static_cast<std::uint32_t>(store_.size());
+    }
+    store_.insert(store_.end(), whole.begin(), whole.end());
+    row.rawLength += static_cast<std::uint32_t>(whole.size());
+    if (FollowsCell(type)) {
+        return;
+    }
+    const std::span<const std::uint8_t> data = whole.subspan(4);
+    const std::uint16_t first = ReadU16(data, 2);
+    std::uint16_t last = first;
+    if (type == kMulRk || type == kMulBlank) {
+        RequireBytes(data, 0, 6);
+        last = ReadU16(data, data.size() - 2);
+    }
+    if (first >= kColumnCount || last >= kColumnCount || last < first) {
+        throw DamagedRecord("a cell record names a column outside the sheet");
+    }
+    row.rawFirstColumn = std::min(row.rawFirstColumn, first);
+    row.rawEndColumn = std::max<std::uint16_t>(row.rawEndColumn, static_cast<std::uint16_t>(last + 1));
+    row.rawSharedStrings += type == kLabelSst ? 1 : 0;
+}
+
+void Sheet::Parse(Row& row)
+{
+    if (row.parsed) {
+        return;
+    }
+    row.parsed = true;
+    // Taking the row apart adds cell values to the store, which may move it, so
+    // the records are read from a copy; trailing records are pointed at in place.
+    const std::span<const std::uint8_t> stored = Stored(row.raw, row.rawLength);
+    const Bytes records(stored.begin(), stored.end());
+    row.rawLength = 0;
+    std::size_t pos = 0;
+    Cell* last = nullptr;
+    while (pos + 4 <= records.size()) {
+        const std::uint16_t type = ReadU16(records, pos);
+        const std::uint16_t length = ReadU16(records, pos + 2);
+        if (FollowsCell(type) && last != nullptr) {
+            // The trailing records already sit in the store; point at them in place.
+            if (last->trailingLength == 0) {
+                last->trailing = static_cast<std::uint32_t>(row.raw + pos);
+            }
+            last->trailingLength += 4u + length;
+        } else if (!FollowsCell(type)) {
+            last = ReadCellRecord(row, type, std::span<const std::uint8_t>(records).subspan(pos + 4, length));
+        }
+        pos += 4u + length;
+    }
+}
+
+Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> data)
+{
     const int first = ReadU16(data, 2);
     if (type == kMulRk || type == kMulBlank) {
         // Several cells in one record: held cell by cell, merged again on write.
@@ -205,51 +293,38 @@ Bytes Sheet::NewSheetStream()
     return stream;
 }
 
-std::span<const std::uint8_t> Sheet::ValueOf(const Cell& cell) const
+std::span<const std::uint8_t> Sheet::Stored(std::uint32_t offset, std::uint32_t length) const
 {
-    return std::span<const std::uint8_t>(store_).subspan(cell.value, cell.valueLength);
+    return std::span<const std::uint8_t>(store_).subspan(offset, length);
 }
 
-Sheet::Cell& Sheet::PutCell(int row, int column, std::uint16_t type, std::span<const std::uint8_t> value)
+Sheet::Row& Sheet::TouchRow(int row)
 {
-    std::vector<Cell>& cells = rows_[static_cast<std::uint32_t>(row)].cells;
+    Row& touched = rows_[static_cast<std::uint32_t>(row)];
+    Parse(touched);
+    return touched;
+}
+
+Sheet::Cell& Sheet::PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value)
+{
+    std::vector<Cell>& cells = row.cells;
     const auto at = std::lower_bound(cells.begin(), cells.end(), column,
                                      [](const Cell& cell, int col) { return cell.column < col; });
     Cell fresh;
     fresh.column = static_cast<std::uint16_t>(column);
     fresh.type = type;
     fresh.xf = defaultXf_;
+    // `value` may lie in the store itself, which the insert can move.
+    const Bytes copy(value.begin(), value.end());
     fresh.value = static_cast<std::uint32_t>(store_.size());
-    fresh.valueLength = static_cast<std::uint32_t>(value.size());
-    store_.insert(store_.end(), value.begin(), value.end());
+    fresh.valueLength = static_cast<std::uint32_t>(copy.size());
+    store_.insert(store_.end(), copy.begin(), copy.end());
     if (at != cells.end() && at->column == column) {
-        *at = std::move(fresh);
+        *at = fresh;
         return *at;
     }
-    return *cells.insert(at, std::move(fresh));
+    return *cells.insert(at, fresh);
 }
-
-template <typename Self>
-auto Sheet::FindCell(Self& self, int row, int column) -> decltype(&self.rows_.begin()->second.cells.front())
-{
-    const auto found = self.rows_.find(static_cast<std::uint32_t>(row));
-    if (found == self.rows_.end()) {
-        return nullptr;
-    }
-    auto& cells = found->second.cells;
-    const auto at = std::lower_bound(cells.begin(), cells.end(), column,
-                                     [](const Cell& cell, int col) { return cell.column < col; });
-    return at != cells.end() && at->column == column ? &*at : nullptr;
-}
-
-namespace {
-
-bool Inside(int row, int column)
-{
-    return row >= 0 && row < Sheet::kRowCount && column >= 0 && column < Sheet::kColumnCount;
-}
-
-}  // namespace
 
 bool Sheet::WriteText(int row, int column, const std::string& text)
 {
@@ -258,7 +333,7 @@ bool Sheet::WriteText(int row, int column, const std::string& text)
     }
     Bytes value;
     PutU32(value, strings_.Add(text));
-    PutCell(row, column, kLabelSst, value);
+    PutCell(TouchRow(row), column, kLabelSst, value);
     return true;
 }
 
@@ -269,7 +344,7 @@ bool Sheet::WriteNumber(int row, int column, double value)
     }
     Bytes bytes;
     PutF64(bytes, value);
-    PutCell(row, column, kNumber, bytes);
+    PutCell(TouchRow(row), column, kNumber, bytes);
     return true;
 }
 
@@ -278,42 +353,55 @@ bool Sheet::SetCellFormat(int row, int column, const Format* format)
     if (!Inside(row, column)) {
         return false;
     }
+    Row& touched = TouchRow(row);
+    auto at = std::lower_bound(touched.cells.begin(), touched.cells.end(), column,
+                               [](const Cell& cell, int col) { return cell.column < col; });
     // A format on an empty cell makes it a blank cell that carries the format.
-    Cell* cell = FindCell(*this, row, column);
-    if (cell == nullptr) {
-        cell = &PutCell(row, column, kBlank, {});
-    }
-    cell->format = format;
+    Cell& cell = at != touched.cells.end() && at->column == column ? *at : PutCell(touched, column, kBlank, {});
+    cell.format = format;
     return true;
 }
 
 double Sheet::ReadNumber(int row, int column) const
 {
-    const Cell* cell = FindCell(*this, row, column);
-    if (cell == nullptr) {
+    const auto found = rows_.find(static_cast<std::uint32_t>(row));
+    if (found == rows_.end()) {
         return 0.0;
     }
-    const std::span<const std::uint8_t> value = ValueOf(*cell);
-    switch (cell->type) {
-    case kNumber:
-        return value.size() >= 8 ? ReadF64(value, 0) : 0.0;
-    case kRk:
-        return value.size() >= 4 ? RkToDouble(ReadU32(value, 0)) : 0.0;
-    case kFormula:
-        // A result whose top two bytes are FFFF is text, a truth value or an error.
-        if (value.size() >= 8 && ReadU16(value, 6) != 0xFFFF) {
-            return ReadF64(value, 0);
+    const Row& held = found->second;
+    if (held.parsed) {
+        const auto at = std::lower_bound(held.cells.begin(), held.cells.end(), column,
+                                         [](const Cell& cell, int col) { return cell.column < col; });
+        return at != held.cells.end() && at->column == column ? NumberIn(at->type, Stored(at->value, at->valueLength))
+                                                              : 0.0;
+    }
+    // An untouched row is read where it lies, without taking it apart.
+    const std::span<const std::uint8_t> records = Stored(held.raw, held.rawLength);
+    for (std::size_t pos = 0; pos + 4 <= records.size();) {
+        const std::uint16_t type = ReadU16(records, pos);
+        const std::uint16_t length = ReadU16(records, pos + 2);
+        const std::span<const std::uint8_t> data = records.subspan(pos + 4, length);
+        pos += 4u + length;
+        if (FollowsCell(type) || data.size() < 6) {
+            continue;
         }
-        return 0.0;
-    default:
-        return 0.0;
+        const int first = ReadU16(data, 2);
+        if (type == kMulRk) {
+            const int last = ReadU16(data, data.size() - 2);
+            if (column >= first && column <= last) {
+                return NumberIn(kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4));
+            }
+        } else if (first == column && type != kMulBlank) {
+            return NumberIn(type, data.subspan(6));
+        }
     }
+    return 0.0;
 }
 
 int Sheet::FirstFreeRow() const
 {
     for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
-        if (!row->second.cells.empty()) {
+        if (row->second.HasCells()) {
             return static_cast<int>(row->first) + 1;
         }
     }
@@ -335,6 +423,10 @@ std::uint32_t Sheet::SharedStringCells() const
 {
     std::uint32_t count = 0;
     for (const auto& [index, row] : rows_) {
+        if (!row.parsed) {
+            count += row.rawSharedStrings;
+            continue;
+        }
         for (const Cell& cell : row.cells) {
             count += cell.type == kLabelSst ? 1 : 0;
         }
@@ -366,41 +458,44 @@ void Sheet::WriteCells(Bytes& stream, const std::function<std::uint16_t(const Fo
                 PutU16(record, 0);
                 PutU32(record, 0x000F0100);
             }
-            const std::vector<Cell>& cells = row->second.cells;
-            if (!cells.empty()) {
-                SetU16(record, 2, cells.front().column);
-                SetU16(record, 4, static_cast<std::uint16_t>(cells.back().column + 1));
+            if (row->second.HasCells()) {
+                SetU16(record, 2, row->second.FirstColumn());
+                SetU16(record, 4, row->second.EndColumn());
             }
             AppendRecord(stream, kRow, record);
         }
         std::vector<std::size_t> firstCells;
         for (auto row = begin; row != end; ++row) {
             firstCells.push_back(stream.size());
+            if (!row->second.parsed) {
+                const std::span<const std::uint8_t> raw = Stored(row->second.raw, row->second.rawLength);
+                stream.insert(stream.end(), raw.begin(), raw.end());
+                continue;
+            }
             const std::vector<Cell>& cells = row->second.cells;
+            const auto rowIndex = static_cast<std::uint16_t>(row->first);
             for (std::size_t i = 0; i < cells.size();) {
                 const Cell& cell = cells[i];
                 const std::uint16_t xf = cell.format != nullptr ? xfOf(cell.format) : cell.xf;
                 // Runs of RK or blank cells side by side go out as one MULRK or MULBLANK.
                 std::size_t run = 1;
                 const std::uint32_t plainLength = cell.type == kRk ? 4 : 0;
-                if ((cell.type == kRk || cell.type == kBlank) && cell.valueLength == plainLength) {
+                if ((cell.type == kRk || cell.type == kBlank) && cell.valueLength == plainLength && cell.trailingLength == 0) {
                     while (i + run < cells.size() && cells[i + run].type == cell.type &&
                            cells[i + run].column == cell.column + run && cells[i + run].trailingLength == 0 &&
-                           cells[i + run].valueLength == plainLength &&
-                           cell.trailingLength == 0 && run < 255) {
+                           cells[i + run].valueLength == plainLength) {
                         ++run;
                     }
                 }
-                const auto rowIndex = static_cast<std::uint16_t>(row->first);
                 if (run == 1) {
-                    const std::span<const std::uint8_t> value = ValueOf(cell);
+                    const std::span<const std::uint8_t> value = Stored(cell.value, cell.valueLength);
                     PutU16(stream, cell.type);
                     PutU16(stream, static_cast<std::uint16_t>(6 + value.size()));
                     PutU16(stream, rowIndex);
                     PutU16(stream, cell.column);
                     PutU16(stream, xf);
                     stream.insert(stream.end(), value.begin(), value.end());
-                    const auto trailing = std::span<const std::uint8_t>(store_).subspan(cell.trailing, cell.trailingLength);
+                    const std::span<const std::uint8_t> trailing = Stored(cell.trailing, cell.trailingLength);
                     stream.insert(stream.end(), trailing.begin(), trailing.end());
                 } else {
                     const std::size_t each = cell.type == kRk ? 6 : 2;
@@ -410,7 +505,7 @@ void Sheet::WriteCells(Bytes& stream, const std::function<std::uint16_t(const Fo
                     PutU16(stream, cell.column);
                     for (std::size_t k = i; k < i + run; ++k) {
                         PutU16(stream, cells[k].format != nullptr ? xfOf(cells[k].format) : cells[k].xf);
-                        const std::span<const std::uint8_t> value = ValueOf(cells[k]);
+                        const std::span<const std::uint8_t> value = Stored(cells[k].value, cells[k].valueLength);
                         stream.insert(stream.end(), value.begin(), value.end());
                     }
                     PutU16(stream, cells[i + run - 1].column);
@@ -438,15 +533,15 @@ void Sheet::Write(Bytes& stream, const std::function<std::uint16_t(const Format*
     std::uint16_t firstColumn = 0xFFFF;
     std::uint16_t lastColumn = 0;  // one past
     for (const auto& [index, row] : rows_) {
-        if (row.cells.empty()) {
+        if (!row.HasCells()) {
             continue;
         }
         if (lastRow == 0) {
             firstRow = index;
         }
         lastRow = index + 1;
-        firstColumn = std::min(firstColumn, row.cells.front().column);
-        lastColumn = std::max<std::uint16_t>(lastColumn, static_cast<std::uint16_t>(row.cells.back().column + 1));
+        firstColumn = std::min(firstColumn, row.FirstColumn());
+        lastColumn = std::max(lastColumn, row.EndColumn());
     }
     if (lastRow == 0) {
         firstColumn = 0;

@@ -52,8 +52,8 @@ public:
     void Write(biff::Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf) const;
 
 private:
-    // A cell's bytes live in the sheet's byte store, so that a sheet of many
-    // thousand cells costs no allocation per cell.
+    // A cell the program has touched. Its bytes live in the sheet's byte store,
+    // so that cells cost no allocation each.
     struct Cell {
         std::uint16_t column = 0;
         std::uint16_t type = 0;
@@ -64,17 +64,31 @@ private:
         std::uint32_t trailing = 0;      // whole records (STRING, SHRFMLA, ARRAY, TABLE) after a formula
         std::uint32_t trailingLength = 0;
     };
+    // A row keeps the cell records it was read with, byte for byte, until the
+    // program touches it; only then are they taken apart into cells. A trip book
+    // of thousands of rows is thus copied, not decoded, on every run.
     struct Row {
-        biff::Bytes record;  // the ROW record's payload, empty when there was none
+        biff::Bytes record;              // the ROW record's payload, empty when there was none
+        std::uint32_t raw = 0;           // the cell records as read, in the byte store
+        std::uint32_t rawLength = 0;
+        std::uint16_t rawFirstColumn = 0xFFFF;
+        std::uint16_t rawEndColumn = 0;  // one past the last
+        std::uint32_t rawSharedStrings = 0;
+        bool parsed = false;             // cells holds the row, raw is no longer used
         std::vector<Cell> cells;
+
+        bool HasCells() const { return parsed ? !cells.empty() : rawLength > 0; }
+        std::uint16_t FirstColumn() const { return parsed ? cells.front().column : rawFirstColumn; }
+        std::uint16_t EndColumn() const { return parsed ? cells.back().column + 1 : rawEndColumn; }
     };
 
+    void AddRawRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> whole);
+    void Parse(Row& row);
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
-    Cell* ReadCellRecord(std::uint16_t type, std::span<const std::uint8_t> data);
-    Cell& PutCell(int row, int column, std::uint16_t type, std::span<const std::uint8_t> value);
-    std::span<const std::uint8_t> ValueOf(const Cell& cell) const;
-    template <typename Self>
-    static auto FindCell(Self& self, int row, int column) -> decltype(&self.rows_.begin()->second.cells.front());
+    Cell* ReadCellRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> data);
+    Cell& PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value);
+    Row& TouchRow(int row);
+    std::span<const std::uint8_t> Stored(std::uint32_t offset, std::uint32_t length) const;
     void WriteCells(biff::Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf,
                     std::vector<std::uint32_t>& dbCellPositions) const;
 
@@ -83,7 +97,7 @@ private:
     std::size_t dimensionsAt_ = 0;
     std::size_t cellsAt_ = 0;
     std::map<std::uint32_t, Row> rows_;
-    biff::Bytes store_;  // cell values and trailing records
+    biff::Bytes store_;  // rows as read, cell values and trailing records
     biff::SharedStrings& strings_;
     std::uint16_t defaultXf_;
     std::uint32_t sharedStringCellsAtLoad_ = 0;

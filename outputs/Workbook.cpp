@@ -80,19 +80,22 @@ bool Workbook::Load(const std::string& path)
         throw RunError(Unreadable(path, error.what()));
     }
     try {
-        ReadStream(container.workbook);
+        ReadStream(std::move(container.workbook));
     } catch (const DamagedRecord& error) {
         throw RunError(Unreadable(path, error.what()));
     }
-    loadedSize_ = container.workbook.size();
     container.workbook.clear();
-    container.workbook.shrink_to_fit();
     container_ = std::move(container);
     path_ = path;
     return true;
 }
 
-void Workbook::ReadStream(const Bytes& stream)
+std::span<const std::uint8_t> Workbook::Raw(const SheetEntry& entry) const
+{
+    return std::span<const std::uint8_t>(loaded_).subspan(entry.rawOffset, entry.rawLength);
+}
+
+void Workbook::ReadStream(Bytes stream)
 {
     std::vector<Record> records = ReadSubstream(stream, 0);
     const Record& bof = records.front();
@@ -130,16 +133,14 @@ void Workbook::ReadStream(const Bytes& stream)
         case kBoundSheet: {
             SheetEntry entry;
             entry.rawOffset = ReadU32(record.data, 0);
-            const std::size_t length = SubstreamLength(stream, entry.rawOffset);
-            entry.raw.assign(stream.begin() + static_cast<std::ptrdiff_t>(entry.rawOffset),
-                             stream.begin() + static_cast<std::ptrdiff_t>(entry.rawOffset + length));
+            entry.rawLength = SubstreamLength(stream, entry.rawOffset);
             sheets.push_back(std::move(entry));
             break;
         }
         default:
             break;
         }
-        globals.push_back(record);  // a copy: the SST segments point into `records`
+        globals.push_back(std::move(record));  // the SST segments point into SST and CONTINUE records, never these
     }
     if (xfs.empty()) {
         throw DamagedRecord("it holds no cell formats");
@@ -155,6 +156,7 @@ void Workbook::ReadStream(const Bytes& stream)
     strings_ = std::move(strings);
     cellFormats_.Load(std::move(xfs));
     formats_.clear();
+    loaded_ = std::move(stream);
 }
 
 std::uint16_t Workbook::DefaultXf() const
@@ -190,17 +192,16 @@ Sheet* Workbook::GetSheet(int position)
     }
     SheetEntry& entry = sheets_[static_cast<std::size_t>(position)];
     if (!entry.sheet) {
-        const bool worksheet = entry.raw.size() >= 8 && ReadU16(entry.raw, 6) == kBofWorksheet;
+        const std::span<const std::uint8_t> raw = Raw(entry);
+        const bool worksheet = raw.size() >= 8 && ReadU16(raw, 6) == kBofWorksheet;
         if (!worksheet) {
             return nullptr;
         }
         try {
-            entry.sheet = std::make_unique<Sheet>(entry.raw, strings_, DefaultXf());
+            entry.sheet = std::make_unique<Sheet>(raw, strings_, DefaultXf());
         } catch (const DamagedRecord& error) {
             throw RunError(Unreadable(path_, error.what()));
         }
-        entry.raw.clear();
-        entry.raw.shrink_to_fit();
     }
     return entry.sheet.get();
 }
@@ -241,7 +242,7 @@ Bytes Workbook::WriteStream()
     const Record* lastXfRecord = lastXf != globals_.rend() ? &*lastXf : nullptr;
 
     Bytes stream;
-    stream.reserve(loadedSize_ + loadedSize_ / 4 + 65536);
+    stream.reserve(loaded_.size() + loaded_.size() / 4 + 65536);
     std::vector<std::size_t> sheetOffsetFields;
     for (const Record& record : globals_) {
         if (record.type == kSst) {
@@ -265,7 +266,8 @@ Bytes Workbook::WriteStream()
         if (entry.sheet) {
             entry.sheet->Write(stream, xfOf);
         } else {
-            Bytes moved = entry.raw;
+            const std::span<const std::uint8_t> raw = Raw(entry);
+            Bytes moved(raw.begin(), raw.end());
             ShiftIndexRecord(moved, static_cast<std::int64_t>(start) - static_cast<std::int64_t>(entry.rawOffset));
             stream.insert(stream.end(), moved.begin(), moved.end());
         }

@@ -45,12 +45,13 @@ public:
 private:
     struct SheetEntry {
         std::unique_ptr<Sheet> sheet;  // once the sheet has been asked for
-        biff::Bytes raw;               // the substream as it came, otherwise
-        std::size_t rawOffset = 0;     // where it stood in the loaded stream
+        std::size_t rawOffset = 0;     // otherwise the substream as it came, in the loaded stream
+        std::size_t rawLength = 0;
     };
 
     Workbook() = default;
-    void ReadStream(const biff::Bytes& stream);
+    void ReadStream(biff::Bytes stream);
+    std::span<const std::uint8_t> Raw(const SheetEntry& entry) const;
     std::uint16_t DefaultXf() const;
     biff::Bytes WriteStream();
 
@@ -61,7 +62,7 @@ private:
     std::vector<std::unique_ptr<Format>> formats_;
     biff::CompoundFile container_;  // everything around the workbook stream
     std::string path_;              // the file it was loaded from, for messages
-    std::size_t loadedSize_ = 0;    // of the workbook stream, to size the new one
+    biff::Bytes loaded_;            // the workbook stream as read, for the sheets not asked for
 };
 
 }  // namespace jizdomat

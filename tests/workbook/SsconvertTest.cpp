@@ -3,6 +3,7 @@
 #include "BookReaders.h"
 
 #include "outputs/TripBook.h"
+#include "outputs/Workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,10 @@ TEST(Ssconvert, ReadsTheHeaderAndTheTripRows)
 TEST(Ssconvert, WorkbookMadeByGnumericKeepsItsValues)
 {
     ScratchFolder folder;
-    std::ofstream(folder / "zdroj.csv") << "Datum,Řidič,Poznámka,,,,,,,Tachometr\n"
-                                           "1.1.2025,Jana Dvořáková,\"služební, Brno\",,,,,,,1200.5\n"
-                                           "2.1.2025,Petr Černý,soukromá,,,,,,,1300.25\n";
+    // I and J side by side: Gnumeric writes such pairs as one MULRK record.
+    std::ofstream(folder / "zdroj.csv") << "Datum,Řidič,Poznámka,,,,,,Odjezd,Příjezd\n"
+                                           "1.1.2025,Jana Dvořáková,\"služební, Brno\",,,,,,1100.5,1200.5\n"
+                                           "2.1.2025,Petr Černý,soukromá,,,,,,1200.5,1300.25\n";
     const std::filesystem::path path = folder / "gnumeric.xls";
     RunCommand("ssconvert -T Gnumeric_Excel:excel_biff8 " + Quote(folder / "zdroj.csv") + " " + Quote(path) +
                " 2>/dev/null");
@@ -68,6 +70,35 @@ TEST(Ssconvert, WorkbookMadeByGnumericKeepsItsValues)
     EXPECT_EQ(added[0], "15-12-2026");
     EXPECT_EQ(Number(added[8]), 1300.25);
     EXPECT_EQ(Number(added[9]), 1300.25 + 12.5);
+}
+
+TEST(Ssconvert, TouchedRowKeepsItsNumbersThroughMulRk)
+{
+    // Gnumeric writes I and J as two RK records; once the program touches that
+    // row they go out as one MULRK, which the next load reads in place.
+    ScratchFolder folder;
+    std::ofstream(folder / "zdroj.csv") << "a,,,,,,,,1100.5,1200.5\n";
+    const std::filesystem::path path = folder / "gnumeric.xls";
+    RunCommand("ssconvert -T Gnumeric_Excel:excel_biff8 " + Quote(folder / "zdroj.csv") + " " + Quote(path) +
+               " 2>/dev/null");
+    {
+        std::unique_ptr<Workbook> book = Workbook::Create();
+        ASSERT_TRUE(book->Load(path));
+        Format* fill = book->AddFormat();
+        fill->SetFillPattern(1);
+        fill->SetPatternColor(31);
+        book->GetSheet(0)->SetCellFormat(0, 0, fill);
+        book->Save(path);
+    }
+    std::unique_ptr<Workbook> book = Workbook::Create();
+    ASSERT_TRUE(book->Load(path));
+    EXPECT_EQ(book->GetSheet(0)->ReadNumber(0, 8), 1100.5);
+    EXPECT_EQ(book->GetSheet(0)->ReadNumber(0, 9), 1200.5);
+    EXPECT_EQ(book->GetSheet(0)->ReadNumber(0, 10), 0);
+    const BookFacts facts = ReadWithXlrd(path);
+    EXPECT_EQ(facts.Number(0, 0, 9), 1200.5);
+    EXPECT_EQ(facts.Cell(0, 0, 0)->patternColour, 31);
+    EXPECT_EQ(ReadWithSsconvert(path)[0][0][8], "1100.5");
 }
 
 }  // namespace
