@@ -37,8 +37,11 @@ std::uint32_t TickCount()
 
 CAsyncHttpDownloader::~CAsyncHttpDownloader()
 {
-    // Close the request first: a non-blocking transfer must not call back into
-    // a downloader that is half destroyed.
+    // A non-blocking transfer must not call back into a downloader that is
+    // half destroyed: take the callback away (waiting for one in flight) and
+    // close the request before the members go.
+    if (HttpRequestObject* request = Request())
+        request->SetStatusCallback(nullptr);
     Close();
 }
 

@@ -84,7 +84,7 @@ public:
 
 private:
     HttpRequestObject() = default;
-    HRESULT Configure();
+    void Configure();
     void Start();
     void Unpause();
     template <class Pred> void Pump(Pred reached);
@@ -105,6 +105,7 @@ private:
     std::string m_strAccept;
     std::string m_strReferrer;
     long m_nHttpVersion = CURL_HTTP_VERSION_1_1;
+    std::recursive_mutex m_notifyMutex;  // held while a notification runs
     HttpStatusCallback m_callback = nullptr;
     void* m_context = nullptr;
     std::string m_strUser, m_strPassword, m_strProxyUser, m_strProxyPassword;

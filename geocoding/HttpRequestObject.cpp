@@ -46,6 +46,21 @@ std::uint32_t SchemeFromWord(const std::string& challenge)
     return 0;
 }
 
+// The "Name: value\r\n" lines of additional request headers.
+std::vector<std::string> HeaderLines(const std::string& headers)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < headers.size();) {
+        std::size_t end = headers.find("\r\n", at);
+        if (end == std::string::npos)
+            end = headers.size();
+        if (end > at)
+            lines.push_back(headers.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
 }  // namespace
 
 HRESULT HttpRequestObject::Open(const std::shared_ptr<HttpConnectionObject>& connection, const std::string& path,
@@ -94,7 +109,9 @@ HttpRequestObject::~HttpRequestObject()
 
 void HttpRequestObject::SetStatusCallback(HttpStatusCallback callback)
 {
-    std::lock_guard lock(m_mutex);
+    // Waits for a notification in flight, so that an owner that takes its
+    // callback away is never called again.
+    std::lock_guard lock(m_notifyMutex);
     m_callback = callback;
 }
 
@@ -128,14 +145,9 @@ HRESULT HttpRequestObject::Send(const std::string& headers, const void* optional
         m_nBodyLength = totalLength > 0 ? std::int64_t{totalLength} : -1;
         // A body whose length does not fit the send's 32 bits announces itself in
         // a Content-Length header of its own.
-        for (std::size_t at = 0; at < headers.size();) {
-            std::size_t end = headers.find("\r\n", at);
-            if (end == std::string::npos)
-                end = headers.size();
-            const std::string line = headers.substr(at, end - at);
+        for (const std::string& line : HeaderLines(headers)) {
             if (strncasecmp(line.c_str(), "Content-Length:", 15) == 0)
                 m_nBodyLength = std::strtoll(line.c_str() + 15, nullptr, 10);
-            at = end + 2;
         }
         m_bHasBody = totalLength > 0 || !m_pending.empty() || m_nBodyLength > 0;
         m_bFinished = false;
@@ -152,7 +164,7 @@ HRESULT HttpRequestObject::Send(const std::string& headers, const void* optional
     return S_OK;
 }
 
-HRESULT HttpRequestObject::Configure()
+void HttpRequestObject::Configure()
 {
     curl_easy_reset(m_easy);
     const HttpSessionObject& session = *m_connection->session;
@@ -193,14 +205,8 @@ HRESULT HttpRequestObject::Configure()
     };
     if (!m_strAccept.empty())
         add("Accept: " + m_strAccept);
-    for (std::size_t at = 0; at < m_strExtraHeaders.size();) {
-        std::size_t end = m_strExtraHeaders.find("\r\n", at);
-        if (end == std::string::npos)
-            end = m_strExtraHeaders.size();
-        if (end > at)
-            add(m_strExtraHeaders.substr(at, end - at));
-        at = end + 2;
-    }
+    for (const std::string& line : HeaderLines(m_strExtraHeaders))
+        add(line);
     const std::string verb = m_strVerb.empty() ? "GET" : m_strVerb;
     if (m_bHasBody) {
         add("Expect:");  // send the body at once, without waiting for "100 Continue"
@@ -228,7 +234,6 @@ HRESULT HttpRequestObject::Configure()
         curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_strProxyPassword.c_str());
         curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, CurlSchemeFor(m_dwProxyScheme));
     }
-    return S_OK;
 }
 
 // Puts the request (again) on its multi handle: a re-send after a challenge
@@ -497,6 +502,7 @@ std::size_t HttpRequestObject::OnCurlHeader(char* data, std::size_t size, std::s
 
 void HttpRequestObject::Notify(std::uint32_t code, void* data, std::uint32_t length)
 {
+    std::lock_guard lock(m_notifyMutex);
     if (m_callback)
         m_callback(this, m_context, code, data, length);
 }
