@@ -106,20 +106,16 @@ std::uint32_t CAsyncHttpDownloader::GetTotalLength()
 
 HRESULT CAsyncHttpDownloader::SetCredentials(std::uint32_t scheme, std::uint32_t, std::uint32_t target)
 {
+    if (target != kAuthTargetServer && target != kAuthTargetProxy)
+        return E_UNEXPECTED;
+    const bool server = target == kAuthTargetServer;
+    const std::string& user = server ? m_strUserName : m_strProxyUserName;
+    if (user.empty())
+        return S_FALSE;
     HttpRequestObject* request = Request();
     if (!request)
         return HResultFromError(kErrorInvalidHandle);
-    if (target == kAuthTargetServer) {
-        if (m_strUserName.empty())
-            return S_FALSE;
-        return request->SetCredentials(target, scheme, m_strUserName, m_strPassword);
-    }
-    if (target == kAuthTargetProxy) {
-        if (m_strProxyUserName.empty())
-            return S_FALSE;
-        return request->SetCredentials(target, scheme, m_strProxyUserName, m_strProxyPassword);
-    }
-    return E_UNEXPECTED;
+    return request->SetCredentials(target, scheme, user, server ? m_strPassword : m_strProxyPassword);
 }
 
 std::uint32_t CAsyncHttpDownloader::ChooseAuthScheme(std::uint32_t supported, std::uint32_t, std::uint32_t)

@@ -177,8 +177,7 @@ TEST_F(HttpDownloaderTest, AnswerStatusesIntoFileAndMemory)
                 downloader.m_strFileToDownloadInto = file.string();
             if (c.bCredentials) {
                 downloader.m_strUserName = "user";
-                downloader.m_strPassword = "pw";
-                downloader.m_bServerPreAuthentication = false;
+                downloader.m_strPassword = "pw";  // given before the first send as Negotiate, refused
             }
             EXPECT_EQ(Fetch(downloader, server.BaseUrl(), c.path), c.status);
             EXPECT_EQ(server.Requests().size() - before, c.requests);
@@ -344,6 +343,27 @@ TEST_F(HttpDownloaderTest, BandwidthLimitStretchesTheDownload)
             EXPECT_LT(took, std::chrono::milliseconds(390));
         }
     }
+}
+
+TEST(HttpDownloader, StatusesOfTheBaseAndOfCredentials)
+{
+    CHttpHandle handle;
+    EXPECT_EQ(handle.OnCallback(nullptr, kCallbackReadComplete, nullptr, 0), S_FALSE);
+    EXPECT_EQ(handle.OnCallbackComplete(S_OK, nullptr, 0, nullptr, 0), E_NOTIMPL);
+
+    CSyncHttpDownloader downloader;
+    EXPECT_EQ(downloader.SetCredentials(kAuthSchemeBasic, 0, kAuthTargetServer), S_FALSE) << "no user name";
+    EXPECT_EQ(downloader.SetCredentials(kAuthSchemeBasic, 0, kAuthTargetProxy), S_FALSE) << "no user name";
+    EXPECT_EQ(downloader.SetCredentials(kAuthSchemeBasic, 0, 2), E_UNEXPECTED);
+    const std::pair<std::uint32_t, std::uint32_t> choices[] = {
+        {kAuthSchemeBasic | kAuthSchemeDigest | kAuthSchemeNtlm, kAuthSchemeNtlm},
+        {kAuthSchemeBasic | kAuthSchemeNegotiate, kAuthSchemeNegotiate},
+        {kAuthSchemeBasic | kAuthSchemeDigest, kAuthSchemeDigest},
+        {kAuthSchemeBasic, kAuthSchemeBasic},
+        {0, 0},
+    };
+    for (const auto& [offered, chosen] : choices)
+        EXPECT_EQ(downloader.ChooseAuthScheme(offered, 0, kAuthTargetServer), chosen) << offered;
 }
 
 // Tells the test when the non-blocking transfer has ended.
