@@ -48,6 +48,13 @@ bool ParseNumber(const char* text, double& value)
     return end != text && *end == '\0';
 }
 
+bool ParseSeed(const char* text, unsigned long long& seed)
+{
+    char* end = nullptr;
+    seed = std::strtoull(text, &end, 10);
+    return *text >= '0' && *text <= '9' && *end == '\0';
+}
+
 std::optional<Options> ParseOptions(int argc, char* argv[])
 {
     Options o;
@@ -57,8 +64,7 @@ std::optional<Options> ParseOptions(int argc, char* argv[])
         double number = 0.0;
         if (arg == "--seconds" && hasValue && ParseNumber(argv[i + 1], number) && number >= 1 && number <= 1e8) {
             o.nSeconds = static_cast<long>(number);
-        } else if (arg == "--seed" && hasValue && ParseNumber(argv[i + 1], number) && number >= 0) {
-            o.nSeed = std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (arg == "--seed" && hasValue && ParseSeed(argv[i + 1], o.nSeed)) {
         } else if (arg == "--start" && hasValue) {
             o.strStart = argv[i + 1];
         } else if (arg == "--odometer" && hasValue && ParseNumber(argv[i + 1], number) && number >= 0) {

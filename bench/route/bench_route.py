@@ -6,7 +6,8 @@ status-A $GPRMC sentences alone (SAME.nmea). Then, after one warm-up run of
 each, times `jizdomat route BIG.clb --output ours.kml` and
 `gpsbabel -i nmea -f SAME.nmea -o kml -F theirs.kml`, interleaved (the order
 swaps every round), and reports the medians and their ratio. Target: jizdomat
-takes at most a tenth of GPSBabel's time.
+takes at most a tenth of GPSBabel's time. GPSBabel needs a few minutes
+per run on the default ~200 MB file.
 """
 import argparse
 import os
@@ -36,7 +37,7 @@ def main():
     parser.add_argument("--jizdomat", required=True)
     parser.add_argument("--generator", required=True)
     parser.add_argument("--seconds", type=int, default=1100000, help="length of the drive (1100000: ~200 MB)")
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--work", help="folder for the files (default: a new temporary folder, removed after)")
     options = parser.parse_args()
     if not shutil.which("gpsbabel"):
