@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "CivilTime.h"
+#include "records/CalendarTime.h"
+#include "records/CentralEuropeanTime.h"
 
 namespace jizdomat::generator {
 namespace {
@@ -96,19 +97,19 @@ void RecordWriter::WriteStart()
 void RecordWriter::WriteHead(const Moment& moment, int millisecond)
 {
     std::string& out = m_records.Text();
-    const CivilTime local = ToCzechTime(moment.nUtc);
+    const CalendarTime local = ToCentralEuropeanTime(CalendarFromSeconds(moment.nUtc), true);
     out += "I/CanLogger(";
     AddInt(out, m_nPid, 5, ' ');
     out += "): ";
-    AddInt(out, local.month, 2);
+    AddInt(out, local.nMonth, 2);
     out += '-';
-    AddInt(out, local.day, 2);
+    AddInt(out, local.nDay, 2);
     out += ' ';
-    AddInt(out, local.hour, 2);
+    AddInt(out, local.nHour, 2);
     out += ':';
-    AddInt(out, local.minute, 2);
+    AddInt(out, local.nMinute, 2);
     out += ':';
-    AddInt(out, local.second, 2);
+    AddInt(out, local.nSecond, 2);
     out += '.';
     AddInt(out, millisecond, 3);
     out += ' ';
@@ -135,11 +136,11 @@ void RecordWriter::WriteSentence(const Moment& moment, int millisecond, const st
 
 std::string RecordWriter::RmcSentence(const Moment& moment) const
 {
-    const CivilTime utc = FromSeconds(moment.nUtc);
+    const CalendarTime utc = CalendarFromSeconds(moment.nUtc);
     std::string s = "$GPRMC,";
-    AddInt(s, utc.hour, 2);
-    AddInt(s, utc.minute, 2);
-    AddInt(s, utc.second, 2);
+    AddInt(s, utc.nHour, 2);
+    AddInt(s, utc.nMinute, 2);
+    AddInt(s, utc.nSecond, 2);
     s += ".00,";
     if (moment.bFix) {
         s += "A,";
@@ -154,9 +155,9 @@ std::string RecordWriter::RmcSentence(const Moment& moment) const
     } else {
         s += "V,,,,,,,";
     }
-    AddInt(s, utc.day, 2);
-    AddInt(s, utc.month, 2);
-    AddInt(s, utc.year % 100, 2);
+    AddInt(s, utc.nDay, 2);
+    AddInt(s, utc.nMonth, 2);
+    AddInt(s, utc.nYear % 100, 2);
     s += moment.bFix ? ",,,A" : ",,,N";
     AddChecksum(s);
     return s;

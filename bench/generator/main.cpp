@@ -8,13 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "CivilTime.h"
+#include "records/CalendarTime.h"
 #include "Drive.h"
 #include "RecordWriter.h"
 #include "Road.h"
 
 namespace {
 
+using namespace jizdomat;
 using namespace jizdomat::generator;
 
 const char kUsage[] =
@@ -94,12 +95,27 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string IsoTime(const CivilTime& t)
+std::string IsoTime(const CalendarTime& t)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.nYear, t.nMonth, t.nDay, t.nHour,
+                  t.nMinute, t.nSecond);
     return text;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" in 2000-2099 (the years a two-digit RMC year can hold).
+std::optional<CalendarTime> ParseStart(const std::string& text)
+{
+    CalendarTime t;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &t.nYear, &t.nMonth, &t.nDay, &t.nHour,
+                    &t.nMinute, &t.nSecond, &tail) != 6)
+        return std::nullopt;
+    // A time that is not on the calendar (30 February, hour 24) comes back changed.
+    if (t.nYear < 2000 || t.nYear > 2099 || t.nMonth < 1 || t.nMonth > 12 ||
+        IsoTime(CalendarFromSeconds(SecondsSinceEpoch(t))) != IsoTime(t))
+        return std::nullopt;
+    return t;
 }
 
 }  // namespace
@@ -115,8 +131,8 @@ int main(int argc, char* argv[])
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::optional<CivilTime> start = ParseIsoTime(options->strStart);
-    if (!start || start->year < 2000 || start->year > 2099) {
+    const std::optional<CalendarTime> start = ParseStart(options->strStart);
+    if (!start) {
         std::fprintf(stderr, "generate_records: --start '%s' is not a time YYYY-MM-DDTHH:MM:SS in 2000-2099\n",
                      options->strStart.c_str());
         return 2;
@@ -124,7 +140,7 @@ int main(int argc, char* argv[])
 
     Random random(options->nSeed);
     DriveSettings settings;
-    settings.nStartUtc = ToSeconds(*start);
+    settings.nStartUtc = SecondsSinceEpoch(*start);
     settings.nSeconds = static_cast<int>(options->nSeconds);
     settings.dOdometerKm = options->dOdometer.value_or(random.Between(8000, 180000) + random.Between(0, 9) / 10.0);
     settings.dFuelLitres = options->dFuel.value_or(random.Between(18.0, 50.0));
@@ -171,7 +187,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const CivilTime end = FromSeconds(settings.nStartUtc + options->nSeconds);
+    const CalendarTime end = CalendarFromSeconds(settings.nStartUtc + options->nSeconds);
     std::printf("%s: %lld lines, %lld bytes, %s to %s UTC, odometer %.1f to %.1f km, fuel %.1f to %.1f l\n",
                 options->strOutput.c_str(), static_cast<long long>(lines), static_cast<long long>(bytes),
                 IsoTime(*start).c_str(), IsoTime(end).c_str(), settings.dOdometerKm, drive.OdometerKm(),
