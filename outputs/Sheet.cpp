@@ -76,7 +76,7 @@ Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words
 }  // namespace
 
 Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, std::uint16_t defaultXf)
-    : strings_(strings), defaultXf_(defaultXf)
+    : substream_(substream), strings_(strings), defaultXf_(defaultXf)
 {
     bool haveIndex = false;
     bool haveDimensions = false;
@@ -84,7 +84,6 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
     int depth = 0;
     Row* lastRow = nullptr;  // the row whose cell record came last, for the records that follow a formula
     std::uint32_t lastRowIndex = 0;
-    store_.reserve(substream.size());  // never more than the cell records themselves
     std::size_t pos = 0;
     while (pos + 4 <= substream.size()) {
         const std::uint16_t type = ReadU16(substream, pos);
@@ -92,6 +91,7 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
         RequireBytes(substream, pos + 4, length);
         const std::span<const std::uint8_t> data = substream.subspan(pos + 4, length);
         const std::span<const std::uint8_t> whole = substream.subspan(pos, 4 + length);
+        const std::size_t offset = pos;
         pos += 4 + length;
         if (depth == 1) {
             if (type == kIndex) {
@@ -124,7 +124,7 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
                         lastRow = &rows_[rowIndex];
                         lastRowIndex = rowIndex;
                     }
-                    AddRawRecord(*lastRow, type, whole);
+                    AddRawRecord(*lastRow, offset, type, whole);
                 }
                 continue;
             }
@@ -160,32 +160,31 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
     sharedStringCellsAtLoad_ = SharedStringCells();
 }
 
-void Sheet::AddRawRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> whole)
+void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole)
 {
     if (row.parsed) {
         // A row whose records were not side by side is held as cells.
         if (FollowsCell(type) && !row.cells.empty()) {
-            Cell* last = &row.cells.back();
-            if (last->trailingLength == 0) {
-                last->trailing = static_cast<std::uint32_t>(store_.size());
+            Cell& last = row.cells.back();
+            if (last.trailingLength == 0) {
+                last.trailing = static_cast<std::uint32_t>(store_.size());
             }
             store_.insert(store_.end(), whole.begin(), whole.end());
-            last->trailingLength += static_cast<std::uint32_t>(whole.size());
+            last.trailingLength += static_cast<std::uint32_t>(whole.size());
         } else if (!FollowsCell(type)) {
             ReadCellRecord(row, type, whole.subspan(4));
         }
         return;
     }
-    if (row.rawLength > 0 && row.raw + row.rawLength != store_.size()) {
+    if (row.rawLength > 0 && row.raw + row.rawLength != offset) {
         // Another row's records came in between: take this row apart.
         Parse(row);
-        AddRawRecord(row, type, whole);
+        AddRawRecord(row, offset, type, whole);
         return;
     }
     if (row.rawLength == 0) {
-        row.raw = static_cast<std::uint32_t>(store_.size());
+        row.raw = static_cast<std::uint32_t>(offset);
     }
-    store_.insert(store_.end(), whole.begin(), whole.end());
     row.rawLength += static_cast<std::uint32_t>(whole.size());
     if (FollowsCell(type)) {
         return;
@@ -211,10 +210,7 @@ void Sheet::Parse(Row& row)
         return;
     }
     row.parsed = true;
-    // Taking the row apart adds cell values to the store, which may move it, so
-    // the records are read from a copy; trailing records are pointed at in place.
-    const std::span<const std::uint8_t> stored = Stored(row.raw, row.rawLength);
-    const Bytes records(stored.begin(), stored.end());
+    const std::span<const std::uint8_t> records = RawRecords(row);
     row.rawLength = 0;
     std::size_t pos = 0;
     Cell* last = nullptr;
@@ -222,13 +218,14 @@ void Sheet::Parse(Row& row)
         const std::uint16_t type = ReadU16(records, pos);
         const std::uint16_t length = ReadU16(records, pos + 2);
         if (FollowsCell(type) && last != nullptr) {
-            // The trailing records already sit in the store; point at them in place.
             if (last->trailingLength == 0) {
-                last->trailing = static_cast<std::uint32_t>(row.raw + pos);
+                last->trailing = static_cast<std::uint32_t>(store_.size());
             }
+            store_.insert(store_.end(), records.begin() + static_cast<std::ptrdiff_t>(pos),
+                          records.begin() + static_cast<std::ptrdiff_t>(pos + 4 + length));
             last->trailingLength += 4u + length;
         } else if (!FollowsCell(type)) {
-            last = ReadCellRecord(row, type, std::span<const std::uint8_t>(records).subspan(pos + 4, length));
+            last = ReadCellRecord(row, type, records.subspan(pos + 4, length));
         }
         pos += 4u + length;
     }
@@ -298,6 +295,11 @@ std::span<const std::uint8_t> Sheet::Stored(std::uint32_t offset, std::uint32_t 
     return std::span<const std::uint8_t>(store_).subspan(offset, length);
 }
 
+std::span<const std::uint8_t> Sheet::RawRecords(const Row& row) const
+{
+    return substream_.subspan(row.raw, row.rawLength);
+}
+
 Sheet::Row& Sheet::TouchRow(int row)
 {
     Row& touched = rows_[static_cast<std::uint32_t>(row)];
@@ -314,11 +316,9 @@ Sheet::Cell& Sheet::PutCell(Row& row, int column, std::uint16_t type, std::span<
     fresh.column = static_cast<std::uint16_t>(column);
     fresh.type = type;
     fresh.xf = defaultXf_;
-    // `value` may lie in the store itself, which the insert can move.
-    const Bytes copy(value.begin(), value.end());
     fresh.value = static_cast<std::uint32_t>(store_.size());
-    fresh.valueLength = static_cast<std::uint32_t>(copy.size());
-    store_.insert(store_.end(), copy.begin(), copy.end());
+    fresh.valueLength = static_cast<std::uint32_t>(value.size());
+    store_.insert(store_.end(), value.begin(), value.end());
     if (at != cells.end() && at->column == column) {
         *at = fresh;
         return *at;
@@ -376,7 +376,7 @@ double Sheet::ReadNumber(int row, int column) const
                                                               : 0.0;
     }
     // An untouched row is read where it lies, without taking it apart.
-    const std::span<const std::uint8_t> records = Stored(held.raw, held.rawLength);
+    const std::span<const std::uint8_t> records = RawRecords(held);
     for (std::size_t pos = 0; pos + 4 <= records.size();) {
         const std::uint16_t type = ReadU16(records, pos);
         const std::uint16_t length = ReadU16(records, pos + 2);
@@ -468,7 +468,7 @@ void Sheet::WriteCells(Bytes& stream, const std::function<std::uint16_t(const Fo
         for (auto row = begin; row != end; ++row) {
             firstCells.push_back(stream.size());
             if (!row->second.parsed) {
-                const std::span<const std::uint8_t> raw = Stored(row->second.raw, row->second.rawLength);
+                const std::span<const std::uint8_t> raw = RawRecords(row->second);
                 stream.insert(stream.end(), raw.begin(), raw.end());
                 continue;
             }

@@ -36,8 +36,9 @@ public:
     // The row below the last row that holds a cell; 0 for an empty sheet.
     int FirstFreeRow() const;
 
-    // Used by the workbook. A sheet is made from its substream (BOF to EOF, checked
-    // for complete records) or from NewSheetStream().
+    // Used by the workbook. A sheet is made from its substream (BOF to EOF) or from
+    // NewSheetStream(); the substream's bytes must outlive the sheet, which reads
+    // its untouched rows from them.
     Sheet(std::span<const std::uint8_t> substream, biff::SharedStrings& strings, std::uint16_t defaultXf);
     static biff::Bytes NewSheetStream();
 
@@ -69,7 +70,7 @@ private:
     // of thousands of rows is thus copied, not decoded, on every run.
     struct Row {
         biff::Bytes record;              // the ROW record's payload, empty when there was none
-        std::uint32_t raw = 0;           // the cell records as read, in the byte store
+        std::uint32_t raw = 0;           // the cell records as read, in the substream
         std::uint32_t rawLength = 0;
         std::uint16_t rawFirstColumn = 0xFFFF;
         std::uint16_t rawEndColumn = 0;  // one past the last
@@ -82,13 +83,14 @@ private:
         std::uint16_t EndColumn() const { return parsed ? cells.back().column + 1 : rawEndColumn; }
     };
 
-    void AddRawRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> whole);
+    void AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole);
     void Parse(Row& row);
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
     Cell* ReadCellRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> data);
     Cell& PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value);
     Row& TouchRow(int row);
     std::span<const std::uint8_t> Stored(std::uint32_t offset, std::uint32_t length) const;
+    std::span<const std::uint8_t> RawRecords(const Row& row) const;
     void WriteCells(biff::Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf,
                     std::vector<std::uint32_t>& dbCellPositions) const;
 
@@ -97,7 +99,8 @@ private:
     std::size_t dimensionsAt_ = 0;
     std::size_t cellsAt_ = 0;
     std::map<std::uint32_t, Row> rows_;
-    biff::Bytes store_;  // rows as read, cell values and trailing records
+    std::span<const std::uint8_t> substream_;
+    biff::Bytes store_;  // values and trailing records of the cells the program touched
     biff::SharedStrings& strings_;
     std::uint16_t defaultXf_;
     std::uint32_t sharedStringCellsAtLoad_ = 0;

@@ -180,7 +180,8 @@ Sheet* Workbook::InsertSheet(int position, const std::string& name)
     }
     globals_.insert(at, BoundSheetRecord(name));
     SheetEntry entry;
-    entry.sheet = std::make_unique<Sheet>(Sheet::NewSheetStream(), strings_, DefaultXf());
+    entry.fresh = Sheet::NewSheetStream();
+    entry.sheet = std::make_unique<Sheet>(entry.fresh, strings_, DefaultXf());
     sheets_.push_back(std::move(entry));
     return sheets_.back().sheet.get();
 }

@@ -45,8 +45,9 @@ public:
 private:
     struct SheetEntry {
         std::unique_ptr<Sheet> sheet;  // once the sheet has been asked for
-        std::size_t rawOffset = 0;     // otherwise the substream as it came, in the loaded stream
+        std::size_t rawOffset = 0;     // the substream as it came, in the loaded stream
         std::size_t rawLength = 0;
+        biff::Bytes fresh;             // the substream of a sheet the program added
     };
 
     Workbook() = default;
@@ -62,7 +63,7 @@ private:
     std::vector<std::unique_ptr<Format>> formats_;
     biff::CompoundFile container_;  // everything around the workbook stream
     std::string path_;              // the file it was loaded from, for messages
-    biff::Bytes loaded_;            // the workbook stream as read, for the sheets not asked for
+    biff::Bytes loaded_;            // the workbook stream as read: the sheets read their rows from it
 };
 
 }  // namespace jizdomat
