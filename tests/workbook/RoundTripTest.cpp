@@ -2,8 +2,11 @@
 // trip book appends to them, and take the new rows below their last row.
 #include "BookReaders.h"
 
+#include "outputs/CompoundFile.h"
 #include "outputs/TripBook.h"
 #include "outputs/Workbook.h"
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,39 @@ TEST(RoundTrip, RepeatedRunsReuseTheirCellFormats)
     EXPECT_EQ(book.Cell(0, 1, 0)->line.substr(book.Cell(0, 1, 0)->line.find("\t16\t")),
               book.Cell(0, 3, 0)->line.substr(book.Cell(0, 3, 0)->line.find("\t16\t")))
         << "the second run's first row uses the same XF as the first run's";
+}
+
+TEST(RoundTrip, StreamsBesideTheWorkbookAreCarriedOver)
+{
+    // Document properties and a macro storage, as Excel keeps them beside the workbook stream.
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList first{Trip(40, 30, 100, 120.5, 20)};
+    WriteTripBook(first, path);
+    biff::CompoundFile file = biff::ReadCompoundFile(path);
+    file.others.push_back({"\005SummaryInformation", false, biff::Bytes(300, 0x5A), {}});
+    file.others.push_back({"_VBA_PROJECT_CUR", true, {}, {{"VBA", true, {}, {{"dir", false, biff::Bytes(5000, 0x17), {}}}}}});
+    file.classId = {0x20, 0x08, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "w+b"), std::fclose);
+        biff::WriteCompoundFile(file, out.get());
+    }
+
+    TripList second{Trip(40, 30, 0, 0, 5)};
+    WriteTripBook(second, path);
+
+    const biff::CompoundFile after = biff::ReadCompoundFile(path);
+    ASSERT_EQ(after.others.size(), 2u);
+    const auto named = [&after](const std::string& name) {
+        return std::find_if(after.others.begin(), after.others.end(), [&](const auto& e) { return e.name == name; });
+    };
+    ASSERT_NE(named("\005SummaryInformation"), after.others.end());
+    EXPECT_EQ(named("\005SummaryInformation")->data, biff::Bytes(300, 0x5A));
+    ASSERT_NE(named("_VBA_PROJECT_CUR"), after.others.end());
+    ASSERT_EQ(named("_VBA_PROJECT_CUR")->children.size(), 1u);
+    EXPECT_EQ(named("_VBA_PROJECT_CUR")->children[0].children.at(0).data, biff::Bytes(5000, 0x17));
+    EXPECT_EQ(after.classId, file.classId);
+    EXPECT_EQ(ReadWithXlrd(path).Number(0, 2, kI), 120.5);
 }
 
 }  // namespace
