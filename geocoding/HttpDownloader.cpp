@@ -26,13 +26,6 @@ HRESULT LastSystemError()
     return HResultFromError(static_cast<std::uint32_t>(errno));
 }
 
-// A millisecond tick count that wraps like a 32-bit counter.
-std::uint32_t TickCount()
-{
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 }  // namespace
 
 CAsyncHttpDownloader::~CAsyncHttpDownloader()
@@ -273,14 +266,13 @@ void CAsyncHttpDownloader::DoBandwidthThrottling()
 {
     if (m_dbBandwidthLimit <= 0)
         return;
-    const std::uint32_t elapsed = TickCount() - m_dwStartTicks;
-    if (elapsed == 0)
+    using Milliseconds = std::chrono::duration<double, std::milli>;
+    const double elapsed = Milliseconds(std::chrono::steady_clock::now() - m_startTime).count();
+    if (elapsed <= 0)
         return;
     const double rate = static_cast<double>(m_nBytesDownloaded) / elapsed;
-    if (rate > m_dbBandwidthLimit) {
-        const auto pause = static_cast<std::int64_t>(rate * elapsed / m_dbBandwidthLimit - elapsed);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    }
+    if (rate > m_dbBandwidthLimit)
+        std::this_thread::sleep_for(Milliseconds(rate * elapsed / m_dbBandwidthLimit - elapsed));
 }
 
 HRESULT CAsyncHttpDownloader::WriteData()
@@ -366,7 +358,7 @@ HRESULT CAsyncHttpDownloader::SendRequest()
     std::string headers;
     GetHeaders(headers);
     m_nBytesDownloaded = 0;
-    m_dwStartTicks = TickCount();
+    m_startTime = std::chrono::steady_clock::now();
     m_dwLastStatusCode = 0;
     return request->Send(headers, nullptr, 0, GetTotalLength(), static_cast<CHttpHandle*>(this));
 }

@@ -13,6 +13,7 @@
 // stays on disk.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -100,14 +101,14 @@ protected:
     std::uint32_t m_dwOptionalDataLength = 0;
     std::uint32_t m_dwProxyAuthScheme = 0;
     std::uint64_t m_nBytesDownloaded = 0;
-    std::uint32_t m_dwStartTicks = 0;
+    // When the request was sent; finer than a millisecond tick, so that a body that
+    // arrives within one millisecond is held to the rate limit all the same.
+    std::chrono::steady_clock::time_point m_startTime;
     std::size_t m_nResponseGrowth = 0;
 
 public:
-    // What the owner may look at after a transfer.
-    std::uint32_t LastStatusCode() const { return m_dwLastStatusCode; }
+    // The answer's announced length after a transfer (all ones: unknown).
     std::uint64_t ContentLength() const { return m_nContentLength; }
-    std::uint64_t BytesDownloaded() const { return m_nBytesDownloaded; }
 };
 
 class CSyncHttpDownloader : public CAsyncHttpDownloader {

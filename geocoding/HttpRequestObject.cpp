@@ -566,7 +566,10 @@ void HttpRequestObject::Advance()
         }
         if (m_bHeadIn && !m_pReadInto && !m_bHeadWanted)
             return;  // the owner has not asked for the rest of the body yet
-        HttpAsyncResult failure{m_pReadInto ? kApiReadData : m_bHeadWanted ? kApiReceiveResponse : kApiSendRequest,
+        HttpAsyncResult failure{m_pReadInto        ? kApiReadData
+                                : m_bHeadWanted     ? kApiReceiveResponse
+                                : m_bWriteNotifyDue ? kApiWriteData
+                                                    : kApiSendRequest,
                                 WinHttpErrorFromCurl(m_result)};
         m_pReadInto = nullptr;
         m_bHeadWanted = false;

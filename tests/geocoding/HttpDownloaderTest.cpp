@@ -68,7 +68,7 @@ void AddRoutes(httplib::Server& server)
         res.set_content("HELLOWORLD", "text/plain");
     });
     server.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         res.set_content("late", "text/plain");
     });
     server.Put("/upload", [](const httplib::Request& req, httplib::Response& res) {
