@@ -121,7 +121,12 @@ void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& segme
     std::vector<std::span<const std::uint8_t>> body = segments;
     body[0] = segments[0].subspan(8);
     SegmentReader reader(body);
-    plainIndex_.reserve(unique);
+    // Every string takes at least three bytes, whatever the header claims.
+    std::size_t bytes = 0;
+    for (const auto& segment : segments) {
+        bytes += segment.size();
+    }
+    plainIndex_.reserve(std::min<std::size_t>(unique, bytes / 3));
     for (std::uint32_t i = 0; i < unique; ++i) {
         Entry entry;
         const std::uint16_t count = reader.U16();

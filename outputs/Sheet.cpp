@@ -193,8 +193,12 @@ void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::
     const std::uint16_t first = ReadU16(data, 2);
     std::uint16_t last = first;
     if (type == kMulRk || type == kMulBlank) {
+        const std::size_t each = type == kMulRk ? 6 : 2;
         RequireBytes(data, 0, 6);
         last = ReadU16(data, data.size() - 2);
+        if ((data.size() - 6) % each != 0 || last < first || (data.size() - 6) / each != std::size_t{last} - first + 1u) {
+            throw DamagedRecord("a MULRK or MULBLANK record has a wrong length");
+        }
     }
     if (first >= kColumnCount || last >= kColumnCount || last < first) {
         throw DamagedRecord("a cell record names a column outside the sheet");
