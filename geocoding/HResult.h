@@ -28,6 +28,10 @@ constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 
 // System and WinHTTP error numbers that the layer reports.
+constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr std::uint32_t ERROR_OUTOFMEMORY = 14;
+constexpr std::uint32_t ERROR_HANDLE_EOF = 38;
+constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr std::uint32_t ERROR_FILE_CORRUPT = 1392;
 constexpr std::uint32_t ERROR_WINHTTP_TIMEOUT = 12002;
 constexpr std::uint32_t ERROR_WINHTTP_INTERNAL_ERROR = 12004;

@@ -18,8 +18,6 @@ namespace jizdomat {
 namespace {
 
 constexpr std::uint32_t kChunkSize = 8096;
-constexpr std::uint32_t kErrorInvalidHandle = 6;
-constexpr std::uint32_t kErrorHandleEof = 38;
 
 HRESULT LastSystemError()
 {
@@ -107,7 +105,7 @@ HRESULT CAsyncHttpDownloader::SetCredentials(std::uint32_t scheme, std::uint32_t
         return S_FALSE;
     HttpRequestObject* request = Request();
     if (!request)
-        return HResultFromError(kErrorInvalidHandle);
+        return HResultFromError(ERROR_INVALID_HANDLE);
     return request->SetCredentials(target, scheme, user, server ? m_strPassword : m_strProxyPassword);
 }
 
@@ -284,7 +282,7 @@ HRESULT CAsyncHttpDownloader::WriteData()
         if (got < 0)
             return LastSystemError();
         if (got == 0 && m_nBytesUploaded < m_nFileToUploadSize)
-            return HResultFromError(kErrorHandleEof);  // the file shrank while it was sent
+            return HResultFromError(ERROR_HANDLE_EOF);  // the file shrank while it was sent
         const HRESULT hr = request->WriteData(m_pUploadBuffer.get(), static_cast<std::uint32_t>(got));
         if (Failed(hr))
             return hr;
@@ -341,7 +339,7 @@ HRESULT CAsyncHttpDownloader::SendRequest()
 {
     HttpRequestObject* request = Request();
     if (!request)
-        return HResultFromError(kErrorInvalidHandle);
+        return HResultFromError(ERROR_INVALID_HANDLE);
     m_dwOptionalDataLength = 0;
     m_pOptionalData = nullptr;
     m_dwProxyAuthScheme = 0;

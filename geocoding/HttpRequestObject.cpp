@@ -12,7 +12,6 @@ namespace jizdomat {
 namespace {
 
 constexpr long kReceiveChunk = 8096;
-constexpr std::uint32_t kErrorInvalidParameter = 87;
 
 long CurlSchemeFor(std::uint32_t scheme)
 {
@@ -86,7 +85,7 @@ HRESULT HttpRequestObject::Open(const std::shared_ptr<HttpConnectionObject>& con
     if (version == "HTTP/1.0")
         created->m_nHttpVersion = CURL_HTTP_VERSION_1_0;
     else if (!version.empty() && version != "HTTP/1.1")
-        return HResultFromError(kErrorInvalidParameter);
+        return HResultFromError(ERROR_INVALID_PARAMETER);
     if (created->m_loop)
         created->m_loop->Attach(created);
     request = std::move(created);
@@ -119,7 +118,7 @@ HRESULT HttpRequestObject::SetCredentials(std::uint32_t target, std::uint32_t sc
                                           const std::string& password)
 {
     if (CurlSchemeFor(scheme) == 0 || (target != kAuthTargetServer && target != kAuthTargetProxy))
-        return HResultFromError(kErrorInvalidParameter);
+        return HResultFromError(ERROR_INVALID_PARAMETER);
     std::lock_guard lock(m_mutex);
     if (target == kAuthTargetServer) {
         m_strUser = user;
