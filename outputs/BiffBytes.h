@@ -22,7 +22,7 @@ public:
 inline void RequireBytes(std::span<const std::uint8_t> data, std::size_t offset, std::size_t count)
 {
     if (offset > data.size() || data.size() - offset < count) {
-        throw DamagedRecord("a record is shorter than its fields");
+        throw DamagedRecord("záznam je kratší než jeho pole");
     }
 }
 

@@ -9,7 +9,7 @@ template <typename Visit>
 std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offset, Visit visit)
 {
     if (offset + 4 > stream.size() || ReadU16(stream, offset) != kBof) {
-        throw DamagedRecord("a sheet does not start where the workbook says");
+        throw DamagedRecord("list nezačíná tam, kde to sešit udává");
     }
     int depth = 0;
     std::size_t pos = offset;
@@ -17,7 +17,7 @@ std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offs
         const std::uint16_t type = ReadU16(stream, pos);
         const std::uint16_t length = ReadU16(stream, pos + 2);
         if (stream.size() - pos - 4 < length) {
-            throw DamagedRecord("the workbook stream is cut off inside a record");
+            throw DamagedRecord("data sešitu končí uprostřed záznamu");
         }
         visit(type, stream.subspan(pos + 4, length));
         pos += 4 + length;
@@ -27,7 +27,7 @@ std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offs
             return pos - offset;
         }
     }
-    throw DamagedRecord("the workbook stream ends before its end-of-file record");
+    throw DamagedRecord("data sešitu končí před svým koncovým záznamem");
 }
 
 }  // namespace

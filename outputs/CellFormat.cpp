@@ -39,7 +39,7 @@ std::uint16_t CellFormats::Resolve(const Format& format)
     }
     // Excel refuses a workbook with more cell formats than this.
     if (xfs_.size() >= 4050) {
-        throw std::length_error("the workbook holds the most cell formats Excel allows");
+        throw std::length_error("sešit už má nejvíce formátů buněk, kolik Excel dovolí");
     }
     xfs_.push_back(xf);
     return static_cast<std::uint16_t>(xfs_.size() - 1);

@@ -36,11 +36,11 @@ Bytes ReadStream(GsfInput* input)
 {
     const gsf_off_t size = gsf_input_size(input);
     if (size < 0) {
-        throw CompoundFileError("a stream of the compound file cannot be read");
+        throw CompoundFileError("datový proud souboru OLE2 nelze přečíst");
     }
     Bytes data(static_cast<std::size_t>(size));
     if (size > 0 && gsf_input_read(input, data.size(), data.data()) == nullptr) {
-        throw CompoundFileError("a stream of the compound file is cut off");
+        throw CompoundFileError("datový proud souboru OLE2 je useknutý");
     }
     return data;
 }
@@ -53,7 +53,7 @@ std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, bool skipWorkbook, B
         const char* name = gsf_infile_name_by_index(storage, i);
         GObjectPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
         if (!child || name == nullptr) {
-            throw CompoundFileError("an entry of the compound file cannot be opened");
+            throw CompoundFileError("položku souboru OLE2 nelze otevřít");
         }
         // Streams are infiles too, with no children count.
         const bool storage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
@@ -80,15 +80,15 @@ void WriteChildren(GsfOutfile* storage, const std::vector<CompoundEntry>& entrie
     for (const CompoundEntry& entry : entries) {
         GObjectPtr<GsfOutput> child(gsf_outfile_new_child(storage, entry.name.c_str(), entry.isStorage));
         if (!child) {
-            throw CompoundFileError("an entry of the compound file cannot be written");
+            throw CompoundFileError("položku souboru OLE2 nelze zapsat");
         }
         if (entry.isStorage) {
             WriteChildren(GSF_OUTFILE(child.get()), entry.children);
         } else if (!entry.data.empty() && !gsf_output_write(child.get(), entry.data.size(), entry.data.data())) {
-            throw CompoundFileError("a stream of the compound file cannot be written");
+            throw CompoundFileError("datový proud souboru OLE2 nelze zapsat");
         }
         if (!gsf_output_close(child.get())) {
-            throw CompoundFileError("a stream of the compound file cannot be closed");
+            throw CompoundFileError("datový proud souboru OLE2 nelze uzavřít");
         }
     }
 }
@@ -101,13 +101,13 @@ CompoundFile ReadCompoundFile(const std::string& path)
     GObjectPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &rawError));
     GErrorPtr error(rawError);
     if (!input) {
-        throw CompoundFileError(Describe(error.get(), "the file cannot be opened"));
+        throw CompoundFileError(Describe(error.get(), "soubor nelze otevřít"));
     }
     rawError = nullptr;
     GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &rawError));
     error.reset(rawError);
     if (!ole) {
-        throw CompoundFileError("it is not an OLE2 compound file (" + Describe(error.get(), "unknown layout") + ")");
+        throw CompoundFileError("není to soubor OLE2 (" + Describe(error.get(), "neznámé uspořádání") + ")");
     }
     CompoundFile file;
     bool haveWorkbook = false;
@@ -118,7 +118,7 @@ CompoundFile ReadCompoundFile(const std::string& path)
         file.workbook = std::move(workbook);
     }
     if (!haveWorkbook) {
-        throw CompoundFileError("it holds no Excel 97-2003 \"Workbook\" stream");
+        throw CompoundFileError("neobsahuje data sešitu Excel 97-2003 (\"Workbook\")");
     }
     gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.get()), file.classId.data());
     return file;
@@ -129,26 +129,26 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
     // The sink writes straight into `out` and leaves it open when closed.
     GObjectPtr<GsfOutput> sink(gsf_output_stdio_new_FILE("workbook", out, TRUE));
     if (!sink) {
-        throw CompoundFileError("the compound file cannot be started");
+        throw CompoundFileError("soubor OLE2 nelze založit");
     }
     {
         GObjectPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
         if (!ole) {
-            throw CompoundFileError("the compound file cannot be started");
+            throw CompoundFileError("soubor OLE2 nelze založit");
         }
         gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), file.classId.data());
         GObjectPtr<GsfOutput> workbook(gsf_outfile_new_child(ole.get(), "Workbook", FALSE));
         if (!workbook || !gsf_output_write(workbook.get(), file.workbook.size(), file.workbook.data()) ||
             !gsf_output_close(workbook.get())) {
-            throw CompoundFileError("the workbook stream cannot be written");
+            throw CompoundFileError("data sešitu nelze zapsat");
         }
         WriteChildren(ole.get(), file.others);
         if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
-            throw CompoundFileError("the compound file cannot be finished");
+            throw CompoundFileError("soubor OLE2 nelze dokončit");
         }
     }
     if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get())) {
-        throw CompoundFileError("the compound file cannot be finished");
+        throw CompoundFileError("soubor OLE2 nelze dokončit");
     }
 }
 

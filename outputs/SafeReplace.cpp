@@ -36,7 +36,7 @@ public:
                 file_ = fdopen(fd, "w+b");
                 if (file_ == nullptr) {
                     close(fd);
-                    Fail("cannot write " + path_.string());
+                    Fail("nelze zapsat " + path_.string());
                 }
                 return;
             }
@@ -44,7 +44,7 @@ public:
                 break;
             }
         }
-        Fail("cannot create a new file in " + target.parent_path().string());
+        Fail("nelze vytvořit nový soubor ve složce " + target.parent_path().string());
     }
 
     ~TemporaryFile()
@@ -68,7 +68,7 @@ public:
         std::FILE* file = file_;
         file_ = nullptr;
         if (std::fclose(file) != 0) {
-            Fail("cannot finish writing " + path_.string());
+            Fail("nelze dokončit zápis " + path_.string());
         }
     }
 
@@ -102,18 +102,18 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
     // The new file keeps the permissions of the one it replaces.
     struct stat old {};
     if (stat(target.c_str(), &old) == 0 && fchmod(fileno(file.File()), old.st_mode & 07777) != 0) {
-        Fail("cannot copy the permissions of " + target.string());
+        Fail("nelze převzít oprávnění souboru " + target.string());
     }
     write(file.File());
     if (std::fflush(file.File()) != 0 || std::ferror(file.File())) {
-        Fail("cannot write " + file.Path().string());
+        Fail("nelze zapsat " + file.Path().string());
     }
     if (fsync(fileno(file.File())) != 0) {
-        Fail("cannot flush " + file.Path().string() + " to disk");
+        Fail("nelze uložit na disk " + file.Path().string());
     }
     file.Close();
     if (rename(file.Path().c_str(), target.c_str()) != 0) {
-        Fail("cannot replace " + target.string());
+        Fail("nelze nahradit " + target.string());
     }
     file.Keep();
     // The rename itself is made durable by flushing the folder; a folder that

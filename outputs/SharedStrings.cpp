@@ -52,7 +52,7 @@ public:
             }
             if (highByte) {
                 if (segments_[segment_].size() - pos_ < 2) {
-                    throw DamagedRecord("a shared string breaks inside a character");
+                    throw DamagedRecord("sdílený text je přerušen uprostřed znaku");
                 }
                 text.push_back(static_cast<char16_t>(segments_[segment_][pos_] | (segments_[segment_][pos_ + 1] << 8)));
                 pos_ += 2;
@@ -67,7 +67,7 @@ private:
     void NextSegment()
     {
         if (segment_ + 1 >= segments_.size()) {
-            throw DamagedRecord("the shared string table ends inside a string");
+            throw DamagedRecord("tabulka sdílených textů končí uprostřed textu");
         }
         ++segment_;
         pos_ = 0;

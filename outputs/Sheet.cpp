@@ -141,7 +141,7 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
         }
     }
     if (records_.size() < 2 || records_.back().type != kEof) {
-        throw DamagedRecord("a sheet ends before its end-of-file record");
+        throw DamagedRecord("list končí před svým koncovým záznamem");
     }
     if (!haveIndex) {
         indexAt_ = 1;
@@ -197,11 +197,11 @@ void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::
         RequireBytes(data, 0, 6);
         last = ReadU16(data, data.size() - 2);
         if ((data.size() - 6) % each != 0 || last < first || (data.size() - 6) / each != std::size_t{last} - first + 1u) {
-            throw DamagedRecord("a MULRK or MULBLANK record has a wrong length");
+            throw DamagedRecord("záznam MULRK nebo MULBLANK má chybnou délku");
         }
     }
     if (first >= kColumnCount || last >= kColumnCount || last < first) {
-        throw DamagedRecord("a cell record names a column outside the sheet");
+        throw DamagedRecord("záznam buňky leží ve sloupci mimo list");
     }
     row.rawFirstColumn = std::min(row.rawFirstColumn, first);
     row.rawEndColumn = std::max<std::uint16_t>(row.rawEndColumn, static_cast<std::uint16_t>(last + 1));
@@ -242,7 +242,7 @@ Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const
         // Several cells in one record: held cell by cell, merged again on write.
         const std::size_t each = type == kMulRk ? 6 : 2;
         if (data.size() < 6 || (data.size() - 6) % each != 0) {
-            throw DamagedRecord("a MULRK or MULBLANK record has a wrong length");
+            throw DamagedRecord("záznam MULRK nebo MULBLANK má chybnou délku");
         }
         const std::size_t count = (data.size() - 6) / each;
         Cell* cell = nullptr;
@@ -250,7 +250,7 @@ Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const
             const std::size_t at = 4 + i * each;
             const int column = first + static_cast<int>(i);
             if (column >= kColumnCount) {
-                throw DamagedRecord("a MULRK or MULBLANK record runs past the last column");
+                throw DamagedRecord("záznam MULRK nebo MULBLANK přesahuje poslední sloupec");
             }
             cell = &PutCell(row, column, type == kMulRk ? kRk : kBlank, data.subspan(at + 2, each - 2));
             cell->xf = ReadU16(data, at);

@@ -100,7 +100,7 @@ void Workbook::ReadStream(Bytes stream)
     std::vector<Record> records = ReadSubstream(stream, 0);
     const Record& bof = records.front();
     if (bof.data.size() < 4 || ReadU16(bof.data, 0) != kBiff8Version || ReadU16(bof.data, 2) != kBofGlobals) {
-        throw DamagedRecord("it is not in the Excel 97-2003 (BIFF8) format");
+        throw DamagedRecord("není ve formátu Excel 97-2003 (BIFF8)");
     }
 
     std::vector<Record> globals;
@@ -118,7 +118,7 @@ void Workbook::ReadStream(Bytes stream)
         inSst = false;
         switch (record.type) {
         case kFilePass:
-            throw DamagedRecord("it is protected by a password");
+            throw DamagedRecord("je chráněn heslem");
         case kSst:
             inSst = true;
             haveSst = true;
@@ -143,7 +143,7 @@ void Workbook::ReadStream(Bytes stream)
         globals.push_back(std::move(record));  // the SST segments point into SST and CONTINUE records, never these
     }
     if (xfs.empty()) {
-        throw DamagedRecord("it holds no cell formats");
+        throw DamagedRecord("neobsahuje žádné formáty buněk");
     }
     if (!haveSst) {
         globals.insert(globals.end() - 1, Record{kSst, {}});
