@@ -27,6 +27,23 @@ struct GErrorFree {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
+// libgsf logs its own complaints about a damaged file on stderr; the caller
+// reports the file in its own words, so they are dropped while a file is read.
+class QuietGsfLog {
+public:
+    QuietGsfLog()
+        : handler_(g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                                     [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr))
+    {
+    }
+    ~QuietGsfLog() { g_log_remove_handler("libgsf:msole", handler_); }
+    QuietGsfLog(const QuietGsfLog&) = delete;
+    QuietGsfLog& operator=(const QuietGsfLog&) = delete;
+
+private:
+    guint handler_;
+};
+
 std::string Describe(GError* error, const char* fallback)
 {
     return error != nullptr && error->message != nullptr ? error->message : fallback;
@@ -97,6 +114,7 @@ void WriteChildren(GsfOutfile* storage, const std::vector<CompoundEntry>& entrie
 
 CompoundFile ReadCompoundFile(const std::string& path)
 {
+    const QuietGsfLog quiet;
     GError* rawError = nullptr;
     GObjectPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &rawError));
     GErrorPtr error(rawError);
