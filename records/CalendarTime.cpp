@@ -1,5 +1,7 @@
 #include "records/CalendarTime.h"
 
+#include <cstdint>
+
 namespace jizdomat {
 
 namespace {
@@ -20,6 +22,23 @@ std::int64_t DaysFromCivil(std::int64_t year, int month)
     const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5;
     const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
+}
+
+// The date of a day counted from 1970-01-01 (proleptic Gregorian calendar).
+CalendarTime CivilFromDays(std::int64_t days)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    CalendarTime t;
+    t.nDay = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    t.nMonth = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    t.nYear = static_cast<int>(yearOfEra + era * 400 + (t.nMonth <= 2));
+    return t;
 }
 
 }  // namespace
@@ -58,17 +77,14 @@ CalendarTime CalendarFromSeconds(std::int64_t seconds)
         rest += 86400;
         --days;
     }
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    CalendarTime t;
-    t.nDay = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    t.nMonth = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    t.nYear = static_cast<int>(yearOfEra + era * 400 + (t.nMonth <= 2));
+    // Consecutive fixes share their day: its date is kept.
+    thread_local std::int64_t lastDays = INT64_MIN;
+    thread_local CalendarTime lastDate;
+    if (days != lastDays) {
+        lastDays = days;
+        lastDate = CivilFromDays(days);
+    }
+    CalendarTime t = lastDate;
     t.nHour = static_cast<int>(rest / 3600);
     t.nMinute = static_cast<int>(rest / 60 % 60);
     t.nSecond = static_cast<int>(rest % 60);

@@ -22,6 +22,17 @@ std::optional<std::string_view> ValueAfter(std::string_view parameters, char let
     return rest;
 }
 
+// The first ",*" at or after `from`, found by its rarer "*".
+std::size_t FindClosing(std::string_view text, std::size_t from)
+{
+    for (std::size_t star = text.find('*', from); star != std::string_view::npos;
+         star = text.find('*', star + 1)) {
+        if (star > from && text[star - 1] == ',')
+            return star - 1;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 CanValues ParseCanValues(std::string_view entryText)
@@ -30,7 +41,7 @@ CanValues ParseCanValues(std::string_view entryText)
     const std::size_t start = entryText.find(kPrefix);
     if (start == std::string_view::npos)
         return values;
-    const std::size_t end = entryText.find(",*", start);
+    const std::size_t end = FindClosing(entryText, start);
     if (end == std::string_view::npos || end - start >= kMaxSentence)
         return values;
     const std::string_view parameters =

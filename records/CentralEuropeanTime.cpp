@@ -1,5 +1,7 @@
 #include "records/CentralEuropeanTime.h"
 
+#include <climits>
+
 namespace jizdomat {
 
 namespace {
@@ -16,6 +18,30 @@ std::int64_t ChangeInstant(int year, int month)
     return seconds - weekday * 86400;
 }
 
+struct SummerTime {
+    int nYear;
+    std::int64_t nStart;
+    std::int64_t nEnd;
+};
+
+// A run's fixes mostly share one year: its two change instants are kept.
+const SummerTime& SummerTimeOf(int year)
+{
+    thread_local SummerTime last{INT_MIN, 0, 0};
+    if (last.nYear != year)
+        last = {year, ChangeInstant(year, 3), ChangeInstant(year, 10)};
+    return last;
+}
+
+// The year of the instant. A day past a month's end never leaves the year of a
+// time in the usual ranges (December has 31 days), so only others are counted.
+int YearOf(const CalendarTime& t, std::int64_t seconds)
+{
+    const bool bUsual = t.nMonth >= 1 && t.nMonth <= 12 && t.nDay >= 1 && t.nDay <= 31 && t.nHour >= 0 &&
+                        t.nHour <= 23 && t.nMinute >= 0 && t.nMinute <= 59 && t.nSecond >= 0 && t.nSecond <= 59;
+    return bUsual ? t.nYear : CalendarFromSeconds(seconds).nYear;
+}
+
 }  // namespace
 
 CalendarTime ToCentralEuropeanTime(const CalendarTime& utc, bool bAdjustTime)
@@ -23,8 +49,8 @@ CalendarTime ToCentralEuropeanTime(const CalendarTime& utc, bool bAdjustTime)
     const std::int64_t seconds = SecondsSinceEpoch(utc);
     if (!bAdjustTime)
         return CalendarFromSeconds(seconds);
-    const int year = CalendarFromSeconds(seconds).nYear;
-    const bool bSummer = seconds >= ChangeInstant(year, 3) && seconds < ChangeInstant(year, 10);
+    const SummerTime& summer = SummerTimeOf(YearOf(utc, seconds));
+    const bool bSummer = seconds >= summer.nStart && seconds < summer.nEnd;
     return CalendarFromSeconds(seconds + (bSummer ? 7200 : 3600));
 }
 

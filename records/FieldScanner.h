@@ -17,6 +17,9 @@ double ReadLeadingNumber(std::string_view text);
 // 32 bits stop at the nearest limit.
 int ReadLeadingInteger(std::string_view text);
 
+// The end of the field that starts at `pos`: the next "," or "*", or npos.
+std::size_t FieldEnd(std::string_view text, std::size_t pos);
+
 // Where ScanFields puts one field: a text (a view into the sentence) or a number.
 using FieldTarget = std::variant<std::string_view*, double*>;
 

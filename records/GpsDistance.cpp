@@ -16,16 +16,29 @@ double Radians(double degrees)
 
 }  // namespace
 
+GpsPoint::GpsPoint(double lat, double lon)
+    : dLat(lat),
+      dLon(lon),
+      dCosLat(std::cos(Radians(lat))),
+      dSinLat(std::sin(Radians(lat))),
+      dCosLon(std::cos(Radians(lon))),
+      dSinLon(std::sin(Radians(lon)))
+{
+}
+
+double GpsDistance(const GpsPoint& a, const GpsPoint& b)
+{
+    if (a.dLat == b.dLat && a.dLon == b.dLon)
+        return 0.0;
+    // Each product from left to right, the three terms added in this order.
+    const double x = a.dCosLon * a.dCosLat * b.dCosLat * b.dCosLon +
+                     a.dSinLon * a.dCosLat * b.dCosLat * b.dSinLon + b.dSinLat * a.dSinLat;
+    return std::acos(x) * kEarthRadiusKm;
+}
+
 double GpsDistance(double latA, double lonA, double latB, double lonB)
 {
-    if (latA == latB && lonA == lonB)
-        return 0.0;
-    const double phiA = Radians(latA), lambdaA = Radians(lonA);
-    const double phiB = Radians(latB), lambdaB = Radians(lonB);
-    const double x = std::cos(lambdaA) * std::cos(phiA) * std::cos(phiB) * std::cos(lambdaB) +
-                     std::sin(lambdaA) * std::cos(phiA) * std::cos(phiB) * std::sin(lambdaB) +
-                     std::sin(phiB) * std::sin(phiA);
-    return std::acos(x) * kEarthRadiusKm;
+    return GpsDistance(GpsPoint(latA, lonA), GpsPoint(latB, lonB));
 }
 
 }  // namespace jizdomat

@@ -1,6 +1,7 @@
 #include "records/Nmea0183.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "records/FieldScanner.h"
 
@@ -29,6 +30,25 @@ FixStatus StatusOf(std::string_view field)
     return FixStatus::Unknown;
 }
 
+// The exclusive-or of all bytes, eight at a time.
+unsigned XorOfBytes(std::string_view bytes)
+{
+    std::uint64_t wide = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        wide ^= word;
+    }
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    unsigned x = static_cast<unsigned>(wide & 0xFF);
+    for (; i < bytes.size(); ++i)
+        x ^= static_cast<unsigned char>(bytes[i]);
+    return x;
+}
+
 }  // namespace
 
 std::string_view SENTENCE::AddressField() const
@@ -36,8 +56,8 @@ std::string_view SENTENCE::AddressField() const
     const std::string_view text = Text();
     if (text.empty())
         return {};
-    const std::string_view rest = text.substr(1);
-    return rest.substr(0, rest.find_first_of(",*"));
+    const std::size_t end = FieldEnd(text, 1);
+    return text.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
 }
 
 bool SENTENCE::IsChecksumGood() const
@@ -46,14 +66,13 @@ bool SENTENCE::IsChecksumGood() const
     const std::size_t star = text.find('*');
     if (star == std::string_view::npos)
         return true;
-    std::string_view field = text.substr(star + 1);
-    field = field.substr(0, field.find_first_of(",*"));
+    const std::size_t end = FieldEnd(text, star + 1);
+    const std::string_view field =
+        text.substr(star + 1, end == std::string_view::npos ? std::string_view::npos : end - star - 1);
     if (field.empty())
         return true;
 
-    unsigned computed = 0;
-    for (std::size_t i = 1; i < star; ++i)
-        computed ^= static_cast<unsigned char>(text[i]);
+    const unsigned computed = XorOfBytes(text.substr(1, star - 1));
     // Every leading hex digit counts, so digits run on from a joined line make a
     // different (larger) number; it stops growing once it can no longer match.
     std::uint32_t given = 0;
@@ -106,7 +125,7 @@ bool NMEA0183::Parse()
     }
     const std::string_view address = m_sentence.AddressField();
     if (!address.empty() && address.front() == 'P')
-        m_strLastSentenceIdReceived.assign("P");
+        m_strLastSentenceIdReceived.assign(1, 'P');
     else
         m_strLastSentenceIdReceived.assign(address.substr(address.size() < 3 ? 0 : address.size() - 3));
 

@@ -151,7 +151,7 @@ bool ReadRecordEntry(RecordStream& stream, RecordEntry& entry)
         // A head line: the one that completed the previous entry, or the next
         // one found. A line read as the stream ends is not used here.
         if (entry.bHasPendingHead) {
-            entry.strText.assign(entry.strPendingHead);
+            entry.strText.swap(entry.strPendingHead);  // both keep their room
             entry.nLine = entry.nPendingLine;
             entry.bHasPendingHead = false;
         } else {

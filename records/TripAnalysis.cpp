@@ -8,7 +8,6 @@
 #include "records/CalendarTime.h"
 #include "records/CentralEuropeanTime.h"
 #include "records/Degrees.h"
-#include "records/GpsDistance.h"
 #include "records/RecordReader.h"
 #include "records/RmcDecoding.h"
 #include "records/RunError.h"
@@ -123,8 +122,8 @@ void ApplyFix(TripRecord& trip, const RMC& fix, TripWorkingState& state, bool bA
     if (speed > trip.dMaxSpeed)
         trip.dMaxSpeed = speed;
 
-    const double lat = NmeaToDegrees(fix.Position.Latitude.dValue);
-    const double lon = NmeaToDegrees(fix.Position.Longitude.dValue);
+    const GpsPoint here(NmeaToDegrees(fix.Position.Latitude.dValue), NmeaToDegrees(fix.Position.Longitude.dValue));
+    const double lat = here.dLat, lon = here.dLon;
     trip.strArrivalDate.assign(texts.date, texts.nDate);
     trip.strArrivalTime.assign(texts.time, texts.nTime);
     trip.dArrivalLat = lat;
@@ -137,12 +136,11 @@ void ApplyFix(TripRecord& trip, const RMC& fix, TripWorkingState& state, bool bA
         trip.bHasFix = true;
         trip.dDistanceGps = 0.0;
     } else {
-        const double leg = GpsDistance(lat, lon, state.dPreviousLat, state.dPreviousLon);
+        const double leg = GpsDistance(here, state.previous);
         if (!std::isnan(leg) && leg <= kMaxLegKm)
             trip.dDistanceGps += leg;
     }
-    state.dPreviousLat = lat;
-    state.dPreviousLon = lon;
+    state.previous = here;
 }
 
 void ApplyCanValues(TripRecord& trip, const CanValues& values, RunWorkingState& run)

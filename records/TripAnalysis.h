@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "records/CanValues.h"
+#include "records/GpsDistance.h"
 #include "records/Nmea0183.h"
 #include "records/TripRecord.h"
 
@@ -18,8 +19,7 @@ struct RunWorkingState {
 
 // What one analysis carries from fix to fix.
 struct TripWorkingState {
-    double dPreviousLat = 0.0;
-    double dPreviousLon = 0.0;
+    GpsPoint previous;       // the previous fix's position, (0, 0) at the start
     std::int64_t nLine = 0;  // the line of the entry being applied, for error reports
 };
 
