@@ -45,16 +45,20 @@ bool ReadPlainDecimal(const char* p, const char* last, double& value)
     return true;
 }
 
+// Steps over a leading "+" or "-"; true for "-".
+bool TakeSign(std::string_view text, std::size_t& i)
+{
+    if (i >= text.size() || (text[i] != '+' && text[i] != '-'))
+        return false;
+    return text[i++] == '-';
+}
+
 }  // namespace
 
 double ReadLeadingNumber(std::string_view text)
 {
     std::size_t i = 0;
-    bool bNegative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        bNegative = text[i] == '-';
-        ++i;
-    }
+    const bool bNegative = TakeSign(text, i);
     // Only digits and a point start a number: no second sign, no "inf" or "nan".
     if (i == text.size() || !(IsDigit(text[i]) || text[i] == '.'))
         return 0.0;
@@ -74,11 +78,7 @@ double ReadLeadingNumber(std::string_view text)
 int ReadLeadingInteger(std::string_view text)
 {
     std::size_t i = 0;
-    bool bNegative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        bNegative = text[i] == '-';
-        ++i;
-    }
+    const bool bNegative = TakeSign(text, i);
     std::int64_t value = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
         value = value * 10 + (text[i] - '0');
