@@ -63,13 +63,15 @@ def main():
     finally:
         shared_server.shutdown()
         fresh_server.shutdown()
-    medians = dict((name, float(ms)) for name, ms in (line.split() for line in run.stdout.splitlines()))
-    print("100 lookups each way, interleaved in rounds of 10, loopback servers")
-    print("  one run, shared session:     median %.3f ms per lookup, %d requests, %d TCP connection(s)"
-          % (medians["shared"], shared["requests"], shared["connections"]))
-    print("  new connection every lookup: median %.3f ms per lookup, %d requests, %d TCP connection(s)"
-          % (medians["fresh"], fresh["requests"], fresh["connections"]))
-    print("  ratio (shared / new connection): %.2f" % (medians["shared"] / medians["fresh"]))
+    times = {name: (float(median), float(tenth))
+             for name, median, tenth in (line.split() for line in run.stdout.splitlines())}
+    print("100 lookups each way, interleaved in rounds of 2, loopback servers")
+    for label, name, counts in (("one run, shared session:    ", "shared", shared),
+                                ("new connection every lookup:", "fresh", fresh)):
+        print("  %s median %.3f ms per lookup (10th percentile %.3f), %d requests, %d TCP connection(s)"
+              % (label, times[name][0], times[name][1], counts["requests"], counts["connections"]))
+    print("  ratio (shared / new connection): median %.2f, 10th percentile %.2f"
+          % (times["shared"][0] / times["fresh"][0], times["shared"][1] / times["fresh"][1]))
     return 0 if shared["connections"] == 1 else 1
 
 

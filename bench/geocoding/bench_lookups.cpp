@@ -3,7 +3,7 @@
 // (one client, its session and connection cache shared, the connection closed
 // after each lookup as the place lookup does) beside the same 100 lookups with
 // a new client, and so a new TCP connection, each time. The two ways are
-// interleaved in rounds of ten, each against its own server.
+// interleaved in rounds of two, each against its own server.
 //
 // Usage: bench_geocoding_lookups SHARED_BASE_URL FRESH_BASE_URL
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geocoding/Nominatim.h"
@@ -21,7 +22,7 @@ using namespace jizdomat;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLookups = 100;
-constexpr int kRound = 10;
+constexpr int kRound = 2;
 
 double TimedLookup(CNominatim& client, int i)
 {
@@ -40,10 +41,12 @@ double TimedLookup(CNominatim& client, int i)
     return ms;
 }
 
-double Median(std::vector<double> values)
+// The median and the tenth percentile: the shared machine's load spreads the
+// upper half, the fast tail shows what a lookup itself costs.
+std::pair<double, double> MedianAndTenth(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return (values[values.size() / 2] + values[(values.size() - 1) / 2]) / 2;
+    return {(values[values.size() / 2] + values[(values.size() - 1) / 2]) / 2, values[values.size() / 10]};
 }
 
 }  // namespace
@@ -78,6 +81,8 @@ int main(int argc, char* argv[])
             sharedRound();
         }
     }
-    std::printf("shared %.3f\nfresh %.3f\n", Median(shared), Median(fresh));
+    const auto [sharedMedian, sharedTenth] = MedianAndTenth(shared);
+    const auto [freshMedian, freshTenth] = MedianAndTenth(fresh);
+    std::printf("shared %.3f %.3f\nfresh %.3f %.3f\n", sharedMedian, sharedTenth, freshMedian, freshTenth);
     return 0;
 }
