@@ -1,0 +1,36 @@
+// The place lookup with the client's own time-outs: a server that accepts and
+// never answers costs one stall time-out (30 s), then the run goes on. Slow by
+// design, so it runs in the ordinary build only.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "geocoding/PlaceLookup.h"
+#include "MisbehavingServer.h"
+#include "PrivateTempFolder.h"
+
+namespace jizdomat {
+namespace {
+
+using testing::Answer;
+using testing::MisbehavingServer;
+
+TEST(StalledLookup, EndsAfterTheStallTimeOutAndTheRunGoesOn)
+{
+    testing::PrivateTempFolder temp;
+    MisbehavingServer server([](int request) { return request == 0 ? Answer::Silent : Answer::Good; });
+    TripList trips(2);
+    const auto start = std::chrono::steady_clock::now();
+    LookUpPlaces(trips, 1, NominatimServers{server.BaseUrl(), server.BaseUrl()});
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_LT(took, std::chrono::seconds(45));
+    EXPECT_EQ(server.Requests(), 4);
+    EXPECT_EQ(trips[0].strDeparturePlace, "?");
+    EXPECT_EQ(trips[0].strArrivalPlace, MisbehavingServer::PlaceName(1));
+    EXPECT_EQ(trips[1].strArrivalPlace, MisbehavingServer::PlaceName(3));
+    EXPECT_TRUE(temp.Files().empty());
+}
+
+}  // namespace
+}  // namespace jizdomat
