@@ -11,16 +11,27 @@ medians are compared. Peak memory of one `jizdomat trips` run is measured with
 """
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import sys
 import time
 
 
-def timed(cmd):
+def cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def timed(cmd, cpu=None):
+    """Wall seconds of one run; its CPU seconds (user + system) go to `cpu`."""
+    cpu_before = cpu_seconds()
     start = time.perf_counter()
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    if cpu is not None:
+        cpu.append(cpu_seconds() - cpu_before)
+    return wall
 
 
 def peak_memory_kb(cmd):
@@ -54,9 +65,10 @@ def main():
     for cmd in (wc, trips):  # warm the cache and check both run
         timed(cmd)
     times = {"wc": [], "trips": []}
+    cpu = {"wc": [], "trips": []}
     for _ in range(args.rounds):
-        times["wc"].append(timed(wc))
-        times["trips"].append(timed(trips))
+        times["wc"].append(timed(wc, cpu["wc"]))
+        times["trips"].append(timed(trips, cpu["trips"]))
     wc_s = statistics.median(times["wc"])
     trips_s = statistics.median(times["trips"])
     peak = peak_memory_kb(trips)
@@ -66,6 +78,8 @@ def main():
     print("wc -l:            %.3f s median of %d (%.0f MB/s)" % (wc_s, args.rounds, mb / wc_s))
     print("jizdomat trips:   %.3f s median of %d (%.0f MB/s)" % (trips_s, args.rounds, mb / trips_s))
     print("ratio:            %.2f x wc -l (target at most 10)" % (trips_s / wc_s))
+    print("CPU time (median): wc -l %.3f s, jizdomat trips %.3f s"
+          % (statistics.median(cpu["wc"]), statistics.median(cpu["trips"])))
     print("peak memory:      %s kB" % peak)
     return 0 if trips_s / wc_s <= 10 else 1
 
