@@ -8,13 +8,21 @@ namespace jizdomat {
 
 namespace {
 
+// Walks the node's descendants in document order without recursion: a server's
+// answer may nest elements deeper than the stack could follow.
 void AppendCharacterData(const pugi::xml_node& node, std::string& text)
 {
-    for (const pugi::xml_node& child : node.children()) {
+    pugi::xml_node child = node.first_child();
+    while (child) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             text += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendCharacterData(child, text);
+        if (child.type() == pugi::node_element && child.first_child()) {
+            child = child.first_child();
+            continue;
+        }
+        while (!child.next_sibling() && child.parent() != node)
+            child = child.parent();
+        child = child.next_sibling();
     }
 }
 
