@@ -157,10 +157,12 @@ TEST(KilledSave, LeavesTheOldOrTheNewWorkbookNeverABrokenOne)
     ASSERT_EQ(RowsOf(path), rows + kAppended);
 
     std::mt19937 random(20240514);
-    std::uniform_int_distribution<long long> delayNs(0, std::chrono::nanoseconds(saveTime).count());
+    // Kills spread over the whole save and a little past it, so that some land
+    // around the rename and some after the save has finished.
+    std::uniform_int_distribution<long long> delayNs(0, std::chrono::nanoseconds(saveTime).count() * 13 / 10);
     int killedBefore = 0;
     int finished = 0;
-    for (int attempt = 0; attempt < 30; ++attempt) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
         rows = RowsOf(path);
         const bool done = AppendAndKill(path, kAppended, std::chrono::nanoseconds(delayNs(random)));
         const int after = RowsOf(path);
