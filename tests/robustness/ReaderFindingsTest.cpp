@@ -4,9 +4,18 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "geocoding/NominatimAnswer.h"
+#include "outputs/TripBook.h"
+#include "outputs/Workbook.h"
+#include "records/RunError.h"
+#include "PrivateTempFolder.h"
 
 namespace jizdomat {
 namespace {
@@ -30,6 +39,60 @@ TEST(NominatimAnswerFinding, DeeplyNestedResultTextIsGatheredWithoutOverflow)
 
     EXPECT_EQ(GetNodeText(document.child("reversegeocode").child("result")), "Brno, Česko!");
 }
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> WorkbookFindings()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(JM_FINDINGS_DIR "/workbook")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Workbooks that fuzz_workbook found (findings/workbook/, one file each): two
+// trips appended either fail with a RunError and leave the file as it was, or
+// give a workbook that loads again with the two rows on its first sheet.
+//   cell-past-last-column-in-a-split-row.xls: a cell in column 268 of a row
+//   whose records another row's record interrupts was taken in, written out,
+//   and the saved workbook could no longer be read.
+class WorkbookFinding : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WorkbookFinding, AppendLeavesTheFileAloneOrSavesAWorkbookThatLoads)
+{
+    testing::PrivateTempFolder folder;
+    const std::filesystem::path path = std::filesystem::path(folder.Path()) / "book.xls";
+    std::filesystem::copy_file(std::filesystem::path(JM_FINDINGS_DIR "/workbook") / GetParam(), path);
+    const std::string before = FileBytes(path);
+    TripList trips(2);
+    try {
+        WriteTripBook(trips, path.string());
+    } catch (const RunError&) {
+        EXPECT_EQ(FileBytes(path), before);
+        return;
+    }
+    std::unique_ptr<Workbook> saved = Workbook::Create();
+    try {
+        ASSERT_TRUE(saved->Load(path.string()));
+        ASSERT_NE(saved->GetSheet(0), nullptr);
+        EXPECT_GE(saved->GetSheet(0)->FirstFreeRow(), 2);
+    } catch (const RunError& error) {
+        ADD_FAILURE() << "the saved workbook does not load: " << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Found, WorkbookFinding, ::testing::ValuesIn(WorkbookFindings()),
+                         [](const auto& info) {
+                             std::string name = info.param.substr(0, info.param.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace jizdomat
