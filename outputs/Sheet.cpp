@@ -258,6 +258,9 @@ Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const
         return cell;
     }
     RequireBytes(data, 0, 6);
+    if (first >= kColumnCount) {
+        throw DamagedRecord("záznam buňky leží ve sloupci mimo list");
+    }
     Cell& cell = PutCell(row, first, type, data.subspan(6));
     cell.xf = ReadU16(data, 4);
     return &cell;
