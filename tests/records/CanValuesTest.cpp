@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -15,6 +17,12 @@ struct CanCase {
     std::string entry;
     Value r, s, t, l;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const CanCase& c, std::ostream* os)
+{
+    *os << c.entry;
+}
 
 class ParseCanValuesTest : public ::testing::TestWithParam<CanCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace jizdomat {
@@ -11,6 +13,12 @@ struct ConversionCase {
     std::string utf8;
     std::string cp1250;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << c.cp1250.size() << " bytes";
+}
 
 class Utf8ToCp1250Test : public ::testing::TestWithParam<ConversionCase> {};
 

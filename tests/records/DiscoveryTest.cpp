@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +52,12 @@ struct ProbeCase {
     int fixes;           // nProbeFixes of an accepted file, 0 for a rejected one
     std::int64_t key;    // nSortKey of an accepted file
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const ProbeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ProbeRecordFileTest : public ::testing::TestWithParam<ProbeCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -58,6 +60,12 @@ struct FailedCase {
     const char* timeAfter;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const FailedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FailedDecodeTest : public ::testing::TestWithParam<FailedCase> {};
 
 TEST_P(FailedDecodeTest, KeepsThePreviousFields)
@@ -98,6 +106,12 @@ struct DecodeCase {
     double knots;
     const char* date;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GoodDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 

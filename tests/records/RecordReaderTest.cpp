@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +36,12 @@ struct LineCase {
     std::string content;
     std::vector<std::string> lines;  // every read up to the one that ends the stream
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadRecordLineTest : public ::testing::TestWithParam<LineCase> {};
 
@@ -98,6 +106,12 @@ struct EntryCase {
     std::string content;
     std::vector<std::string> entries;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const EntryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<std::string> ReadAllEntries(const std::string& content)
 {

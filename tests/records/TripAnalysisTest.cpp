@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -168,6 +170,12 @@ struct ErrorCase {
     std::string content;
     const char* where;  // ":line: kind"
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AnalyseTripErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
