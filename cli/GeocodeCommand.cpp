@@ -7,6 +7,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "geocoding/Nominatim.h"
 #include "records/Profile.h"
 
@@ -29,24 +30,6 @@ QStringList NumbersAfterOptions(const QStringList& args)
         (isNumber ? numbers : options) << args[i];
     }
     return options + QStringList{"--"} + numbers;
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
 }
 
 std::string PlaceJson(HRESULT status, const CNominatimPlace& place)

@@ -14,6 +14,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "outputs/Refuelling.h"
 #include "records/Discovery.h"
 #include "records/RunError.h"
@@ -75,33 +76,10 @@ std::string NumberText(double d)
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, d).ptr);
 }
 
-std::string JsonText(std::string_view text)
-{
-    std::string out = "\"";
-    for (const char c : AsUtf8(text)) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string JsonValue(const FieldValue& value)
 {
     if (const auto* text = std::get_if<std::string_view>(&value))
-        return JsonText(*text);
+        return JsonString(AsUtf8(*text));
     if (const auto* d = std::get_if<double>(&value))
         return std::isfinite(*d) ? NumberText(*d) : "null";  // JSON has no infinity
     if (const auto* n = std::get_if<std::int64_t>(&value))
