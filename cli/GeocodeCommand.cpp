@@ -1,15 +1,14 @@
 // jizdomat geocode: one reverse-geocoding lookup of a position, printed as one
 // JSON object: the status, then the place record's fields by their names.
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
+#include "cli/ServerOptions.h"
 #include "geocoding/Nominatim.h"
-#include "records/Profile.h"
 
 namespace jizdomat::cli {
 
@@ -66,19 +65,13 @@ int RunGeocodeCommand(const QStringList& args)
         "with one Nominatim request and prints the answer as one JSON object.");
     parser.addPositionalArgument("LAT", "Latitude in decimal degrees.");
     parser.addPositionalArgument("LON", "Longitude in decimal degrees.");
-    const QCommandLineOption server("server", "The Nominatim server: osm (default) or mapquest.", "NAME", "osm");
-    const QCommandLineOption url("nominatim-url",
-                                 "Base URL (scheme://host[:port]/) of the chosen server, e.g. a self-hosted Nominatim.",
-                                 "URL");
-    parser.addOptions({server, url});
+    const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args), 2))
         return *exit;
 
-    const QString serverName = parser.value(server);
-    if (serverName != "osm" && serverName != "mapquest") {
-        PrintError("--server takes osm or mapquest, not '" + serverName + "'.");
+    const std::optional<ServerChoice> choice = serverOptions.Read(parser);
+    if (!choice)
         return kExitUsage;
-    }
     CNominatimQuery query;
     bool latOk = false;
     bool lonOk = false;
@@ -88,14 +81,10 @@ int RunGeocodeCommand(const QStringList& args)
         PrintError("LAT and LON are decimal degrees, e.g. 50.087451 14.420671.");
         return kExitUsage;
     }
-    const int nServer = serverName == "osm" ? 0 : 1;
-    NominatimServers servers = ReadNominatimServers(QCoreApplication::applicationName());
-    if (parser.isSet(url))
-        (nServer == 0 ? servers.strOsmBaseUrl : servers.strMapQuestBaseUrl) = parser.value(url).toStdString();
 
-    CNominatim client(servers);
+    CNominatim client(choice->servers);
     CNominatimPlace place;
-    const HRESULT status = client.ReverseGeocode(query, place, nServer);
+    const HRESULT status = client.ReverseGeocode(query, place, choice->nServer);
     client.CloseConnection();
     std::fputs(PlaceJson(status, place).c_str(), stdout);
     return status == S_OK ? kExitOk : kExitFailed;

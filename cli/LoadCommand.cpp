@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/ServerOptions.h"
 #include "records/LoadRun.h"
 #include "records/Profile.h"
 
@@ -62,30 +63,21 @@ int RunLoadCommand(const QStringList& args)
     parser.addPositionalArgument("FOLDER", "The folder of record files (*.clb).");
     const QCommandLineOption workbook("workbook", "The trip-book workbook (.xls). Default: the dialog's stored path.",
                                       "PATH");
-    const QCommandLineOption server("server", "The Nominatim server: osm (default) or mapquest.", "NAME", "osm");
     const QCommandLineOption utc("utc", "Keep the GPS receiver's UTC times (no shift to Central European time).");
-    const QCommandLineOption url("nominatim-url",
-                                 "Base URL (scheme://host[:port]/) of the chosen server, e.g. a self-hosted Nominatim.",
-                                 "URL");
-    parser.addOptions({workbook, server, utc, url});
+    parser.addOptions({workbook, utc});
+    const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
 
-    const QString app = QCoreApplication::applicationName();
-    LoadSettings settings;
-    settings.strXlsPath = parser.isSet(workbook) ? parser.value(workbook).toStdString() : ReadLastXlsFile(app);
-    settings.bAdjustTime = !parser.isSet(utc);
-    settings.servers = ReadNominatimServers(app);
-    const QString serverName = parser.value(server);
-    if (serverName != "osm" && serverName != "mapquest") {
-        PrintError("--server takes osm or mapquest, not '" + serverName + "'.");
+    const std::optional<ServerChoice> choice = serverOptions.Read(parser);
+    if (!choice)
         return kExitUsage;
-    }
-    settings.nServer = serverName == "osm" ? 0 : 1;
-    if (parser.isSet(url)) {
-        std::string& base = settings.nServer == 0 ? settings.servers.strOsmBaseUrl : settings.servers.strMapQuestBaseUrl;
-        base = parser.value(url).toStdString();
-    }
+    LoadSettings settings;
+    settings.strXlsPath = parser.isSet(workbook) ? parser.value(workbook).toStdString()
+                                                 : ReadLastXlsFile(QCoreApplication::applicationName());
+    settings.bAdjustTime = !parser.isSet(utc);
+    settings.nServer = choice->nServer;
+    settings.servers = choice->servers;
 
     const QString folder = QFileInfo(parser.positionalArguments().at(0)).absoluteFilePath();
     CommandLineHost host(folder.toStdString());

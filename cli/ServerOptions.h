@@ -1,0 +1,30 @@
+// --server and --nominatim-url, shared by the commands that look up addresses.
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <optional>
+
+#include "geocoding/NominatimServers.h"
+
+namespace jizdomat::cli {
+
+struct ServerChoice {
+    int nServer = 0;  // 0: OpenStreetMap's Nominatim, 1: MapQuest's
+    NominatimServers servers;
+};
+
+class ServerOptions {
+public:
+    explicit ServerOptions(QCommandLineParser& parser);
+
+    // The chosen server with the stored base URLs, the chosen one replaced by
+    // --nominatim-url; nothing (after one line on stderr) for an unknown server.
+    std::optional<ServerChoice> Read(const QCommandLineParser& parser) const;
+
+private:
+    QCommandLineOption m_server;
+    QCommandLineOption m_url;
+};
+
+}  // namespace jizdomat::cli
