@@ -1,5 +1,7 @@
 // A private folder for the files a fuzz input is written to: the readers under
-// test take paths, not bytes. It lives in TMPDIR (else /tmp) and goes at exit.
+// test take paths, not bytes. It lives in TMPDIR (else /tmp) and goes at a
+// normal exit; libFuzzer often ends without one, so run-fuzzers.sh points
+// TMPDIR at a folder of its own and removes that.
 #pragma once
 
 #include <cstddef>

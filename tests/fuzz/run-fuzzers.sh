@@ -9,7 +9,10 @@ seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 # The inputs are written to files; a memory-backed folder keeps that cheap.
-[ -d /dev/shm ] && export TMPDIR=/dev/shm
+# libFuzzer ends without running exit handlers, so the folder goes here.
+scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/jm-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
 export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for target in records workbook nominatim; do
   case $target in
