@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace jizdomat::cli {
@@ -22,6 +24,11 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
         return kExitUsage;
     }
     return std::nullopt;
+}
+
+QString ChosenFolder(const QString& argument)
+{
+    return QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
 }
 
 void PrintError(const QString& text)

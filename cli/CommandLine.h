@@ -18,6 +18,10 @@ constexpr int kExitUsage = 2;
 std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args,
                                     int positional);
 
+// A folder argument as the folder chooser would give it: absolute, without
+// "." or ".." parts and without a trailing "/".
+QString ChosenFolder(const QString& argument);
+
 // Writes UTF-8 text and a line feed to stderr.
 void PrintError(const QString& text);
 

@@ -4,7 +4,6 @@
 // becomes a line on stderr.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
 
@@ -79,7 +78,7 @@ int RunLoadCommand(const QStringList& args)
     settings.nServer = choice->nServer;
     settings.servers = choice->servers;
 
-    const QString folder = QFileInfo(parser.positionalArguments().at(0)).absoluteFilePath();
+    const QString folder = ChosenFolder(parser.positionalArguments().at(0));
     CommandLineHost host(folder.toStdString());
     switch (RunLoad(host, settings)) {
     case LoadOutcome::Finished:

@@ -1,9 +1,7 @@
 // jizdomat trips: discovery and trip analysis of a folder of record files, with
 // refuelling marked, printed as JSON or CSV. No place lookup, no workbook.
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -164,7 +162,7 @@ int RunTripsCommand(const QStringList& args)
     }
 
     // As a folder chooser would give it: absolute, without "." or a trailing "/".
-    const QString folder = QDir::cleanPath(QFileInfo(parser.positionalArguments().at(0)).absoluteFilePath());
+    const QString folder = ChosenFolder(parser.positionalArguments().at(0));
     TripsHost host;
     std::optional<TripList> trips = FindRecordFiles(QFile::encodeName(folder).toStdString(), host);
     if (!trips) {
