@@ -13,72 +13,107 @@ namespace jizdomat {
 
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
+std::uint64_t Load8(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);  // the first character in the lowest byte
+    return word;
+}
+
+// The top bit of every byte of `word` that is not zero, and no other bit.
+std::uint64_t NonZeroBytes(std::uint64_t word)
+{
+    return (((word & kLow7) + kLow7) | word) & kTops;
+}
+
+// The top bit of every byte of `word` equal to `c`, and no other bit.
+std::uint64_t BytesEqual(std::uint64_t word, char c)
+{
+    return ~NonZeroBytes(word ^ (kOnes * static_cast<unsigned char>(c))) & kTops;
+}
+
+// Reads the digits from p on into `mantissa` (which wraps for very long runs;
+// the caller counts the digits) and gives the end of the run.
+const char* ReadDigits(const char* p, const char* last, std::uint64_t& mantissa)
+{
+    for (; p != last && IsDigit(*p); ++p)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    return p;
+}
+
 // Exact powers of ten: a mantissa below 2^53 divided by one of them is the
 // correctly rounded value, the same that a full decimal conversion gives.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The common readings ("4913.3216", "64831.6", "5") without the general
 // converter: at most 15 digits, a point, no exponent. False for anything else.
 bool ReadPlainDecimal(const char* p, const char* last, double& value)
 {
-    const char* start = p;
     std::uint64_t mantissa = 0;
-    for (; p != last && IsDigit(*p); ++p)
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    const char* point = p;
-    if (p != last && *p == '.') {
-        for (++p; p != last && IsDigit(*p); ++p)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    const char* point = ReadDigits(p, last, mantissa);
+    long nDigits = point - p;
+    long nFraction = 0;
+    const char* end = point;
+    if (end != last && *end == '.') {
+        end = ReadDigits(point + 1, last, mantissa);
+        nFraction = end - point - 1;
+        nDigits += nFraction;
     }
-    const long nFraction = point == p ? 0 : p - point - 1;
-    const long nDigits = (point - start) + nFraction;
-    if (nDigits == 0 || nDigits > 15 || (p != last && (*p == 'e' || *p == 'E')))
+    if (nDigits == 0 || nDigits > 15 || (end != last && (*end == 'e' || *end == 'E')))
         return false;
     value = static_cast<double>(mantissa) / kPowersOfTen[nFraction];
     return true;
 }
 
-// Steps over a leading "+" or "-"; true for "-".
-bool TakeSign(std::string_view text, std::size_t& i)
+// Any other reading, exponents and long digit runs included, by the general
+// converter. Kept apart so that the common path needs no stack frame.
+[[gnu::noinline]] double ReadGeneralNumber(const char* p, const char* last)
 {
-    if (i >= text.size() || (text[i] != '+' && text[i] != '-'))
-        return false;
-    return text[i++] == '-';
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(p, last, value, std::chars_format::general);
+    if (ec == std::errc::invalid_argument)
+        return 0.0;
+    if (ec == std::errc::result_out_of_range)
+        value = std::strtod(std::string(p, end).c_str(), nullptr);  // infinity or 0
+    return value;
 }
 
 }  // namespace
 
 double ReadLeadingNumber(std::string_view text)
 {
-    std::size_t i = 0;
-    const bool bNegative = TakeSign(text, i);
+    const char* p = text.data();
+    const char* const last = p + text.size();
+    bool bNegative = false;
+    if (p != last && (*p == '+' || *p == '-'))
+        bNegative = *p++ == '-';
     // Only digits and a point start a number: no second sign, no "inf" or "nan".
-    if (i == text.size() || !(IsDigit(text[i]) || text[i] == '.'))
+    if (p == last || !(IsDigit(*p) || *p == '.'))
         return 0.0;
-    const char* first = text.data() + i;
-    const char* last = text.data() + text.size();
     double value = 0.0;
-    if (ReadPlainDecimal(first, last, value))
-        return bNegative ? -value : value;
-    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec == std::errc::invalid_argument)
-        return 0.0;
-    if (ec == std::errc::result_out_of_range)
-        value = std::strtod(std::string(first, end).c_str(), nullptr);  // infinity or 0
+    if (!ReadPlainDecimal(p, last, value))
+        value = ReadGeneralNumber(p, last);
     return bNegative ? -value : value;
 }
 
 int ReadLeadingInteger(std::string_view text)
 {
     std::size_t i = 0;
-    const bool bNegative = TakeSign(text, i);
+    bool bNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        bNegative = text[i++] == '-';
     std::int64_t value = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
         value = value * 10 + (text[i] - '0');
@@ -94,20 +129,11 @@ int ReadLeadingInteger(std::string_view text)
     return static_cast<int>(value);
 }
 
-// Bytes of `word` equal to `c` have their top bit set in the result (the lowest
-// such byte reliably; bytes above it may show false hits, which are never read).
-std::uint64_t BytesEqual(std::uint64_t word, char c)
-{
-    const std::uint64_t x = word ^ (0x0101010101010101ULL * static_cast<unsigned char>(c));
-    return (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
-}
-
 std::size_t FieldEnd(std::string_view text, std::size_t pos)
 {
     // Eight bytes at a time: this scan covers every sentence the analysis decodes.
     for (; pos + 8 <= text.size(); pos += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + pos, 8);
+        const std::uint64_t word = Load8(text.data() + pos);
         if (const std::uint64_t hits = BytesEqual(word, ',') | BytesEqual(word, '*'))
             return pos + static_cast<std::size_t>(std::countr_zero(hits) / 8);
     }
@@ -118,31 +144,78 @@ std::size_t FieldEnd(std::string_view text, std::size_t pos)
     return std::string_view::npos;
 }
 
+namespace {
+
+// The fields of a sentence one after the other. The separators of eight
+// characters are found at once and then taken one by one.
+class FieldCursor {
+public:
+    explicit FieldCursor(std::string_view text) : m_text(text) {}
+
+    // The next field, or an empty text past the end.
+    std::string_view Next()
+    {
+        if (m_bPastEnd)
+            return {};
+        const std::size_t start = m_nPos;
+        while (m_separators == 0) {
+            m_nWord += 8;
+            if (m_nWord >= m_text.size()) {
+                m_bPastEnd = true;
+                return m_text.substr(start);
+            }
+            m_separators = SeparatorsAt(m_nWord);
+        }
+        const std::size_t end = m_nWord + static_cast<std::size_t>(std::countr_zero(m_separators) / 8);
+        m_separators &= m_separators - 1;
+        m_nPos = end + 1;
+        return m_text.substr(start, end - start);
+    }
+
+    // The text from the start of the field last given to the end: a number
+    // read from there stops at the separator all the same.
+    std::string_view RestFrom(std::string_view field) const
+    {
+        return m_text.substr(static_cast<std::size_t>(field.data() - m_text.data()));
+    }
+
+private:
+    std::uint64_t SeparatorsAt(std::size_t at) const
+    {
+        std::uint64_t word = 0;
+        if (m_text.size() - at >= 8) {
+            word = Load8(m_text.data() + at);
+        } else {
+            char tail[8] = {};  // zero bytes are no separators
+            std::memcpy(tail, m_text.data() + at, m_text.size() - at);
+            word = Load8(tail);
+        }
+        return BytesEqual(word, ',') | BytesEqual(word, '*');
+    }
+
+    std::string_view m_text;
+    std::size_t m_nPos = 0;
+    std::size_t m_nWord = static_cast<std::size_t>(-8);
+    std::uint64_t m_separators = 0;
+    bool m_bPastEnd = false;
+};
+
+}  // namespace
+
 void ScanFields(std::string_view sentence, std::string_view format,
                 std::initializer_list<FieldTarget> targets)
 {
     auto target = targets.begin();
-    std::size_t pos = 0;
-    bool bPastEnd = false;
+    FieldCursor cursor(sentence);
     for (const char kind : format) {
-        std::string_view field;
-        if (!bPastEnd) {
-            const std::size_t end = FieldEnd(sentence, pos);
-            if (end == std::string_view::npos) {
-                field = sentence.substr(pos);
-                bPastEnd = true;
-            } else {
-                field = sentence.substr(pos, end - pos);
-                pos = end + 1;
-            }
-        }
+        const std::string_view field = cursor.Next();
         if (kind == '_')
             continue;
         assert(target != targets.end());
         if (kind == 't')
             *std::get<std::string_view*>(*target) = field;
         else
-            *std::get<double*>(*target) = ReadLeadingNumber(field);
+            *std::get<double*>(*target) = field.empty() ? 0.0 : ReadLeadingNumber(cursor.RestFrom(field));
         ++target;
     }
     assert(target == targets.end());

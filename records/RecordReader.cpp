@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -12,9 +13,6 @@
 namespace jizdomat {
 
 namespace {
-
-// Big enough that reading costs little next to the work on the lines.
-constexpr std::size_t kBufferSize = 1 << 20;
 
 // The analysis only ever starts an entry at a line beginning with "I".
 bool IsHeadLine(std::string_view line)
@@ -33,6 +31,8 @@ RecordStream::~RecordStream()
 
 void RecordStream::Close()
 {
+    m_pReadAhead.reset();  // its thread reads m_fd
+    m_pChunk = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -58,39 +58,58 @@ bool RecordStream::Open(const std::string& path)
     m_nLine = 0;
     m_nPos = m_nEnd = 0;
     if (!m_buffer)
-        m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        m_buffer = std::make_unique_for_overwrite<char[]>(ReadAhead::kChunkSize);
+    m_pData = m_buffer.get();
+    m_bAscii = true;
     return true;
 }
 
-// Moves the unread bytes to the front and reads more behind them. False when
-// nothing more can be read (end of file, or an error, which ends the file too).
+// Reads more behind the unread bytes (at most one line's worth, as the callers
+// only ask when no line feed is left). The first read fills the stream's own
+// buffer; a file that fills it is read ahead from then on. False when nothing
+// more was read: the file has ended, or a read failed, which ends it too.
 bool RecordStream::Refill()
 {
-    if (m_nPos > 0) {
-        std::memmove(m_buffer.get(), m_buffer.get() + m_nPos, m_nEnd - m_nPos);
-        m_nEnd -= m_nPos;
-        m_nPos = 0;
-    }
-    for (;;) {
-        const ssize_t n = ::read(m_fd, m_buffer.get() + m_nEnd, kBufferSize - m_nEnd);
-        if (n > 0) {
-            m_nEnd += static_cast<std::size_t>(n);
-            return true;
+    if (!m_pReadAhead && m_nEnd == 0) {
+        while (m_nEnd < ReadAhead::kChunkSize) {
+            const ssize_t n = ::read(m_fd, m_pData + m_nEnd, ReadAhead::kChunkSize - m_nEnd);
+            if (n > 0) {
+                m_nEnd += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                m_bEof = true;
+                break;
+            }
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        m_bEof = true;
-        return false;
+        m_bAscii = IsAscii({m_pData, m_nEnd});
+        return m_nEnd > 0;
     }
+    if (!m_pReadAhead)
+        m_pReadAhead = std::make_unique<ReadAhead>(m_fd);
+    const std::size_t nTail = m_nEnd - m_nPos;
+    assert(nTail <= ReadAhead::kHeadRoom);
+    ReadAhead::Chunk& next = m_pReadAhead->Next();
+    char* const data = next.Data() - nTail;
+    std::memcpy(data, m_pData + m_nPos, nTail);
+    m_bAscii = next.bAscii && (m_bAscii || IsAscii({data, nTail}));
+    if (m_pChunk)
+        m_pReadAhead->Release(*m_pChunk);
+    m_pChunk = &next;
+    m_pData = data;
+    m_nPos = 0;
+    m_nEnd = nTail + next.nSize;
+    m_bEof = next.bEnd;
+    return next.nSize > 0;
 }
 
 // Drops the rest of an over-long line, its line feed included.
 void RecordStream::SkipRestOfLine()
 {
     for (;;) {
-        const char* start = m_buffer.get() + m_nPos;
+        const char* start = m_pData + m_nPos;
         if (const void* lf = std::memchr(start, '\n', m_nEnd - m_nPos)) {
-            m_nPos = static_cast<std::size_t>(static_cast<const char*>(lf) - m_buffer.get()) + 1;
+            m_nPos = static_cast<std::size_t>(static_cast<const char*>(lf) - m_pData) + 1;
             return;
         }
         m_nPos = m_nEnd;
@@ -106,7 +125,7 @@ std::string_view RecordStream::Finish(std::string_view raw)
 {
     if (raw.size() > kMaxLineLength)
         raw = raw.substr(0, kMaxLineLength);
-    if (IsAscii(raw))
+    if (m_bAscii || IsAscii(raw))
         return raw;
     return {m_line, Utf8ToCp1250(raw, m_line, sizeof m_line)};
 }
@@ -117,7 +136,7 @@ std::string_view ReadRecordLine(RecordStream& s)
         return {};
     ++s.m_nLine;
     for (;;) {
-        const char* start = s.m_buffer.get() + s.m_nPos;
+        const char* start = s.m_pData + s.m_nPos;
         const std::size_t avail = s.m_nEnd - s.m_nPos;
         if (const void* found = std::memchr(start, '\n', avail)) {
             const char* lf = static_cast<const char*>(found);

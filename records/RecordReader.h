@@ -13,12 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "records/ReadAhead.h"
+
 namespace jizdomat {
 
 // The most characters a line or an entry text keeps.
 constexpr std::size_t kMaxLineLength = 1022;
 
-// An open record file, read from the start through one big buffer.
+// An open record file, read from the start. A file bigger than one buffer is
+// read ahead on a thread of its own.
 class RecordStream {
 public:
     RecordStream();
@@ -47,9 +50,13 @@ private:
     bool m_bGood = false;
     bool m_bEof = false;
     std::int64_t m_nLine = 0;
-    std::unique_ptr<char[]> m_buffer;
+    std::unique_ptr<char[]> m_buffer;     // the first read's
+    std::unique_ptr<ReadAhead> m_pReadAhead;
+    ReadAhead::Chunk* m_pChunk = nullptr;  // the chunk m_pData lies in, if any
+    char* m_pData = nullptr;               // the bytes read and not yet dropped
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
+    bool m_bAscii = true;                  // m_pData[0, m_nEnd) is plain ASCII
     char m_longLine[kMaxLineLength];  // the kept start of an over-long line
     char m_line[kMaxLineLength];      // a line converted to code page 1250
 };

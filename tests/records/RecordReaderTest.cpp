@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "RecordFixtures.h"
+#include "records/Cp1250.h"
 
 namespace jizdomat {
 namespace {
@@ -86,6 +89,83 @@ TEST(ReadRecordLine, LinesLongerThanTheReadBufferAreCutAndCounted)
     EXPECT_EQ(ReadRecordLine(stream), "end");
     EXPECT_EQ(stream.LineNumber(), 2);
     EXPECT_TRUE(stream.IsGood());
+}
+
+// What ReadRecordLine gives for each line, worked out on the whole content at once.
+std::vector<std::string> SplitLikeTheReader(const std::string& content)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t lf = content.find('\n', start);
+        std::string raw = content.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+        if (lf != std::string::npos && !raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        raw.resize(std::min(raw.size(), kMaxLineLength));
+        char converted[kMaxLineLength];
+        lines.push_back(IsAscii(raw) ? raw : std::string(converted, Utf8ToCp1250(raw, converted, sizeof converted)));
+        if (lf == std::string::npos)
+            return lines;
+        start = lf + 1;
+    }
+}
+
+// Several megabytes of lines of every length, with CR LF, over-long lines and
+// UTF-8 in places, so that lines of all kinds straddle the read-ahead chunks.
+TEST(ReadRecordLine, BigFilesReadAheadGiveTheSameLines)
+{
+    std::mt19937 random(11);
+    for (const std::size_t size : {std::size_t{3} << 17, std::size_t{3'000'000}}) {
+        std::string content;
+        while (content.size() < size) {
+            const std::size_t length = random() % 50 == 0 ? 1000 + random() % 3000 : random() % 120;
+            std::string line(length, 'x');
+            for (char& c : line)
+                c = static_cast<char>('a' + random() % 26);
+            if (content.size() > size / 2 && random() % 40 == 0)
+                line += "\xC5\x99";  // a non-ASCII character, only in later chunks
+            content += line;
+            content += random() % 3 == 0 ? "\r\n" : "\n";
+        }
+        content.resize(size);  // the first case ends right at a chunk's end
+        EXPECT_EQ(ReadAllLines(content).lines, SplitLikeTheReader(content)) << size;
+    }
+}
+
+// A line's end or its only non-ASCII character right where the file's reading
+// moves on to the next chunk (at each multiple of 128 KiB).
+TEST(ReadRecordLine, LinesAcrossChunkEnds)
+{
+    constexpr std::size_t kChunk = std::size_t{1} << 17;
+    const std::vector<std::pair<std::size_t, std::string>> cases = {
+        {kChunk - 1, "\r\n"},          // CR LF split
+        {2 * kChunk - 1, "\xC5\x99\n"},  // UTF-8 split, in a file otherwise ASCII
+        {2 * kChunk - 3, "\xC5\x99"},     // UTF-8 in the unfinished line carried over
+        {3 * kChunk, "\n"},             // a line feed first in a chunk
+    };
+    for (const auto& [at, piece] : cases) {
+        std::string content(4 * kChunk, 'a');
+        for (std::size_t i = 100; i < content.size(); i += 100)
+            content[i] = '\n';
+        content.replace(at, piece.size(), piece);
+        EXPECT_EQ(ReadAllLines(content).lines, SplitLikeTheReader(content)) << at;
+    }
+}
+
+TEST(RecordStream, StopsReadingAheadWhenClosedEarly)
+{
+    TempFolder folder;
+    std::string content;
+    for (int i = 0; i < 40'000; ++i)
+        content += std::string(99, 'a') + "\n";
+    const std::string path = folder.Write("a.clb", content);
+    for (const int nLines : {1, 2'000, 30'000}) {
+        RecordStream stream;
+        ASSERT_TRUE(stream.Open(path));
+        for (int i = 0; i < nLines; ++i)
+            ASSERT_EQ(ReadRecordLine(stream), std::string(99, 'a'));
+        EXPECT_TRUE(stream.IsGood());
+    }  // the stream goes while more of the file may be being read ahead
 }
 
 TEST(RecordStream, RefusesWhatIsNotARegularFile)
