@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,18 +26,13 @@ constexpr double kMaxLegKm = 1.0;
 // time holds (never negative).
 char* PutTwoDigits(char* p, int v)
 {
-    if (v < 10)
-        *p++ = '0';
+    if (v < 100) {
+        *p++ = static_cast<char>('0' + v / 10);
+        *p++ = static_cast<char>('0' + v % 10);
+        return p;
+    }
     return std::to_chars(p, p + 11, v).ptr;
 }
-
-// "DD-MM-YYYY" and "HH:MM:SS".
-struct FixTexts {
-    char date[40];
-    std::size_t nDate;
-    char time[40];
-    std::size_t nTime;
-};
 
 FixTexts FormatFix(const CalendarTime& t)
 {
@@ -56,6 +52,24 @@ FixTexts FormatFix(const CalendarTime& t)
     p = PutTwoDigits(p, t.nSecond);
     texts.nTime = static_cast<std::size_t>(p - texts.time);
     return texts;
+}
+
+// Gives the fix the previous fix's texts with its own seconds when both lie in
+// the same UTC minute. False when they don't, or when the seconds are out of
+// range (the full check reports that).
+bool ReuseLastTexts(const RMC& fix, TripWorkingState& state, bool bAdjustTime)
+{
+    if (!state.bHasLastTexts || state.bLastAdjustTime != bAdjustTime || fix.strDate.size() < 6 ||
+        fix.strUtcTime.size() < 6 || std::memcmp(state.lastMinute, fix.strDate.data(), 6) != 0 ||
+        std::memcmp(state.lastMinute + 6, fix.strUtcTime.data(), 4) != 0)
+        return false;
+    // The seconds' digits as the full check reads them, digits or not.
+    const int second = 10 * (static_cast<signed char>(fix.strUtcTime[4]) - '0') +
+                       (static_cast<signed char>(fix.strUtcTime[5]) - '0');
+    if (second < 0 || second > 59)
+        return false;
+    PutTwoDigits(state.lastTexts.time + state.lastTexts.nTime - 2, second);
+    return true;
 }
 
 // A text from the record file, made safe to show: anything but printable ASCII
@@ -107,16 +121,23 @@ void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime)
 
 void ApplyFix(TripRecord& trip, const RMC& fix, TripWorkingState& state, bool bAdjustTime)
 {
-    CalendarTime utc;
-    switch (FixCalendarTime(fix.strDate, fix.strUtcTime, utc)) {
-    case FixTimeCheck::TooShort:
-        ThrowFixError(trip, state, fix, "invalid argument", "need six characters each");
-    case FixTimeCheck::OutOfRange:
-        ThrowFixError(trip, state, fix, "unspecified failure", "are not a valid date and time");
-    case FixTimeCheck::Valid:
-        break;
+    if (!ReuseLastTexts(fix, state, bAdjustTime)) {
+        CalendarTime utc;
+        switch (FixCalendarTime(fix.strDate, fix.strUtcTime, utc)) {
+        case FixTimeCheck::TooShort:
+            ThrowFixError(trip, state, fix, "invalid argument", "need six characters each");
+        case FixTimeCheck::OutOfRange:
+            ThrowFixError(trip, state, fix, "unspecified failure", "are not a valid date and time");
+        case FixTimeCheck::Valid:
+            break;
+        }
+        state.lastTexts = FormatFix(ToCentralEuropeanTime(utc, bAdjustTime));
+        std::memcpy(state.lastMinute, fix.strDate.data(), 6);
+        std::memcpy(state.lastMinute + 6, fix.strUtcTime.data(), 4);
+        state.bLastAdjustTime = bAdjustTime;
+        state.bHasLastTexts = true;
     }
-    const FixTexts texts = FormatFix(ToCentralEuropeanTime(utc, bAdjustTime));
+    const FixTexts& texts = state.lastTexts;
 
     const double speed = fix.dSpeedOverGroundKnots * kKnotsToKmh;
     if (speed > trip.dMaxSpeed)

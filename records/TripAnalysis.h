@@ -2,6 +2,7 @@
 // time and place, maximum speed, distances, fuel and odometer readings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "records/CanValues.h"
@@ -17,10 +18,25 @@ struct RunWorkingState {
     double dLastPositiveFuel = 0.0;  // the last fuel level L above zero
 };
 
+// A fix's date and time as the trip book shows them: "DD-MM-YYYY", "HH:MM:SS".
+struct FixTexts {
+    char date[40];
+    std::size_t nDate = 0;
+    char time[40];
+    std::size_t nTime = 0;
+};
+
 // What one analysis carries from fix to fix.
 struct TripWorkingState {
     GpsPoint previous;       // the previous fix's position, (0, 0) at the start
     std::int64_t nLine = 0;  // the line of the entry being applied, for error reports
+    // The previous fix's texts, by its UTC date and minute ("ddmmyyhhmm") and the
+    // time adjustment: a fix of the same minute differs in its seconds only, as
+    // summer time begins and ends on the hour.
+    char lastMinute[10] = {};
+    bool bLastAdjustTime = false;
+    bool bHasLastTexts = false;
+    FixTexts lastTexts;
 };
 
 // Reads trip.strRecordFile entry by entry and fills the trip. A file that can't be

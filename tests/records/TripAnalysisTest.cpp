@@ -62,6 +62,39 @@ TEST(AnalyseTrip, TimesInUtcOrCentralEuropeanTime)
     EXPECT_EQ(utc.strArrivalDate + " " + utc.strArrivalTime, "15-07-2013 22:30:00");
 }
 
+// Fix after fix, as the analysis applies them: a fix of the same minute as the
+// one before it must still get its own time, also where summer time begins.
+TEST(ApplyFix, EachFixGetsItsOwnTimeAroundTheChangeOfTime)
+{
+    struct Step {
+        const char* date;
+        const char* utc;
+        bool bAdjustTime;
+        const char* shown;  // date and time as the trip shows them afterwards
+    };
+    const Step steps[] = {
+        {"310313", "005958", true, "31-03-2013 01:59:58"},
+        {"310313", "005959", true, "31-03-2013 01:59:59"},
+        {"310313", "010000", true, "31-03-2013 03:00:00"},
+        {"310313", "010001", true, "31-03-2013 03:00:01"},
+        {"310313", "010059.50", true, "31-03-2013 03:00:59"},
+        {"310313", "010059", false, "31-03-2013 01:00:59"},
+        {"010413", "010059", false, "01-04-2013 01:00:59"},
+        {"010413", "010159", true, "01-04-2013 03:01:59"},
+    };
+    TripRecord trip;
+    TripWorkingState state;
+    RMC fix;
+    fix.Status = FixStatus::Valid;
+    for (const Step& step : steps) {
+        fix.strDate = step.date;
+        fix.strUtcTime = step.utc;
+        ApplyFix(trip, fix, state, step.bAdjustTime);
+        EXPECT_EQ(trip.strArrivalDate + " " + trip.strArrivalTime, step.shown) << step.utc;
+    }
+    EXPECT_EQ(trip.strDepartureDate + " " + trip.strDepartureTime, "31-03-2013 01:59:58");
+}
+
 TEST(AnalyseTrip, LegsLongerThanOneKilometreCountNothing)
 {
     // 0.5394 minutes of latitude is just under 1 km, 0.5450 just over.
@@ -203,6 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The decoder keeps the new time text and the earlier status "A".
         ErrorCase{"leap second after a valid fix",
                   Fix(0, "140524") + Head(test::Rmc("235960", "V", "1", "1", "1", "140524")),
+                  ":2: unspecified failure"},
+        ErrorCase{"second 60 in the minute of the fix before",
+                  Fix(0, "140524") + Head(test::Rmc("000060", "V", "1", "1", "1", "140524")),
                   ":2: unspecified failure"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
