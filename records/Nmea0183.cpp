@@ -20,7 +20,11 @@ int HexDigit(char c)
 // Two characters of the time text as a number (0 when they are not digits).
 int TimeGroup(std::string_view time, std::size_t at)
 {
-    return ReadLeadingInteger(time.substr(at, 2));
+    const char tens = time[at];
+    const char ones = time[at + 1];
+    if (tens >= '0' && tens <= '9' && ones >= '0' && ones <= '9')
+        return 10 * (tens - '0') + (ones - '0');
+    return ReadLeadingInteger(time.substr(at, 2));  // a sign, or fewer digits
 }
 
 FixStatus StatusOf(std::string_view field)
