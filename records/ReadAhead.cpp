@@ -8,80 +8,42 @@
 
 namespace jizdomat {
 
-ReadAhead::ReadAhead(int fd) : m_fd(fd)
+std::size_t ReadUpTo(int fd, char* out, std::size_t size, bool& bEnd)
 {
-    for (Chunk& chunk : m_chunks) {
-        chunk.storage = std::make_unique_for_overwrite<char[]>(kHeadRoom + kChunkSize);
-        m_free.push_back(&chunk);
-    }
-    m_thread = std::thread(&ReadAhead::Run, this);
-}
-
-ReadAhead::~ReadAhead()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStop = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-}
-
-void ReadAhead::Run()
-{
-    for (;;) {
-        Chunk* chunk = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_bStop || !m_free.empty(); });
-            if (m_bStop)
-                return;
-            chunk = m_free.front();
-            m_free.pop_front();
+    std::size_t n = 0;
+    bEnd = false;
+    while (n < size) {
+        const ssize_t got = ::read(fd, out + n, size - n);
+        if (got > 0) {
+            n += static_cast<std::size_t>(got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            bEnd = true;
+            break;
         }
-        // A whole chunk, unless the file ends first; a read error ends it too.
-        std::size_t n = 0;
-        bool bEnd = false;
-        while (n < kChunkSize) {
-            const ssize_t got = ::read(m_fd, chunk->Data() + n, kChunkSize - n);
-            if (got > 0) {
-                n += static_cast<std::size_t>(got);
-            } else if (got < 0 && errno == EINTR) {
-                continue;
-            } else {
-                bEnd = true;
-                break;
-            }
-        }
-        chunk->nSize = n;
-        chunk->bEnd = bEnd;
-        chunk->bAscii = IsAscii({chunk->Data(), n});
-        {
-            std::lock_guard lock(m_mutex);
-            m_filled.push_back(chunk);
-        }
-        m_changed.notify_all();
-        if (bEnd)
-            return;
     }
+    return n;
 }
 
-ReadAhead::Chunk& ReadAhead::Next()
+namespace {
+
+// The next chunk; false when the file has ended with it.
+bool ReadNextChunk(int fd, ReadChunk& chunk)
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_filled.empty(); });
-    Chunk* chunk = m_filled.front();
-    m_filled.pop_front();
-    return *chunk;
+    chunk.nSize = ReadUpTo(fd, chunk.Data(), ReadChunk::kSize, chunk.bEnd);
+    chunk.bAscii = IsAscii({chunk.Data(), chunk.nSize});
+    return !chunk.bEnd;
 }
 
-void ReadAhead::Release(Chunk& chunk)
+}  // namespace
+
+ReadAhead::ReadAhead(int fd)
+    : Prefetch([fd](ReadChunk& chunk) { return ReadNextChunk(fd, chunk); },
+               [](ReadChunk& chunk) {
+                   chunk.storage = std::make_unique_for_overwrite<char[]>(ReadChunk::kHeadRoom + ReadChunk::kSize);
+               })
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_free.push_back(&chunk);
-    }
-    m_changed.notify_all();
 }
 
 }  // namespace jizdomat

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cassert>
-#include <cerrno>
 #include <cstring>
 
 #include "records/Cp1250.h"
@@ -58,7 +57,7 @@ bool RecordStream::Open(const std::string& path)
     m_nLine = 0;
     m_nPos = m_nEnd = 0;
     if (!m_buffer)
-        m_buffer = std::make_unique_for_overwrite<char[]>(ReadAhead::kChunkSize);
+        m_buffer = std::make_unique_for_overwrite<char[]>(ReadChunk::kSize);
     m_pData = m_buffer.get();
     m_bAscii = true;
     return true;
@@ -71,25 +70,15 @@ bool RecordStream::Open(const std::string& path)
 bool RecordStream::Refill()
 {
     if (!m_pReadAhead && m_nEnd == 0) {
-        while (m_nEnd < ReadAhead::kChunkSize) {
-            const ssize_t n = ::read(m_fd, m_pData + m_nEnd, ReadAhead::kChunkSize - m_nEnd);
-            if (n > 0) {
-                m_nEnd += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                m_bEof = true;
-                break;
-            }
-        }
+        m_nEnd = ReadUpTo(m_fd, m_pData, ReadChunk::kSize, m_bEof);
         m_bAscii = IsAscii({m_pData, m_nEnd});
         return m_nEnd > 0;
     }
     if (!m_pReadAhead)
         m_pReadAhead = std::make_unique<ReadAhead>(m_fd);
     const std::size_t nTail = m_nEnd - m_nPos;
-    assert(nTail <= ReadAhead::kHeadRoom);
-    ReadAhead::Chunk& next = m_pReadAhead->Next();
+    assert(nTail <= ReadChunk::kHeadRoom);
+    ReadChunk& next = *m_pReadAhead->Next();  // never asked after the file's end
     char* const data = next.Data() - nTail;
     std::memcpy(data, m_pData + m_nPos, nTail);
     m_bAscii = next.bAscii && (m_bAscii || IsAscii({data, nTail}));

@@ -52,7 +52,7 @@ private:
     std::int64_t m_nLine = 0;
     std::unique_ptr<char[]> m_buffer;     // the first read's
     std::unique_ptr<ReadAhead> m_pReadAhead;
-    ReadAhead::Chunk* m_pChunk = nullptr;  // the chunk m_pData lies in, if any
+    ReadChunk* m_pChunk = nullptr;  // the chunk m_pData lies in, if any
     char* m_pData = nullptr;               // the bytes read and not yet dropped
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
