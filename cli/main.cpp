@@ -1,7 +1,9 @@
 // jizdomat: the command-line twin of the JizdomatMini dialog.
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -10,17 +12,33 @@ namespace {
 
 struct Command {
     const char* name;
-    int (*run)(const QStringList&);
+    int (*run)(const QStringList&);  // nullptr: the command is in the module
     const char* summary;
 };
 
 // One line per sub-command; each lives in its own file.
 const Command kCommands[] = {
-    {"load", jizdomat::cli::RunLoadCommand, "append the trips of a folder to the trip book (the Load command)"},
+    {"load", nullptr, "append the trips of a folder to the trip book (the Load command)"},
     {"trips", jizdomat::cli::RunTripsCommand, "analyse the record files of a folder, print the trips"},
     {"route", jizdomat::cli::RunRouteCommand, "write the KML route of one record file"},
-    {"geocode", jizdomat::cli::RunGeocodeCommand, "look up the address of one position (one Nominatim request)"},
+    {"geocode", nullptr, "look up the address of one position (one Nominatim request)"},
 };
+
+// Runs a command of the module beside the program (the commands that need
+// libcurl and libgsf, which the program itself does not load).
+int RunModuleCommand(const char* name, const QStringList& args)
+{
+    const QString path = QCoreApplication::applicationDirPath() + "/jizdomat_net.so";
+    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    using Run = int (*)(const char*, const QStringList&);
+    const auto run = module ? reinterpret_cast<Run>(dlsym(module, "jizdomat_run_net_command")) : nullptr;
+    if (!run) {
+        jizdomat::cli::PrintError(QString("jizdomat: the command '%1' is missing: %2")
+                                      .arg(name, QString::fromLocal8Bit(dlerror())));
+        return jizdomat::cli::kExitFailed;
+    }
+    return run(name, args);
+}
 
 void PrintUsage(std::FILE* out)
 {
@@ -57,7 +75,7 @@ int main(int argc, char* argv[])
     }
     for (const Command& c : kCommands) {
         if (first == c.name)
-            return c.run(args.mid(1));
+            return c.run ? c.run(args.mid(1)) : RunModuleCommand(c.name, args.mid(1));
     }
     jizdomat::cli::PrintError("jizdomat: unknown command '" + first + "'. Try 'jizdomat --help'.");
     return jizdomat::cli::kExitUsage;

@@ -48,7 +48,8 @@ private:
     {
         if (answers.empty())
             return std::nullopt;  // an unscripted dialog is cancelled
-        std::optional<QString> answer = answers.front();
+        std::optional<QString> answer;
+        answer.swap(answers.front());
         answers.pop_front();
         return answer;
     }
