@@ -1,6 +1,5 @@
-// Filling batches of work on a thread of its own while the caller uses the
-// batches filled before: reading a big record file ahead, decoding its entries
-// ahead of their analysis.
+// Filling batches on a thread of its own while the caller uses the batches
+// filled before (a big record file's chunks are read ahead this way).
 #pragma once
 
 #include <array>
