@@ -5,11 +5,9 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 namespace jizdomat {
 
@@ -17,7 +15,7 @@ template <class Batch, std::size_t kBatches = 3>
 class Prefetch {
 public:
     // Fills one batch; false when it is the last one (it may still hold work).
-    // It runs on the thread, batch after batch, in order.
+    // It runs on the thread, batch after batch, in order, and must not throw.
     using Fill = std::function<bool(Batch&)>;
 
     // `prepare` readies each batch once, before the thread starts.
@@ -45,16 +43,12 @@ public:
     Prefetch& operator=(const Prefetch&) = delete;
 
     // The next batch, in fill order, once it is filled; nullptr after the last.
-    // What the filling threw is thrown here, in its place in the order.
     Batch* Next()
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return !m_filled.empty() || m_bFilledAll; });
-        if (m_filled.empty()) {
-            if (m_error)
-                std::rethrow_exception(std::exchange(m_error, nullptr));
+        if (m_filled.empty())
             return nullptr;
-        }
         Batch* batch = m_filled.front();
         m_filled.pop_front();
         return batch;
@@ -83,21 +77,10 @@ private:
                 batch = m_free.front();
                 m_free.pop_front();
             }
-            bool bMore = false;
-            std::exception_ptr error;
-            try {
-                bMore = m_fill(*batch);
-            } catch (...) {
-                error = std::current_exception();
-            }
+            const bool bMore = m_fill(*batch);
             {
                 std::lock_guard lock(m_mutex);
-                if (error) {
-                    m_error = error;
-                    m_free.push_back(batch);
-                } else {
-                    m_filled.push_back(batch);
-                }
+                m_filled.push_back(batch);
                 m_bFilledAll = !bMore;
             }
             m_changed.notify_all();
@@ -112,7 +95,6 @@ private:
     std::condition_variable m_changed;
     std::deque<Batch*> m_free;
     std::deque<Batch*> m_filled;
-    std::exception_ptr m_error;
     bool m_bFilledAll = false;
     bool m_bStop = false;
     std::thread m_thread;
