@@ -50,13 +50,13 @@ private:
     bool m_bGood = false;
     bool m_bEof = false;
     std::int64_t m_nLine = 0;
-    std::unique_ptr<char[]> m_buffer;     // the first read's
+    std::unique_ptr<char[]> m_buffer;  // the first read's
     std::unique_ptr<ReadAhead> m_pReadAhead;
-    ReadChunk* m_pChunk = nullptr;  // the chunk m_pData lies in, if any
-    char* m_pData = nullptr;               // the bytes read and not yet dropped
+    ReadChunk* m_pChunk = nullptr;     // the chunk m_pData lies in, if any
+    char* m_pData = nullptr;           // the bytes read and not yet dropped
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
-    bool m_bAscii = true;                  // m_pData[0, m_nEnd) is plain ASCII
+    bool m_bAscii = true;              // m_pData[0, m_nEnd) is plain ASCII
     char m_longLine[kMaxLineLength];  // the kept start of an over-long line
     char m_line[kMaxLineLength];      // a line converted to code page 1250
 };
