@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <system_error>
 
 #include "records/Cp1250.h"
 
@@ -60,6 +61,7 @@ bool RecordStream::Open(const std::string& path)
         m_buffer = std::make_unique_for_overwrite<char[]>(ReadChunk::kSize);
     m_pData = m_buffer.get();
     m_bAscii = true;
+    m_bReadInPlace = false;
     return true;
 }
 
@@ -69,14 +71,22 @@ bool RecordStream::Open(const std::string& path)
 // more was read: the file has ended, or a read failed, which ends it too.
 bool RecordStream::Refill()
 {
-    if (!m_pReadAhead && m_nEnd == 0) {
-        m_nEnd = ReadUpTo(m_fd, m_pData, ReadChunk::kSize, m_bEof);
-        m_bAscii = IsAscii({m_pData, m_nEnd});
-        return m_nEnd > 0;
-    }
-    if (!m_pReadAhead)
-        m_pReadAhead = std::make_unique<ReadAhead>(m_fd);
     const std::size_t nTail = m_nEnd - m_nPos;
+    if (m_nEnd > 0 && !m_pReadAhead && !m_bReadInPlace) {
+        try {
+            m_pReadAhead = std::make_unique<ReadAhead>(m_fd);
+        } catch (const std::system_error&) {
+            m_bReadInPlace = true;  // no thread to be had: reading ahead only saves time
+        }
+    }
+    if (!m_pReadAhead) {
+        std::memmove(m_pData, m_pData + m_nPos, nTail);
+        m_nPos = 0;
+        const std::size_t nRead = ReadUpTo(m_fd, m_pData + nTail, ReadChunk::kSize - nTail, m_bEof);
+        m_nEnd = nTail + nRead;
+        m_bAscii = IsAscii({m_pData, m_nEnd});
+        return nRead > 0;
+    }
     assert(nTail <= ReadChunk::kHeadRoom);
     ReadChunk& next = *m_pReadAhead->Next();  // never asked after the file's end
     char* const data = next.Data() - nTail;

@@ -52,6 +52,7 @@ private:
     std::int64_t m_nLine = 0;
     std::unique_ptr<char[]> m_buffer;  // the first read's
     std::unique_ptr<ReadAhead> m_pReadAhead;
+    bool m_bReadInPlace = false;       // no read-ahead thread could be started
     ReadChunk* m_pChunk = nullptr;     // the chunk m_pData lies in, if any
     char* m_pData = nullptr;           // the bytes read and not yet dropped
     std::size_t m_nPos = 0;
