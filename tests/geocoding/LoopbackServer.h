@@ -45,6 +45,11 @@ public:
         routes(m_server);
         m_nPort = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop() before the server runs is lost and would leave the
+        // destructor waiting for ever; so the constructor waits for it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_server.is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_watchdog = std::thread([this] {
             std::unique_lock lock(m_mutex);
             if (!m_ended.wait_for(lock, std::chrono::minutes(1), [this] { return m_bEnded; }))
