@@ -26,24 +26,66 @@ std::size_t ReadUpTo(int fd, char* out, std::size_t size, bool& bEnd)
     return n;
 }
 
-namespace {
-
-// The next chunk; false when the file has ended with it.
-bool ReadNextChunk(int fd, ReadChunk& chunk)
+ReadAhead::ReadAhead(int fd) : m_fd(fd)
 {
-    chunk.nSize = ReadUpTo(fd, chunk.Data(), ReadChunk::kSize, chunk.bEnd);
-    chunk.bAscii = IsAscii({chunk.Data(), chunk.nSize});
-    return !chunk.bEnd;
+    for (ReadChunk& chunk : m_chunks) {
+        chunk.storage = std::make_unique_for_overwrite<char[]>(ReadChunk::kHeadRoom + ReadChunk::kSize);
+        m_free.push_back(&chunk);
+    }
+    m_thread = std::thread(&ReadAhead::Run, this);
 }
 
-}  // namespace
-
-ReadAhead::ReadAhead(int fd)
-    : Prefetch([fd](ReadChunk& chunk) { return ReadNextChunk(fd, chunk); },
-               [](ReadChunk& chunk) {
-                   chunk.storage = std::make_unique_for_overwrite<char[]>(ReadChunk::kHeadRoom + ReadChunk::kSize);
-               })
+ReadAhead::~ReadAhead()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void ReadAhead::Run()
+{
+    for (;;) {
+        ReadChunk* chunk = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_bStop || !m_free.empty(); });
+            if (m_bStop)
+                return;
+            chunk = m_free.front();
+            m_free.pop_front();
+        }
+        chunk->nSize = ReadUpTo(m_fd, chunk->Data(), ReadChunk::kSize, chunk->bEnd);
+        chunk->bAscii = IsAscii({chunk->Data(), chunk->nSize});
+        const bool bEnd = chunk->bEnd;  // the chunk is the caller's once handed over
+        {
+            std::lock_guard lock(m_mutex);
+            m_filled.push_back(chunk);
+        }
+        m_changed.notify_all();
+        if (bEnd)
+            return;
+    }
+}
+
+ReadChunk& ReadAhead::Next()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_filled.empty(); });
+    ReadChunk* chunk = m_filled.front();
+    m_filled.pop_front();
+    return *chunk;
+}
+
+void ReadAhead::Release(ReadChunk& chunk)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(&chunk);
+    }
+    m_changed.notify_all();
 }
 
 }  // namespace jizdomat

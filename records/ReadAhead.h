@@ -2,10 +2,12 @@
 // the page cache overlaps the work on the lines already read.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
-
-#include "records/Prefetch.h"
+#include <mutex>
+#include <thread>
 
 namespace jizdomat {
 
@@ -26,12 +28,33 @@ struct ReadChunk {
     char* Data() { return storage.get() + kHeadRoom; }
 };
 
-// Chunk after chunk of one file, from the descriptor's current offset. The
-// descriptor stays the caller's and must stay open while this object lives.
-// Next() is not asked again once a chunk has ended the file.
-class ReadAhead : public Prefetch<ReadChunk> {
+// Chunk after chunk of one file, from the descriptor's current offset, read on
+// a thread while the caller works on the chunks read before. The descriptor
+// stays the caller's and must stay open while this object lives.
+class ReadAhead {
 public:
-    explicit ReadAhead(int fd);
+    explicit ReadAhead(int fd);  // throws std::system_error when no thread can start
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next chunk, once it has been read. Not asked again once a chunk has
+    // ended the file.
+    ReadChunk& Next();
+    // Hands a chunk given by Next() back to be read into again.
+    void Release(ReadChunk& chunk);
+
+private:
+    void Run();
+
+    int m_fd;
+    ReadChunk m_chunks[3];
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<ReadChunk*> m_free;
+    std::deque<ReadChunk*> m_filled;
+    bool m_bStop = false;
+    std::thread m_thread;
 };
 
 }  // namespace jizdomat

@@ -88,7 +88,7 @@ bool RecordStream::Refill()
         return nRead > 0;
     }
     assert(nTail <= ReadChunk::kHeadRoom);
-    ReadChunk& next = *m_pReadAhead->Next();  // never asked after the file's end
+    ReadChunk& next = m_pReadAhead->Next();  // never asked after the file's end
     char* const data = next.Data() - nTail;
     std::memcpy(data, m_pData + m_nPos, nTail);
     m_bAscii = next.bAscii && (m_bAscii || IsAscii({data, nTail}));
