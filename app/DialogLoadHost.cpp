@@ -55,6 +55,11 @@ void DialogLoadHost::InsertRecordLine(const std::string& recordFile)
     });
 }
 
+void DialogLoadHost::ReportWarning(const std::string& message)
+{
+    m_warnings.push_back(message);
+}
+
 void DialogLoadHost::ReportRunError(const std::string& message)
 {
     OnGuiThread(m_owner, [&] { m_desktop.ShowError(&m_owner, QString::fromStdString(message)); });

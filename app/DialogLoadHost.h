@@ -5,7 +5,10 @@
 // the run until it is closed.
 #pragma once
 
-#include "records/LoadHost.h"
+#include <string>
+#include <vector>
+
+#include "loadrun/LoadHost.h"
 
 class QListWidget;
 class QWidget;
@@ -24,11 +27,16 @@ public:
     void ShowMessage(const std::string& text) override;
     void InsertRecordLine(const std::string& recordFile) override;
     void ReportRunError(const std::string& message) override;
+    void ReportWarning(const std::string& message) override;
+
+    // The warnings of the run, gathered for one box at its end.
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
 
 private:
     QWidget& m_owner;
     QListWidget& m_records;
     DesktopServices& m_desktop;
+    std::vector<std::string> m_warnings;  // written by the run's thread only
 };
 
 }  // namespace jizdomat

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStringList>
 #include <QThread>
 #include <exception>
 
@@ -19,8 +20,8 @@
 #include "app/DesktopServices.h"
 #include "app/DialogLoadHost.h"
 #include "app/DialogUnits.h"
+#include "loadrun/Profile.h"
 #include "outputs/RouteKml.h"
-#include "records/Profile.h"
 
 namespace jizdomat {
 
@@ -229,7 +230,7 @@ void CJizdomatMiniDlg::OnLoad()
     // The run reads the members as they stand; it copies no control first.
     LoadSettings settings;
     settings.strXlsPath = m_strXlsPath.toStdString();
-    settings.nServer = m_nServer;
+    settings.server = ServerFromNumber(m_nServer);
     settings.bAdjustTime = m_bAdjustTime != 0;
     settings.servers = ReadNominatimServers(ApplicationName());
 
@@ -252,7 +253,13 @@ void CJizdomatMiniDlg::OnLoadThreadFinished()
 {
     delete m_loadThread;
     m_loadThread = nullptr;
+    // The run's warnings (skipped fixes, files that could not be read) in one box.
+    QStringList warnings;
+    for (const std::string& warning : m_loadHost->Warnings())
+        warnings << QString::fromStdString(warning);
     m_loadHost.reset();
+    if (!warnings.isEmpty())
+        m_desktop.ShowMessage(this, warnings.join('\n'));
     EnableCommands(true);
     emit LoadFinished(m_loadOutcome);
 }

@@ -12,7 +12,7 @@
 #include <QString>
 #include <memory>
 
-#include "records/LoadRun.h"
+#include "loadrun/LoadRun.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -11,6 +11,7 @@ namespace jizdomat::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitStopped = 130;  // as a shell reports a command ended by Ctrl-C
 
 // Parses `args` (the sub-command's name first). Gives an exit status when the
 // command should end here (help shown: 0; usage error: 2), nothing otherwise.

@@ -84,7 +84,7 @@ int RunGeocodeCommand(const QStringList& args)
 
     CNominatim client(choice->servers);
     CNominatimPlace place;
-    const HRESULT status = client.ReverseGeocode(query, place, choice->nServer);
+    const HRESULT status = client.ReverseGeocode(query, place, ServerNumber(choice->server));
     client.CloseConnection();
     std::fputs(PlaceJson(status, place).c_str(), stdout);
     return status == S_OK ? kExitOk : kExitFailed;

@@ -10,8 +10,9 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ServerOptions.h"
-#include "records/LoadRun.h"
-#include "records/Profile.h"
+#include "cli/StopSignal.h"
+#include "loadrun/LoadRun.h"
+#include "loadrun/Profile.h"
 
 namespace jizdomat::cli {
 
@@ -31,6 +32,8 @@ public:
     }
     void ShowMessage(const std::string& text) override { Say(text); }
     void ReportRunError(const std::string& message) override { Say(message); }
+    void ReportWarning(const std::string& message) override { Say(message); }
+    bool StopRequested() override { return StopSignalled(); }
     void ReportProgress(Stage stage, int done, int total) override
     {
         if (!m_bProgress)
@@ -75,17 +78,20 @@ int RunLoadCommand(const QStringList& args)
     settings.strXlsPath = parser.isSet(workbook) ? parser.value(workbook).toStdString()
                                                  : ReadLastXlsFile(QCoreApplication::applicationName());
     settings.bAdjustTime = !parser.isSet(utc);
-    settings.nServer = choice->nServer;
+    settings.server = choice->server;
     settings.servers = choice->servers;
 
     const QString folder = ChosenFolder(parser.positionalArguments().at(0));
     CommandLineHost host(folder.toStdString());
+    CatchStopSignals();
     switch (RunLoad(host, settings)) {
     case LoadOutcome::Finished:
         return kExitOk;
     case LoadOutcome::FolderNotEntered:
         PrintError("jizdomat: cannot enter the folder " + folder);
         return kExitFailed;
+    case LoadOutcome::Stopped:
+        return kExitStopped;
     case LoadOutcome::Cancelled:
     case LoadOutcome::Failed:
         break;

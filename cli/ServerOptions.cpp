@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "cli/CommandLine.h"
-#include "records/Profile.h"
+#include "loadrun/Profile.h"
 
 namespace jizdomat::cli {
 
@@ -23,11 +23,10 @@ std::optional<ServerChoice> ServerOptions::Read(const QCommandLineParser& parser
         return std::nullopt;
     }
     ServerChoice choice;
-    choice.nServer = name == "osm" ? 0 : 1;
+    choice.server = name == "osm" ? NominatimServer::OpenStreetMap : NominatimServer::MapQuest;
     choice.servers = ReadNominatimServers(QCoreApplication::applicationName());
     if (parser.isSet(m_url)) {
-        std::string& base = choice.nServer == 0 ? choice.servers.strOsmBaseUrl : choice.servers.strMapQuestBaseUrl;
-        base = parser.value(m_url).toStdString();
+        choice.servers.BaseUrl(choice.server) = parser.value(m_url).toStdString();
     }
     return choice;
 }

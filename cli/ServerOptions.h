@@ -10,7 +10,7 @@
 namespace jizdomat::cli {
 
 struct ServerChoice {
-    int nServer = 0;  // 0: OpenStreetMap's Nominatim, 1: MapQuest's
+    NominatimServer server = NominatimServer::OpenStreetMap;
     NominatimServers servers;
 };
 

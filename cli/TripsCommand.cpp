@@ -22,11 +22,12 @@ namespace jizdomat::cli {
 
 namespace {
 
-// Discovery's messages become lines on stderr; there is no list to empty.
+// Discovery's messages and warnings become lines on stderr; there is no list to empty.
 class TripsHost : public DiscoveryHost {
 public:
     void ResetRecordList() override {}
     void ShowMessage(const std::string& text) override { PrintError(QString::fromStdString(text)); }
+    void ReportWarning(const std::string& message) override { PrintError(QString::fromStdString(message)); }
 };
 
 // The trip record's fields in their order, as the output shows them.

@@ -7,9 +7,24 @@
 
 namespace jizdomat {
 
+enum class NominatimServer { OpenStreetMap, MapQuest };
+
+// The dialog's radio group and the client's call carry the choice as a number:
+// 0 is OpenStreetMap's server, any other value MapQuest's.
+inline NominatimServer ServerFromNumber(int nServer)
+{
+    return nServer == 0 ? NominatimServer::OpenStreetMap : NominatimServer::MapQuest;
+}
+inline int ServerNumber(NominatimServer server) { return server == NominatimServer::OpenStreetMap ? 0 : 1; }
+
 struct NominatimServers {
     std::string strOsmBaseUrl = "https://nominatim.openstreetmap.org/";
     std::string strMapQuestBaseUrl = "https://open.mapquestapi.com/";
+
+    std::string& BaseUrl(NominatimServer server)
+    {
+        return server == NominatimServer::OpenStreetMap ? strOsmBaseUrl : strMapQuestBaseUrl;
+    }
 };
 
 }  // namespace jizdomat

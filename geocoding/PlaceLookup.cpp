@@ -8,21 +8,20 @@ namespace {
 
 // A fresh place record for every lookup, so that a failed lookup can never
 // show the address of an earlier one.
-std::string LookUpPlace(CNominatim& client, const CNominatimQuery& query, int nServer)
+std::string LookUpPlace(CNominatim& client, const CNominatimQuery& query, NominatimServer server)
 {
     CNominatimPlace place;
-    const HRESULT hr = client.ReverseGeocode(query, place, nServer);
+    const HRESULT hr = client.ReverseGeocode(query, place, ServerNumber(server));
     client.CloseConnection();
     return hr == S_OK ? place.m_strDisplayName : std::string("?");
 }
 
 }  // namespace
 
-void LookUpPlaces(TripList& trips, int nServer, const NominatimServers& servers,
+void LookUpPlaces(TripList& trips, NominatimServer server, const NominatimServers& servers,
                   const std::function<void(int done, int total)>& progress)
 {
     CNominatim client(servers);
-    const int server = nServer == 0 ? 0 : 1;
     const int total = static_cast<int>(2 * trips.size());
     int done = 0;
     auto report = [&] {

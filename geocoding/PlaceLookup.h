@@ -10,10 +10,9 @@
 
 namespace jizdomat {
 
-// nServer 0 asks the OpenStreetMap server, any other value the MapQuest one.
 // A failed lookup gives the place text "?". progress (when given) is called
 // after each lookup with the lookups done and their total (two per trip).
-void LookUpPlaces(TripList& trips, int nServer, const NominatimServers& servers,
+void LookUpPlaces(TripList& trips, NominatimServer server, const NominatimServers& servers,
                   const std::function<void(int done, int total)>& progress = {});
 
 }  // namespace jizdomat

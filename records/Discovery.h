@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "records/LoadHost.h"
+#include "records/DiscoveryHost.h"
 #include "records/RmcDecoding.h"
 #include "records/TripRecord.h"
 

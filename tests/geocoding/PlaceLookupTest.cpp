@@ -43,7 +43,7 @@ TEST(PlaceLookup, ThreeTripsSixRequestsDepartureThenArrival)
     test::LoopbackServer server(AddressOfPosition);
     TripList trips{Trip(1, 2, 3, 4), Trip(5, 6, -7, 8), Trip(-9, 10, 11, 12)};
     std::vector<std::pair<int, int>> progress;
-    LookUpPlaces(trips, 0, NominatimServers{server.BaseUrl(), "http://127.0.0.1:9/"},
+    LookUpPlaces(trips, NominatimServer::OpenStreetMap, NominatimServers{server.BaseUrl(), "http://127.0.0.1:9/"},
                  [&progress](int done, int total) { progress.emplace_back(done, total); });
 
     const char* const lats[] = {"1.000000", "3.000000", "5.000000", "-7.000000", "-9.000000", "11.000000"};
@@ -68,18 +68,18 @@ TEST(PlaceLookup, ServerChoiceAndEmptyList)
     test::LoopbackServer server(AddressOfPosition);
     const NominatimServers servers{"http://127.0.0.1:9/", server.BaseUrl()};
     TripList none;
-    LookUpPlaces(none, 1, servers);
+    LookUpPlaces(none, NominatimServer::MapQuest, servers);
     EXPECT_TRUE(server.Requests().empty());
 
     for (int nServer : {1, -1, 7}) {
         TripList trips{Trip(1, 2, 3, 4)};
-        LookUpPlaces(trips, nServer, servers);
+        LookUpPlaces(trips, ServerFromNumber(nServer), servers);
         EXPECT_EQ(trips[0].strArrivalPlace, "Ulice 3.000000, 4.000000") << nServer;
         EXPECT_EQ(server.Requests().back().target.rfind("/nominatim/v1/reverse?", 0), 0u) << nServer;
     }
     // Choice 0 goes to the other base URL, where nothing listens: both places are marked.
     TripList trips{Trip(1, 2, 3, 4)};
-    LookUpPlaces(trips, 0, servers);
+    LookUpPlaces(trips, NominatimServer::OpenStreetMap, servers);
     EXPECT_EQ(trips[0].strDeparturePlace, "?");
     EXPECT_EQ(trips[0].strArrivalPlace, "?");
 }

@@ -22,8 +22,10 @@ class RecordingHost : public DiscoveryHost {
 public:
     void ResetRecordList() override { ++nResets; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ReportWarning(const std::string& message) override { warnings.push_back(message); }
     int nResets = 0;
     std::vector<std::string> messages;
+    std::vector<std::string> warnings;
 };
 
 std::vector<std::string> Files(const TripList& trips)

@@ -87,7 +87,7 @@ TEST(LookUpPlacesAfterFaults, MarksFailedPlacesAndGoesOn)
         }
     });
     TripList trips = ThreeTrips();
-    LookUpPlaces(trips, 0, NominatimServers{server.BaseUrl(), server.BaseUrl()});
+    LookUpPlaces(trips, NominatimServer::OpenStreetMap, NominatimServers{server.BaseUrl(), server.BaseUrl()});
 
     EXPECT_EQ(server.Requests(), 6);
     EXPECT_EQ(trips[0].strDeparturePlace, "?");

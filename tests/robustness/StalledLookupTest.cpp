@@ -21,7 +21,7 @@ TEST(StalledLookup, EndsAfterTheStallTimeOutAndTheRunGoesOn)
     MisbehavingServer server([](int request) { return request == 0 ? Answer::Silent : Answer::Good; });
     TripList trips(2);
     const auto start = std::chrono::steady_clock::now();
-    LookUpPlaces(trips, 1, NominatimServers{server.BaseUrl(), server.BaseUrl()});
+    LookUpPlaces(trips, NominatimServer::MapQuest, NominatimServers{server.BaseUrl(), server.BaseUrl()});
     const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_LT(took, std::chrono::seconds(45));

@@ -1,4 +1,4 @@
-#include "records/LoadRun.h"
+#include "loadrun/LoadRun.h"
 
 #include <cstdint>
 #include <ctime>
@@ -16,6 +16,15 @@ namespace jizdomat {
 
 namespace {
 
+// Thrown where the run notices that the user asked it to stop.
+struct RunStopped {};
+
+void StopIfRequested(LoadHost& host)
+{
+    if (host.StopRequested())
+        throw RunStopped{};
+}
+
 // The stages after discovery. Each trip's line is shown before its file is
 // opened, so a file that vanished since the probe still gets its line.
 void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
@@ -24,13 +33,15 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
     const int total = static_cast<int>(trips.size());
     int done = 0;
     for (TripRecord& trip : trips) {
+        StopIfRequested(host);
         host.InsertRecordLine(trip.strRecordFile);
         AnalyseTrip(trip, state, settings.bAdjustTime);
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
-    LookUpPlaces(trips, settings.nServer, settings.servers, [&host](int n, int of) {
+    LookUpPlaces(trips, settings.server, settings.servers, [&host](int n, int of) {
         host.ReportProgress(LoadHost::Stage::Lookup, n, of);
     });
+    StopIfRequested(host);
     WriteTripBook(trips, settings.strXlsPath);
 }
 
@@ -50,6 +61,8 @@ LoadOutcome RunLoad(LoadHost& host, const LoadSettings& settings)
 
     try {
         AnalyseLookUpAndWrite(host, settings, *trips);
+    } catch (const RunStopped&) {
+        return LoadOutcome::Stopped;
     } catch (const RunError& e) {
         host.ReportRunError(e.what());
         return LoadOutcome::Failed;

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "geocoding/NominatimServers.h"
-#include "records/LoadHost.h"
+#include "loadrun/LoadHost.h"
 
 namespace jizdomat {
 
 struct LoadSettings {
     std::string strXlsPath;   // the trip-book workbook
-    int nServer = 0;          // 0: OpenStreetMap's Nominatim, any other: MapQuest's
+    NominatimServer server = NominatimServer::OpenStreetMap;
     bool bAdjustTime = true;  // GPS time shifted to Central European time
     NominatimServers servers;
 };
@@ -21,6 +21,7 @@ enum class LoadOutcome {
     Cancelled,         // the chooser was cancelled: nothing changed
     FolderNotEntered,  // the chosen folder could not be entered: nothing changed
     Finished,          // the trip book was saved
+    Stopped,           // the user stopped the run: the trip book was not changed
     Failed,            // an error ended the run; it has been reported to the host
 };
 

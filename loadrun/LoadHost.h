@@ -5,17 +5,9 @@
 #include <optional>
 #include <string>
 
-namespace jizdomat {
+#include "records/DiscoveryHost.h"
 
-// The two steps of discovery that the user sees.
-class DiscoveryHost {
-public:
-    virtual ~DiscoveryHost() = default;
-    // The folder has been entered: the list of record files starts empty.
-    virtual void ResetRecordList() = 0;
-    // A message box text ("Nenalezeny žádné záznamy." and the like), UTF-8.
-    virtual void ShowMessage(const std::string& text) = 0;
-};
+namespace jizdomat {
 
 class LoadHost : public DiscoveryHost {
 public:
@@ -29,6 +21,9 @@ public:
     // Progress of the long stages; front ends that show none ignore it.
     enum class Stage { Analysis, Lookup };
     virtual void ReportProgress(Stage, int done, int total) { (void)done; (void)total; }
+    // Asked between the steps of a run (each file, each lookup, before the
+    // save): true stops the run, and the trip book stays as it was.
+    virtual bool StopRequested() { return false; }
 };
 
 }  // namespace jizdomat

@@ -1,4 +1,4 @@
-#include "records/Profile.h"
+#include "loadrun/Profile.h"
 
 #include <QSettings>
 
