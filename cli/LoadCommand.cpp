@@ -66,7 +66,9 @@ int RunLoadCommand(const QStringList& args)
     const QCommandLineOption workbook("workbook", "The trip-book workbook (.xls). Default: the dialog's stored path.",
                                       "PATH");
     const QCommandLineOption utc("utc", "Keep the GPS receiver's UTC times (no shift to Central European time).");
-    parser.addOptions({workbook, utc});
+    const QCommandLineOption again("again", "Append also the trips the trip book already holds (same record file,\n"
+                                            "departure date and time); without it they are left out.");
+    parser.addOptions({workbook, utc, again});
     const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
@@ -78,6 +80,7 @@ int RunLoadCommand(const QStringList& args)
     settings.strXlsPath = parser.isSet(workbook) ? parser.value(workbook).toStdString()
                                                  : ReadLastXlsFile(QCoreApplication::applicationName());
     settings.bAdjustTime = !parser.isSet(utc);
+    settings.appendBookedTrips = parser.isSet(again);
     settings.server = choice->server;
     settings.servers = choice->servers;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geocoding/PlaceLookup.h"
+#include "outputs/BookedTrips.h"
 #include "outputs/TripBook.h"
 #include "records/Discovery.h"
 #include "records/RunError.h"
@@ -15,6 +16,8 @@
 namespace jizdomat {
 
 namespace {
+
+constexpr const char* kBookedTripsMessage = "Jízdy, které kniha jízd už obsahuje, se znovu nezapisují: ";
 
 // Thrown where the run notices that the user asked it to stop.
 struct RunStopped {};
@@ -37,6 +40,16 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.InsertRecordLine(trip.strRecordFile);
         AnalyseTrip(trip, state, settings.bAdjustTime);
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
+    }
+    // Trips the book already holds (the phone still keeps last week's files)
+    // are neither looked up nor written again; the analysis above still ran in
+    // the folder's order, so the working state is the same either way.
+    if (!settings.appendBookedTrips) {
+        const bool hadTrips = !trips.empty();
+        if (const std::size_t booked = LeaveOutBookedTrips(trips, settings.strXlsPath); booked > 0)
+            host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
+        if (hadTrips && trips.empty())
+            return;  // nothing new: the book stays as it is
     }
     LookUpPlaces(trips, settings.server, settings.servers, [&host](int n, int of) {
         host.ReportProgress(LoadHost::Stage::Lookup, n, of);

@@ -14,6 +14,7 @@ struct LoadSettings {
     std::string strXlsPath;   // the trip-book workbook
     NominatimServer server = NominatimServer::OpenStreetMap;
     bool bAdjustTime = true;  // GPS time shifted to Central European time
+    bool appendBookedTrips = false;  // also the trips whose rows the book already has
     NominatimServers servers;
 };
 

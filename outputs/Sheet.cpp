@@ -1,6 +1,7 @@
 #include "outputs/Sheet.h"
 
 #include "outputs/SharedStrings.h"
+#include "outputs/UnicodeText.h"
 
 #include <algorithm>
 
@@ -57,6 +58,26 @@ double NumberIn(std::uint16_t type, std::span<const std::uint8_t> value)
     default:
         return 0.0;
     }
+}
+
+// The text of a LABEL record (a string of its own, not in the shared table),
+// from the bytes after row, column and XF; empty when it is cut short.
+std::string LabelText(std::span<const std::uint8_t> value)
+{
+    if (value.size() < 3) {
+        return {};
+    }
+    const std::size_t count = ReadU16(value, 0);
+    const bool highByte = (value[2] & 0x01) != 0;
+    const std::size_t width = highByte ? 2 : 1;
+    if (value.size() < 3 + count * width) {
+        return {};
+    }
+    std::u16string chars(count, u'\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        chars[i] = highByte ? ReadU16(value, 3 + 2 * i) : value[3 + i];
+    }
+    return Utf16ToUtf8(chars);
 }
 
 bool Inside(int row, int column)
@@ -369,18 +390,20 @@ bool Sheet::SetCellFormat(int row, int column, const Format* format)
     return true;
 }
 
-double Sheet::ReadNumber(int row, int column) const
+std::optional<Sheet::CellValue> Sheet::FindCell(int row, int column) const
 {
     const auto found = rows_.find(static_cast<std::uint32_t>(row));
     if (found == rows_.end()) {
-        return 0.0;
+        return std::nullopt;
     }
     const Row& held = found->second;
     if (held.parsed) {
         const auto at = std::lower_bound(held.cells.begin(), held.cells.end(), column,
                                          [](const Cell& cell, int col) { return cell.column < col; });
-        return at != held.cells.end() && at->column == column ? NumberIn(at->type, Stored(at->value, at->valueLength))
-                                                              : 0.0;
+        if (at == held.cells.end() || at->column != column) {
+            return std::nullopt;
+        }
+        return CellValue{at->type, Stored(at->value, at->valueLength)};
     }
     // An untouched row is read where it lies, without taking it apart.
     const std::span<const std::uint8_t> records = RawRecords(held);
@@ -396,13 +419,35 @@ double Sheet::ReadNumber(int row, int column) const
         if (type == kMulRk) {
             const int last = ReadU16(data, data.size() - 2);
             if (column >= first && column <= last) {
-                return NumberIn(kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4));
+                return CellValue{kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4)};
             }
         } else if (first == column && type != kMulBlank) {
-            return NumberIn(type, data.subspan(6));
+            return CellValue{type, data.subspan(6)};
         }
     }
-    return 0.0;
+    return std::nullopt;
+}
+
+double Sheet::ReadNumber(int row, int column) const
+{
+    const std::optional<CellValue> cell = FindCell(row, column);
+    return cell ? NumberIn(cell->type, cell->value) : 0.0;
+}
+
+std::string Sheet::ReadText(int row, int column) const
+{
+    const std::optional<CellValue> cell = FindCell(row, column);
+    if (!cell) {
+        return {};
+    }
+    if (cell->type == kLabelSst && cell->value.size() >= 4) {
+        const std::uint32_t index = ReadU32(cell->value, 0);
+        return index < strings_.Count() ? strings_.Text(index) : std::string();
+    }
+    if (cell->type == kLabel) {
+        return LabelText(cell->value);
+    }
+    return {};
 }
 
 int Sheet::FirstFreeRow() const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -33,6 +34,9 @@ public:
     // The number in a cell (a number, or a formula's number result); 0 when the
     // cell is missing or holds no number.
     double ReadNumber(int row, int column) const;
+    // The text of a cell (its own or from the shared string table); empty when
+    // the cell is missing or holds no text.
+    std::string ReadText(int row, int column) const;
     // The row below the last row that holds a cell; 0 for an empty sheet.
     int FirstFreeRow() const;
 
@@ -83,6 +87,13 @@ private:
         std::uint16_t EndColumn() const { return parsed ? cells.back().column + 1 : rawEndColumn; }
     };
 
+    // A cell's record type and its bytes after row, column and XF (a MULRK's
+    // RK value as an RK cell's).
+    struct CellValue {
+        std::uint16_t type;
+        std::span<const std::uint8_t> value;
+    };
+    std::optional<CellValue> FindCell(int row, int column) const;
     void AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole);
     void Parse(Row& row);
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).

@@ -1,6 +1,7 @@
 #include "outputs/TripBook.h"
 
 #include "outputs/Refuelling.h"
+#include "outputs/TripBookColumns.h"
 #include "outputs/Workbook.h"
 #include "records/RunError.h"
 
@@ -11,12 +12,6 @@
 namespace jizdomat {
 
 namespace {
-
-enum Column {
-    kDepartureDate = 0, kDepartureTime, kDeparturePlace, kArrivalDate, kArrivalTime, kArrivalPlace,
-    kFuelDeparture, kFuelArrival, kOdometerDeparture, kOdometerArrival, kDistanceOdometer, kDistanceGps,
-    kMaxSpeed, kRecordFile, kFolder, kRefuelledAmount = 17,
-};
 
 constexpr int kFirstRowColour = 31;  // CCCCFF
 constexpr int kLastRowColour = 30;   // 0066CC

@@ -100,10 +100,62 @@ class LoadRunTest(unittest.TestCase):
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
         self.assertEqual(self.load().returncode, 0)
+        # Kept in UTC the departure time differs from the row's: a trip of its own.
         self.assertEqual(self.load("--utc").returncode, 0)
         rows = self.rows()
         self.assertEqual(len(rows), 3)
         self.assertEqual(rows[2][1], "08:00:00")  # UTC this time
+
+    def requests(self):
+        with open(self.log, encoding="utf-8") as f:
+            return len(f.read().splitlines())
+
+    def book_bytes(self):
+        with open(self.workbook, "rb") as f:
+            return f.read()
+
+    def run_fill(self, row):
+        """The pattern colour of column A in `row`: 31 marks the first row of a run, 30 the last."""
+        book = xlrd.open_workbook(self.workbook, formatting_info=True)
+        xf = book.xf_list[book.sheet_by_index(0).cell_xf_index(row, 0)]
+        return xf.background.pattern_colour_index
+
+    def test_trips_already_in_the_book_are_left_out(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        record_file(os.path.join(self.records, "b.clb"), "150713", 9 * 3600)
+        first = self.load()
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertNotIn("už obsahuje", first.stderr)
+        self.assertEqual(self.requests(), 4)
+        before = self.book_bytes()
+
+        # All there: no request, no save, one message, and the run still ends well.
+        result = self.load()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Jízdy, které kniha jízd už obsahuje, se znovu nezapisují: 2", result.stderr)
+        self.assertRegex(result.stderr.splitlines()[-1], r"^Doba zpracování \d+$")
+        self.assertEqual(self.requests(), 4)
+        self.assertEqual(self.book_bytes(), before)
+
+        # Some there: the same files copied to another folder count as the same
+        # trips; only the new ones are looked up, and they carry the run's fills.
+        other = os.path.join(self.dir, "copied")
+        shutil.copytree(self.records, other)
+        record_file(os.path.join(other, "c.clb"), "150713", 10 * 3600)
+        record_file(os.path.join(other, "d.clb"), "150713", 11 * 3600)
+        result = self.load(folder=other)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("se znovu nezapisují: 2", result.stderr)
+        self.assertEqual(self.requests(), 8)
+        rows = self.rows()
+        self.assertEqual([os.path.basename(r[13]) for r in rows[1:]], ["a.clb", "b.clb", "c.clb", "d.clb"])
+        self.assertEqual([self.run_fill(row) for row in (3, 4)], [31, 30])
+
+        # --again appends them all once more, as before this check existed.
+        result = self.load("--again", folder=other)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("už obsahuje", result.stderr)
+        self.assertEqual(len(self.rows()), 9)
 
     def test_empty_folder_still_saves_the_book_and_reports_the_time(self):
         result = self.load()
