@@ -2,6 +2,7 @@
 // and the odometer rule, in new workbooks and across runs.
 #include "BookReaders.h"
 
+#include "outputs/BookedTrips.h"
 #include "outputs/TripBook.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,49 @@ TEST(TripBook, ManyLongTextsSplitTheStringTableAcrossRecords)
         ASSERT_EQ(book.Cell(0, i + 1, 2)->value, trips[static_cast<std::size_t>(i)].strDeparturePlace);
         ASSERT_EQ(book.Cell(0, i + 1, 5)->value, trips[static_cast<std::size_t>(i)].strArrivalPlace);
     }
+}
+
+// A book kept by hand in another program (xlwt stands in for it): rows whose
+// record file and departure match a trip make it a booked trip, whatever folder
+// the file was in, a Windows one included.
+TEST(BookedTrips, RowsOfAForeignBookMatchByFileNameAndDeparture)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    RunPython(R"(
+import sys, xlwt
+book = xlwt.Workbook(encoding="utf-8")
+sheet = book.add_sheet("Jízdy")
+sheet.write(0, 0, "Datum odjezdu")
+rows = [("15-12-2026", "07:05:00", r"C:\Jízdy\2026-12-15.clb"),
+        ("15-12-2026", "09:00:00", "/telefon/2026-12-15b.clb"),
+        ("16-12-2026", "07:05:00", "2026-12-16.clb")]
+for row, (date, time, record) in enumerate(rows, start=1):
+    sheet.write(row, 0, date)
+    sheet.write(row, 1, time)
+    sheet.write(row, 13, record)
+book.save(sys.argv[1])
+)", {path.string()});
+
+    auto trip = [](const char* date, const char* time, const char* file) {
+        TripRecord t = Trip(40, 35, 1000, 1065, 64.8);
+        t.strDepartureDate = date;
+        t.strDepartureTime = time;
+        t.strRecordFile = file;
+        return t;
+    };
+    TripList trips{trip("15-12-2026", "07:05:00", "/data/jízdy/2026-12-15.clb"),      // booked, other folder
+                   trip("15-12-2026", "09:00:01", "/data/jízdy/2026-12-15b.clb"),     // a second later: new
+                   trip("16-12-2026", "07:05:00", "/data/jízdy/2026-12-16.clb"),      // booked
+                   trip("16-12-2026", "07:05:00", "/data/jízdy/2026-12-16-copy.clb")};  // other file: new
+    EXPECT_EQ(LeaveOutBookedTrips(trips, path.string()), 2u);
+    ASSERT_EQ(trips.size(), 2u);
+    EXPECT_EQ(trips[0].strRecordFile, "/data/jízdy/2026-12-15b.clb");
+    EXPECT_EQ(trips[1].strRecordFile, "/data/jízdy/2026-12-16-copy.clb");
+
+    TripList none{trip("15-12-2026", "07:05:00", "2026-12-15.clb")};
+    EXPECT_EQ(LeaveOutBookedTrips(none, (folder / "nová.xls").string()), 0u);  // no book yet
+    EXPECT_EQ(none.size(), 1u);
 }
 
 }  // namespace
