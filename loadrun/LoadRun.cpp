@@ -35,7 +35,8 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
     for (TripRecord& trip : trips) {
         StopIfRequested(host);
         host.InsertRecordLine(trip.strRecordFile);
-        AnalyseTrip(trip, state, settings.bAdjustTime);
+        AnalyseTrip(trip, state, settings.bAdjustTime,
+                    [&host](const std::string& warning) { host.ReportWarning(warning); });
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
     LookUpPlaces(trips, settings.server, settings.servers, [&host](int n, int of) {
