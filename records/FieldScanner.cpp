@@ -129,25 +129,11 @@ int ReadLeadingInteger(std::string_view text)
     return static_cast<int>(value);
 }
 
-std::size_t FieldEnd(std::string_view text, std::size_t pos)
-{
-    // Eight bytes at a time: this scan covers every sentence the analysis decodes.
-    for (; pos + 8 <= text.size(); pos += 8) {
-        const std::uint64_t word = Load8(text.data() + pos);
-        if (const std::uint64_t hits = BytesEqual(word, ',') | BytesEqual(word, '*'))
-            return pos + static_cast<std::size_t>(std::countr_zero(hits) / 8);
-    }
-    for (; pos < text.size(); ++pos) {
-        if (text[pos] == ',' || text[pos] == '*')
-            return pos;
-    }
-    return std::string_view::npos;
-}
-
 namespace {
 
-// The fields of a sentence one after the other. The separators of eight
-// characters are found at once and then taken one by one.
+// The fields of a sentence one after the other: the one scanner of the record
+// engine that works a word at a time. The separators of eight characters are
+// found at once and then taken one by one; ScanFields and FieldEnd both use it.
 class FieldCursor {
 public:
     explicit FieldCursor(std::string_view text) : m_text(text) {}
@@ -171,6 +157,9 @@ public:
         m_nPos = end + 1;
         return m_text.substr(start, end - start);
     }
+
+    // True once a field has run to the end of the text without a separator.
+    bool IsPastEnd() const { return m_bPastEnd; }
 
     // The text from the start of the field last given to the end: a number
     // read from there stops at the separator all the same.
@@ -201,6 +190,15 @@ private:
 };
 
 }  // namespace
+
+std::size_t FieldEnd(std::string_view text, std::size_t pos)
+{
+    if (pos >= text.size())
+        return std::string_view::npos;
+    FieldCursor cursor(text.substr(pos));
+    const std::string_view field = cursor.Next();
+    return cursor.IsPastEnd() ? std::string_view::npos : pos + field.size();
+}
 
 void ScanFields(std::string_view sentence, std::string_view format,
                 std::initializer_list<FieldTarget> targets)
