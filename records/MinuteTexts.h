@@ -2,11 +2,11 @@
 // that lets the fixes of one UTC minute share them.
 //
 // Counting a fix's calendar time, shifting it to Central European time and
-// writing its texts costs more than the rest of the fix's analysis; a receiver
-// gives one fix a second, so sixty fixes in a row differ only in their seconds.
-// Summer time begins and ends on the hour, so a fix of the same UTC minute (and
-// the same choice of time shift) as the last one counted in full takes that
-// one's texts with its own seconds.
+// writing its texts is a good part of a fix's analysis (about 8% of a long
+// file's run, bench/README.md); a receiver gives one fix a second, so sixty
+// fixes in a row differ only in their seconds. Summer time begins and ends on
+// the hour, so a fix of the same UTC minute (and the same choice of time shift)
+// as the last one counted in full takes that one's texts with its own seconds.
 #pragma once
 
 #include <cstddef>
