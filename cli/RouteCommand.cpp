@@ -25,7 +25,9 @@ int RunRouteCommand(const QStringList& args)
     const std::string recordFile = QFile::encodeName(parser.positionalArguments().at(0)).toStdString();
     const std::string kmlPath =
         parser.isSet(output) ? QFile::encodeName(parser.value(output)).toStdString() : DefaultRouteKmlPath();
-    if (!WriteRouteKml(kmlPath, recordFile)) {
+    // Skipped fixes are told on stderr as they are met; they don't fail the export.
+    const auto warn = [](const std::string& warning) { PrintError(QString::fromStdString(warning)); };
+    if (!WriteRouteKml(kmlPath, recordFile, warn)) {
         PrintError("jizdomat: cannot write the route to " + QFile::decodeName(kmlPath.c_str()));
         return kExitFailed;
     }

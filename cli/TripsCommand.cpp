@@ -15,7 +15,6 @@
 #include "cli/JsonText.h"
 #include "outputs/Refuelling.h"
 #include "records/Discovery.h"
-#include "records/RunError.h"
 #include "records/TripAnalysis.h"
 
 namespace jizdomat::cli {
@@ -170,14 +169,10 @@ int RunTripsCommand(const QStringList& args)
         PrintError("jizdomat: cannot enter the folder " + folder);
         return kExitFailed;
     }
-    try {
-        RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
-        for (TripRecord& trip : *trips)
-            AnalyseTrip(trip, state, !parser.isSet(utc));
-    } catch (const RunError& e) {
-        PrintError(QString::fromUtf8(e.what()));
-        return kExitFailed;
-    }
+    RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
+    for (TripRecord& trip : *trips)
+        AnalyseTrip(trip, state, !parser.isSet(utc),
+                    [&host](const std::string& warning) { host.ReportWarning(warning); });
     MarkRefuelling(*trips);
 
     if (formatName == "json")

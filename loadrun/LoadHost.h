@@ -15,8 +15,8 @@ public:
     virtual std::optional<std::string> ChooseRecordFolder() = 0;
     // A record file about to be analysed: a new first line of the list, shown at once.
     virtual void InsertRecordLine(const std::string& recordFile) = 0;
-    // The error that ends a run (a bad fix, a workbook that cannot be read or
-    // saved); the message names the file and place.
+    // The error that ends a run (a workbook that cannot be read or saved); the
+    // message names the file and place.
     virtual void ReportRunError(const std::string& message) = 0;
     // Progress of the long stages; front ends that show none ignore it.
     enum class Stage { Analysis, Lookup };

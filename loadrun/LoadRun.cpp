@@ -38,7 +38,8 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
     for (TripRecord& trip : trips) {
         StopIfRequested(host);
         host.InsertRecordLine(trip.strRecordFile);
-        AnalyseTrip(trip, state, settings.bAdjustTime);
+        AnalyseTrip(trip, state, settings.bAdjustTime,
+                    [&host](const std::string& warning) { host.ReportWarning(warning); });
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
     // Trips the book already holds (the phone still keeps last week's files)

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "records/CalendarTime.h"
 #include "records/Degrees.h"
 #include "records/Nmea0183.h"
 #include "records/RecordReader.h"
@@ -80,7 +81,8 @@ bool WriteChunk(QSaveFile& file, std::string& chunk)
 
 }  // namespace
 
-bool WriteRouteKml(const std::string& outputPath, const std::string& recordFile)
+bool WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
+                   const WarningSink& reportWarning)
 {
     QSaveFile file(QString::fromStdString(outputPath));
     file.setDirectWriteFallback(false);
@@ -99,9 +101,15 @@ bool WriteRouteKml(const std::string& outputPath, const std::string& recordFile)
             if (!DecodeRmc(decoder, line, RmcCutAtChecksum))
                 continue;
             // A line that decoded nothing repeats the last good fix, as it stands.
-            if (decoder.Rmc.Status == FixStatus::Valid)
-                AppendPoint(kml, NmeaToDegrees(decoder.Rmc.Position.Longitude.dValue),
-                            NmeaToDegrees(decoder.Rmc.Position.Latitude.dValue));
+            const RMC& fix = decoder.Rmc;
+            if (fix.Status == FixStatus::Valid) {
+                CalendarTime when;
+                const FixTimeCheck check = FixCalendarTime(fix.strDate, fix.strUtcTime, when);
+                if (check == FixTimeCheck::Valid)
+                    AppendPoint(kml, LongitudeDegrees(fix.Position.Longitude), LatitudeDegrees(fix.Position.Latitude));
+                else if (reportWarning)
+                    reportWarning(SkippedFixWarning(recordFile, stream.LineNumber(), fix, check));
+            }
             if (kml.size() >= kWriteChunk && !WriteChunk(file, kml))
                 return false;
         }

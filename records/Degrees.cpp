@@ -24,4 +24,16 @@ double NmeaToDegrees(double value)
     return whole / 100 + (static_cast<double>(minutes) / 1000000.0) / 0.6;
 }
 
+double LatitudeDegrees(const LATITUDE& latitude)
+{
+    const double degrees = NmeaToDegrees(latitude.dValue);
+    return latitude.strHemisphere == "S" ? -degrees : degrees;
+}
+
+double LongitudeDegrees(const LONGITUDE& longitude)
+{
+    const double degrees = NmeaToDegrees(longitude.dValue);
+    return longitude.strHemisphere == "W" ? -degrees : degrees;
+}
+
 }  // namespace jizdomat

@@ -129,22 +129,27 @@ int ReadLeadingInteger(std::string_view text)
     return static_cast<int>(value);
 }
 
-std::size_t FieldEnd(std::string_view text, std::size_t pos)
-{
-    // Eight bytes at a time: this scan covers every sentence the analysis decodes.
-    for (; pos + 8 <= text.size(); pos += 8) {
-        const std::uint64_t word = Load8(text.data() + pos);
-        if (const std::uint64_t hits = BytesEqual(word, ',') | BytesEqual(word, '*'))
-            return pos + static_cast<std::size_t>(std::countr_zero(hits) / 8);
-    }
-    for (; pos < text.size(); ++pos) {
-        if (text[pos] == ',' || text[pos] == '*')
-            return pos;
-    }
-    return std::string_view::npos;
-}
-
 namespace {
+
+// The separators ("," and "*") among the eight characters of `text` from `at`
+// on, as the top bit of each one's byte (the first character's byte lowest).
+// Fewer characters at the end are looked at one by one, cheaper than copying
+// them into a word. The one place where the record engine looks for anything
+// a word at a time: the field cursor below and FieldEnd both scan with it.
+std::uint64_t SeparatorsIn(std::string_view text, std::size_t at)
+{
+    const std::size_t left = text.size() - at;
+    if (left >= 8) {
+        const std::uint64_t word = Load8(text.data() + at);
+        return BytesEqual(word, ',') | BytesEqual(word, '*');
+    }
+    std::uint64_t separators = 0;
+    for (std::size_t i = 0; i < left; ++i) {
+        if (text[at + i] == ',' || text[at + i] == '*')
+            separators |= std::uint64_t{0x80} << (8 * i);
+    }
+    return separators;
+}
 
 // The fields of a sentence one after the other. The separators of eight
 // characters are found at once and then taken one by one.
@@ -164,7 +169,7 @@ public:
                 m_bPastEnd = true;
                 return m_text.substr(start);
             }
-            m_separators = SeparatorsAt(m_nWord);
+            m_separators = SeparatorsIn(m_text, m_nWord);
         }
         const std::size_t end = m_nWord + static_cast<std::size_t>(std::countr_zero(m_separators) / 8);
         m_separators &= m_separators - 1;
@@ -180,19 +185,6 @@ public:
     }
 
 private:
-    std::uint64_t SeparatorsAt(std::size_t at) const
-    {
-        std::uint64_t word = 0;
-        if (m_text.size() - at >= 8) {
-            word = Load8(m_text.data() + at);
-        } else {
-            char tail[8] = {};  // zero bytes are no separators
-            std::memcpy(tail, m_text.data() + at, m_text.size() - at);
-            word = Load8(tail);
-        }
-        return BytesEqual(word, ',') | BytesEqual(word, '*');
-    }
-
     std::string_view m_text;
     std::size_t m_nPos = 0;
     std::size_t m_nWord = static_cast<std::size_t>(-8);
@@ -201,6 +193,15 @@ private:
 };
 
 }  // namespace
+
+std::size_t FieldEnd(std::string_view text, std::size_t pos)
+{
+    for (; pos < text.size(); pos += 8) {
+        if (const std::uint64_t separators = SeparatorsIn(text, pos))
+            return pos + static_cast<std::size_t>(std::countr_zero(separators) / 8);
+    }
+    return std::string_view::npos;
+}
 
 void ScanFields(std::string_view sentence, std::string_view format,
                 std::initializer_list<FieldTarget> targets)

@@ -36,8 +36,8 @@ private:
     std::string m_strText;
 };
 
-// Angles as received (ddmm.mmmm / dddmm.mmmm), with the hemisphere letter that is
-// kept but never applied.
+// Angles as received (ddmm.mmmm / dddmm.mmmm), unsigned, with the hemisphere
+// letter that gives their sign (LatitudeDegrees, LongitudeDegrees).
 struct LATITUDE {
     double dValue = 0.0;
     std::string strHemisphere;  // "N" or "S"
@@ -64,7 +64,7 @@ private:
     std::string_view m_strMnemonic;
 };
 
-// Recommended minimum GPS data: fields 1 to 9 of "$GPRMC".
+// Recommended minimum GPS data: fields 1 to 9 of "$GPRMC" (or another talker's RMC).
 class RMC : public RESPONSE {
 public:
     RMC() : RESPONSE("RMC") {}

@@ -1,17 +1,11 @@
 #include "records/TripAnalysis.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
-#include <string>
-#include <string_view>
 
-#include "records/CalendarTime.h"
 #include "records/CentralEuropeanTime.h"
 #include "records/Degrees.h"
 #include "records/RecordReader.h"
 #include "records/RmcDecoding.h"
-#include "records/RunError.h"
 
 namespace jizdomat {
 
@@ -22,79 +16,9 @@ constexpr double kKnotsToKmh = 1.8532;
 // A longer leg between two fixes is a gap in the recording, not a drive.
 constexpr double kMaxLegKm = 1.0;
 
-// Writes v with at least two digits, as "%.2d" does for the values a calendar
-// time holds (never negative).
-char* PutTwoDigits(char* p, int v)
-{
-    if (v < 100) {
-        *p++ = static_cast<char>('0' + v / 10);
-        *p++ = static_cast<char>('0' + v % 10);
-        return p;
-    }
-    return std::to_chars(p, p + 11, v).ptr;
-}
-
-FixTexts FormatFix(const CalendarTime& t)
-{
-    FixTexts texts;
-    char* p = texts.date;
-    p = PutTwoDigits(p, t.nDay);
-    *p++ = '-';
-    p = PutTwoDigits(p, t.nMonth);
-    *p++ = '-';
-    p = PutTwoDigits(p, t.nYear);
-    texts.nDate = static_cast<std::size_t>(p - texts.date);
-    p = texts.time;
-    p = PutTwoDigits(p, t.nHour);
-    *p++ = ':';
-    p = PutTwoDigits(p, t.nMinute);
-    *p++ = ':';
-    p = PutTwoDigits(p, t.nSecond);
-    texts.nTime = static_cast<std::size_t>(p - texts.time);
-    return texts;
-}
-
-// Gives the fix the previous fix's texts with its own seconds when both lie in
-// the same UTC minute. False when they don't, or when the seconds are out of
-// range (the full check reports that).
-bool ReuseLastTexts(const RMC& fix, TripWorkingState& state, bool bAdjustTime)
-{
-    if (!state.bHasLastTexts || state.bLastAdjustTime != bAdjustTime || fix.strDate.size() < 6 ||
-        fix.strUtcTime.size() < 6 || std::memcmp(state.lastMinute, fix.strDate.data(), 6) != 0 ||
-        std::memcmp(state.lastMinute + 6, fix.strUtcTime.data(), 4) != 0)
-        return false;
-    // The seconds' digits as the full check reads them, digits or not.
-    const int second = 10 * (static_cast<signed char>(fix.strUtcTime[4]) - '0') +
-                       (static_cast<signed char>(fix.strUtcTime[5]) - '0');
-    if (second < 0 || second > 59)
-        return false;
-    PutTwoDigits(state.lastTexts.time + state.lastTexts.nTime - 2, second);
-    return true;
-}
-
-// A text from the record file, made safe to show: anything but printable ASCII
-// becomes "?".
-std::string Shown(std::string_view text)
-{
-    std::string shown(text);
-    for (char& c : shown) {
-        if (c < 0x20 || c > 0x7E)
-            c = '?';
-    }
-    return shown;
-}
-
-[[noreturn]] void ThrowFixError(const TripRecord& trip, const TripWorkingState& state,
-                                const RMC& fix, const char* kind, const char* what)
-{
-    throw RunError(trip.strRecordFile + ":" + std::to_string(state.nLine) + ": " + kind +
-                   ": the GPS fix's date \"" + Shown(fix.strDate) + "\" and time \"" +
-                   Shown(fix.strUtcTime) + "\" " + what);
-}
-
 }  // namespace
 
-void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime)
+void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const WarningSink& reportWarning)
 {
     trip.dDistanceGps = 0.0;
     TripWorkingState state;
@@ -105,53 +29,47 @@ void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime)
     NMEA0183 decoder;  // the file's own: no fix carries over from another file
     RecordEntry entry;
     while (ReadRecordEntry(stream, entry)) {
-        state.nLine = entry.nLine;
         if (DecodeRmc(decoder, entry.strText, RmcWholeRest)) {
-            // Another sentence behind "$GPRMC..." (say "$GPRMCX"): the whole
-            // entry is passed over, its parameter sentence too.
+            // Another sentence that merely begins like an RMC one (say
+            // "$GNRMCX"): the whole entry is passed over, its parameter sentence too.
             if (decoder.LastSentenceIdReceived() != "RMC")
                 continue;
-            if (decoder.Rmc.Status == FixStatus::Valid)
-                ApplyFix(trip, decoder.Rmc, state, bAdjustTime);
+            if (decoder.Rmc.Status == FixStatus::Valid) {
+                const FixTimeCheck check = ApplyFix(trip, decoder.Rmc, state, bAdjustTime);
+                if (check != FixTimeCheck::Valid)
+                    reportWarning(SkippedFixWarning(trip.strRecordFile, entry.nLine, decoder.Rmc, check));
+            }
         }
         ApplyCanValues(trip, ParseCanValues(entry.strText), run);
     }
     trip.dDistanceOdometer = trip.dOdometerArrival - trip.dOdometerDeparture;
 }
 
-void ApplyFix(TripRecord& trip, const RMC& fix, TripWorkingState& state, bool bAdjustTime)
+FixTimeCheck ApplyFix(TripRecord& trip, const RMC& fix, TripWorkingState& state, bool bAdjustTime)
 {
-    if (!ReuseLastTexts(fix, state, bAdjustTime)) {
+    const FixTexts* texts = state.minuteTexts.Reuse(fix.strDate, fix.strUtcTime, bAdjustTime);
+    if (!texts) {
         CalendarTime utc;
-        switch (FixCalendarTime(fix.strDate, fix.strUtcTime, utc)) {
-        case FixTimeCheck::TooShort:
-            ThrowFixError(trip, state, fix, "invalid argument", "need six characters each");
-        case FixTimeCheck::OutOfRange:
-            ThrowFixError(trip, state, fix, "unspecified failure", "are not a valid date and time");
-        case FixTimeCheck::Valid:
-            break;
-        }
-        state.lastTexts = FormatFix(ToCentralEuropeanTime(utc, bAdjustTime));
-        std::memcpy(state.lastMinute, fix.strDate.data(), 6);
-        std::memcpy(state.lastMinute + 6, fix.strUtcTime.data(), 4);
-        state.bLastAdjustTime = bAdjustTime;
-        state.bHasLastTexts = true;
+        const FixTimeCheck check = FixCalendarTime(fix.strDate, fix.strUtcTime, utc);
+        if (check != FixTimeCheck::Valid)
+            return check;  // before anything of the trip changes
+        texts = &state.minuteTexts.Store(fix.strDate, fix.strUtcTime, bAdjustTime,
+                                         ToCentralEuropeanTime(utc, bAdjustTime));
     }
-    const FixTexts& texts = state.lastTexts;
 
     const double speed = fix.dSpeedOverGroundKnots * kKnotsToKmh;
     if (speed > trip.dMaxSpeed)
         trip.dMaxSpeed = speed;
 
-    const GpsPoint here(NmeaToDegrees(fix.Position.Latitude.dValue), NmeaToDegrees(fix.Position.Longitude.dValue));
+    const GpsPoint here(LatitudeDegrees(fix.Position.Latitude), LongitudeDegrees(fix.Position.Longitude));
     const double lat = here.dLat, lon = here.dLon;
-    trip.strArrivalDate.assign(texts.date, texts.nDate);
-    trip.strArrivalTime.assign(texts.time, texts.nTime);
+    trip.strArrivalDate.assign(texts->date, texts->nDate);
+    trip.strArrivalTime.assign(texts->time, texts->nTime);
     trip.dArrivalLat = lat;
     trip.dArrivalLon = lon;
     if (!trip.bHasFix) {
-        trip.strDepartureDate.assign(texts.date, texts.nDate);
-        trip.strDepartureTime.assign(texts.time, texts.nTime);
+        trip.strDepartureDate.assign(texts->date, texts->nDate);
+        trip.strDepartureTime.assign(texts->time, texts->nTime);
         trip.dDepartureLat = lat;
         trip.dDepartureLon = lon;
         trip.bHasFix = true;
@@ -162,6 +80,7 @@ void ApplyFix(TripRecord& trip, const RMC& fix, TripWorkingState& state, bool bA
             trip.dDistanceGps += leg;
     }
     state.previous = here;
+    return FixTimeCheck::Valid;
 }
 
 void ApplyCanValues(TripRecord& trip, const CanValues& values, RunWorkingState& run)

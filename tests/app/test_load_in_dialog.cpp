@@ -224,20 +224,23 @@ private slots:
         QCOMPARE(TripBookRecordFiles(m_workbook), QStringList{"Soubor záznamu"});
     }
 
-    void badFixEndsTheRunInAnErrorBox()
+    void badFixesAreSkippedAndTheirWarningsComeInOneBox()
     {
-        WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600);
-        WriteRecordFile(m_records + "/b.clb", "150713", 9 * 3600, "000113");
+        WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600, "000113");
+        WriteRecordFile(m_records + "/b.clb", "150713", 9 * 3600, "1507");
         ScriptedDesktop desktop;
         desktop.folderAnswers.push_back(m_records);
         CJizdomatMiniDlg dialog(desktop);
         dialog.m_strXlsPath = m_workbook;
-        QCOMPARE(RunLoad(dialog), LoadOutcome::Failed);
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
         QCOMPARE(ListLines(*dialog.m_listRecords), (QStringList{"b.clb", "a.clb"}));
-        QCOMPARE(desktop.messages.size(), 1);
-        QVERIFY2(desktop.messages.first().startsWith("error: ") && desktop.messages.first().contains("b.clb"),
-                 qPrintable(desktop.messages.first()));
-        QVERIFY(!QFile::exists(m_workbook));
+        QCOMPARE(desktop.messages.size(), 2);
+        QVERIFY(desktop.messages.at(0).startsWith("message: Doba zpracování "));
+        QCOMPARE(desktop.messages.at(1),
+                 "message: " + m_records + "/a.clb:24: GPS fix skipped: its date \"000113\" and time \"080011\" "
+                 "are not a valid date and time\n" + m_records + "/b.clb:24: GPS fix skipped: its date \"1507\" "
+                 "and time \"090011\" need six characters each");
+        QCOMPARE(TripBookRecordFiles(m_workbook), (QStringList{"Soubor záznamu", "a.clb", "b.clb"}));
     }
 };
 

@@ -31,7 +31,8 @@ def nmea(body):
     return "$%s*%02X" % (body, checksum)
 
 
-def write_trip(path, date, start, fixes=12, can=None, first_can=None, date_of_last=None):
+def write_trip(path, date, start, fixes=12, can=None, first_can=None, date_of_last=None, talker="GP",
+               hemispheres="N,E"):
     """One drive: a fix each second; `can(i)` gives the parameters after each fix."""
     lines = ["--------- beginning of main"]
     if first_can:
@@ -39,8 +40,9 @@ def write_trip(path, date, start, fixes=12, can=None, first_can=None, date_of_la
     for i in range(fixes):
         t = start + i
         stamp = date_of_last if (date_of_last and i == fixes - 1) else date
-        rmc = nmea("GPRMC,%02d%02d%02d.00,A,4911.%04d,N,01636.5000,E,20.0,90.0,%s,,,A"
-                   % (t // 3600, t // 60 % 60, t % 60, 1000 + 10 * i, stamp))
+        north, east = hemispheres.split(",")
+        rmc = nmea("%sRMC,%02d%02d%02d.00,A,4911.%04d,%s,01636.5000,%s,20.0,90.0,%s,,,A"
+                   % (talker, t // 3600, t // 60 % 60, t % 60, 1000 + 10 * i, north, east, stamp))
         lines.append("I/CanLogger( 812): 05-14 07:40:00.236 %s" % rmc)
         if can:
             lines.append("I/CanLogger( 812): $PCAN,C,GET,%s,*" % can(i))
@@ -139,14 +141,25 @@ class TripsCommandTest(unittest.TestCase):
         code, out, err = run(self.path("few"))
         self.assertEqual((code, json.loads(out), err.splitlines()), (0, [], [NO_GPS]))
 
-    def test_a_bad_fix_fails_the_run_naming_file_and_line(self):
+    def test_a_bad_fix_is_skipped_with_a_warning_naming_file_and_line(self):
         write_trip(self.path("rec", "a.clb"), "140524", 3600)
         write_trip(self.path("rec", "b.clb"), "140524", 7200, date_of_last="000524")
+        code, out, err = run("--utc", self.path("rec"))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err.splitlines(), [self.path("rec", "b.clb") + ':13: GPS fix skipped: its date "000524" '
+                                            'and time "020011.00" are not a valid date and time'])
+        trips = json.loads(out)
+        self.assertEqual([t["strArrivalTime"] for t in trips], ["01:00:11", "02:00:10"])
+
+    def test_modern_receivers_south_and_west(self):
+        write_trip(self.path("rec", "a.clb"), "140524", 3600, talker="GN", hemispheres="S,W")
         code, out, err = run(self.path("rec"))
-        self.assertEqual((code, out), (1, ""))
-        lines = err.splitlines()
-        self.assertEqual(len(lines), 1)
-        self.assertTrue(lines[0].startswith(self.path("rec", "b.clb") + ":13: unspecified failure"), lines[0])
+        self.assertEqual((code, err), (0, ""))
+        (trip,) = json.loads(out)
+        self.assertEqual(trip["nProbeFixes"], 10)
+        self.assertAlmostEqual(trip["dDepartureLat"], -(49 + 11.1 / 60), places=6)
+        self.assertAlmostEqual(trip["dDepartureLon"], -(16 + 36.5 / 60), places=6)
+        self.assertGreater(trip["dDistanceGps"], 0.01)
 
     def test_a_folder_that_cannot_be_entered(self):
         code, out, err = run(self.path("missing"))

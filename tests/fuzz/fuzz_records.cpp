@@ -1,12 +1,11 @@
 // One record file, any bytes: the probe (both ways of handing over the RMC
-// sentence) and the whole analysis must end with a trip or a RunError that
-// names the file, never with a crash, a hang or another exception.
+// sentence) and the whole analysis must end with a trip, its warnings naming
+// the file, never with a crash, a hang or an exception.
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 
 #include "records/Discovery.h"
-#include "records/RunError.h"
 #include "records/TripAnalysis.h"
 #include "ScratchFolder.h"
 
@@ -27,13 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trip.strRecordFile = path;
     trip.strFolder = folder;
     RunWorkingState run;
-    try {
-        AnalyseTrip(trip, run, bAdjustTime);
-    } catch (const RunError& error) {
-        if (std::string(error.what()).rfind(path + ":", 0) != 0) {
-            std::fprintf(stderr, "the error does not name the file: %s\n", error.what());
+    AnalyseTrip(trip, run, bAdjustTime, [&path](const std::string& warning) {
+        if (warning.rfind(path + ":", 0) != 0) {
+            std::fprintf(stderr, "the warning does not name the file: %s\n", warning.c_str());
             std::abort();
         }
-    }
+    });
     return 0;
 }

@@ -168,18 +168,21 @@ class LoadRunTest(unittest.TestCase):
         self.assertRegex(lines[2], r"^Doba zpracování \d+$")
         self.assertEqual(len(self.rows()), 1)  # the header row alone
 
-    def test_a_bad_fix_ends_the_run_and_leaves_the_book_untouched(self):
+    def test_a_bad_fix_is_skipped_and_every_trip_is_appended(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
-        self.assertEqual(self.load().returncode, 0)
-        with open(self.workbook, "rb") as f:
-            before = f.read()
         record_file(os.path.join(self.records, "b.clb"), "150713", 9 * 3600, bad_date="000113")
+        record_file(os.path.join(self.records, "c.clb"), "150713", 10 * 3600)
         result = self.load()
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("b.clb", result.stderr)
-        self.assertNotIn("Doba zpracování", result.stderr)
-        with open(self.workbook, "rb") as f:
-            self.assertEqual(f.read(), before)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([os.path.basename(p) for p in result.stdout.splitlines()], ["a.clb", "b.clb", "c.clb"])
+        lines = result.stderr.splitlines()
+        self.assertEqual(lines[0], os.path.join(self.records, "b.clb") + ':24: GPS fix skipped: its date "000113" '
+                                   'and time "090011" are not a valid date and time')
+        self.assertRegex(lines[-1], r"^Doba zpracování \d+$")
+        rows = self.rows()
+        self.assertEqual([os.path.basename(r[13]) for r in rows[1:]], ["a.clb", "b.clb", "c.clb"])
+        # b arrives with its last good fix, 09:00:10 UTC.
+        self.assertIn("11:00:10", rows[2])
 
     def test_a_file_that_is_no_workbook_is_never_replaced(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)

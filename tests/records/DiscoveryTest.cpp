@@ -118,6 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Head("$GPRMC,000000,V,,,,,,,010113") + Head("$GPRMC,000000,V,,,,,,,010113") +
                       Head("$GPRMC,000000,V,,,,,,,010113") + Head("$GPRMC,000000,V,,,,,,,010113"),
                   6, KeyOf("140524", 100)},
+        ProbeCase{"six fixes of six other GNSS talkers",
+                  [] {
+                      std::string s;
+                      const char* const talkers[] = {"GN", "GL", "GA", "GB", "BD", "GQ"};
+                      for (int i = 0; i < 6; ++i)
+                          s += Head(test::TalkerRmc(talkers[i], "0001" + std::to_string(40 + i), "A", "4910.0", "N",
+                                                    "01636.0", "E", "0", "140524"));
+                      return s;
+                  }(),
+                  6, KeyOf("140524", 105)},
         ProbeCase{"an empty file", "", 0, 0},
         ProbeCase{"binary garbage", std::string("\x00\xff\x13I\n\x01\x02", 7), 0, 0}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });

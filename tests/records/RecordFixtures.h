@@ -51,12 +51,20 @@ inline std::string WithChecksum(const std::string& sentence)
     return sentence + buf;
 }
 
-// A "$GPRMC" sentence with its checksum.
+// An RMC sentence of any talker ("GP", "GN", ...) and hemispheres, with its checksum.
+inline std::string TalkerRmc(const std::string& talker, const std::string& time, const std::string& status,
+                             const std::string& lat, const std::string& north, const std::string& lon,
+                             const std::string& east, const std::string& knots, const std::string& date)
+{
+    return WithChecksum("$" + talker + "RMC," + time + "," + status + "," + lat + "," + north + "," + lon + "," +
+                        east + "," + knots + ",90.0," + date + ",,,A");
+}
+
+// A "$GPRMC" sentence north and east, with its checksum.
 inline std::string Rmc(const std::string& time, const std::string& status, const std::string& lat,
                        const std::string& lon, const std::string& knots, const std::string& date)
 {
-    return WithChecksum("$GPRMC," + time + "," + status + "," + lat + ",N," + lon + ",E," + knots +
-                        ",90.0," + date + ",,,A");
+    return TalkerRmc("GP", time, status, lat, "N", lon, "E", knots, date);
 }
 
 // A head line carrying a sentence, as the logger writes it.

@@ -1,4 +1,4 @@
-// Bad input of every kind: the outcome is a trip or no trip, or a RunError
+// Bad input of every kind: the outcome is a trip or no trip, with warnings
 // naming the file, never a crash or a hang.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 
 #include "RecordFixtures.h"
 #include "records/Discovery.h"
-#include "records/RunError.h"
 #include "records/TripAnalysis.h"
 
 namespace jizdomat {
@@ -25,11 +24,10 @@ void ProbeAndAnalyse(const std::string& content)
     TripRecord trip;
     trip.strRecordFile = file;
     RunWorkingState run;
-    try {
-        AnalyseTrip(trip, run, true);
-    } catch (const RunError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(file + ":", 0), 0u) << e.what();
-    }
+    // Bad input never ends the run; what it reports names the file.
+    AnalyseTrip(trip, run, true, [&file](const std::string& warning) {
+        EXPECT_EQ(warning.rfind(file + ":", 0), 0u) << warning;
+    });
 }
 
 TEST(BadInput, NamedShapes)

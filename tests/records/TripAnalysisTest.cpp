@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "ReceiverSentences.h"
 #include "RecordFixtures.h"
 #include "records/Degrees.h"
 #include "records/GpsDistance.h"
-#include "records/RunError.h"
 
 namespace jizdomat {
 namespace {
@@ -19,20 +22,38 @@ using test::Fix;
 using test::Head;
 using test::TempFolder;
 
-// Analyses `content` as one trip of a run whose state is `run`.
-TripRecord Analyse(const std::string& content, RunWorkingState& run, bool bAdjustTime = true)
+// Analyses `content` as one trip of a run whose state is `run`; the warnings
+// go to `warnings` with the file's folder left out.
+TripRecord Analyse(const std::string& content, RunWorkingState& run, bool bAdjustTime = true,
+                   std::vector<std::string>* warnings = nullptr)
 {
     TempFolder folder;
     TripRecord trip;
     trip.strRecordFile = folder.Write("a.clb", content);
-    AnalyseTrip(trip, run, bAdjustTime);
+    AnalyseTrip(trip, run, bAdjustTime, [&](const std::string& warning) {
+        ASSERT_TRUE(warnings) << "unexpected warning: " << warning;
+        warnings->push_back(warning.substr(folder.Path().size() + 1));
+    });
     return trip;
 }
 
-TripRecord Analyse(const std::string& content, bool bAdjustTime = true)
+TripRecord Analyse(const std::string& content, bool bAdjustTime = true, std::vector<std::string>* warnings = nullptr)
 {
     RunWorkingState run;
-    return Analyse(content, run, bAdjustTime);
+    return Analyse(content, run, bAdjustTime, warnings);
+}
+
+// Every field the analysis fills, as one text.
+std::string Filled(const TripRecord& t)
+{
+    std::ostringstream out;
+    out.precision(17);
+    out << t.strDepartureDate << ' ' << t.strDepartureTime << ' ' << t.dDepartureLat << ' ' << t.dDepartureLon
+        << " | " << t.strArrivalDate << ' ' << t.strArrivalTime << ' ' << t.dArrivalLat << ' ' << t.dArrivalLon
+        << " | fix " << t.bHasFix << " gps " << t.dDistanceGps << " speed " << t.dMaxSpeed << " | fuel "
+        << t.dFuelDeparture << ' ' << t.dFuelArrival << " odometer " << t.dOdometerDeparture << ' '
+        << t.dOdometerArrival << ' ' << t.dDistanceOdometer;
+    return out.str();
 }
 
 TEST(AnalyseTrip, ASingleFixIsDepartureAndArrival)
@@ -191,56 +212,204 @@ TEST(AnalyseTrip, AFileThatCannotBeOpenedLeavesTheTrip)
     trip.strRecordFile = "/nonexistent/a.clb";
     trip.nSortKey = 42;
     RunWorkingState run;
-    AnalyseTrip(trip, run, true);
+    AnalyseTrip(trip, run, true, [](const std::string& warning) { ADD_FAILURE() << warning; });
     EXPECT_EQ(trip.nSortKey, 42);
     EXPECT_EQ(trip.strDepartureDate, "?");
     EXPECT_FALSE(trip.bHasFix);
 }
 
-struct ErrorCase {
+// A fix of status A whose date or time is no date, put first, in the middle or
+// last among three good fixes: the trip comes out as without it, and one
+// warning names its line.
+struct BadFixCase {
     const char* name;
-    std::string content;
-    const char* where;  // ":line: kind"
+    std::string entry;        // the bad fix's head line
+    const char* shown;        // its date and time as the warning shows them
+    const char* reason;
+    bool bNeedsEarlierFix;    // a decode failure: only a fix before it leaves status A in force
 };
 
-// Test names show the case, not its bytes.
-void PrintTo(const ErrorCase& c, std::ostream* os)
+void PrintTo(const BadFixCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class AnalyseTripErrorTest : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(AnalyseTripErrorTest, EndsTheRunNamingFileAndLine)
+// Far from the drive and fast, so that applying it would show everywhere.
+std::string BadFix(const std::string& time, const std::string& date)
 {
-    const ErrorCase& c = GetParam();
-    TempFolder folder;
-    TripRecord trip;
-    trip.strRecordFile = folder.Write("bad.clb", c.content);
-    RunWorkingState run;
-    try {
-        AnalyseTrip(trip, run, true);
-        ADD_FAILURE() << c.name << ": no error";
-    } catch (const RunError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(trip.strRecordFile + c.where, 0), 0u) << e.what();
+    return Head(test::Rmc(time, "A", "3751.6500", "14507.3600", "99.0", date));
+}
+
+const BadFixCase kBadFixes[] = {
+    {"empty date (cold start)", BadFix("081403.000", ""), R"(date "" and time "081403.000")",
+     "need six characters each", false},
+    {"short date", BadFix("081403.000", "1405"), R"(date "1405" and time "081403.000")",
+     "need six characters each", false},
+    {"short time", BadFix("0814", "140524"), R"(date "140524" and time "0814")", "need six characters each", false},
+    {"day 0", BadFix("081403.000", "000524"), R"(date "000524" and time "081403.000")",
+     "are not a valid date and time", false},
+    {"month 13", BadFix("081403.000", "141324"), R"(date "141324" and time "081403.000")",
+     "are not a valid date and time", false},
+    // The decoder takes the new time text and keeps the rest of the fix before.
+    {"hour 25", BadFix("250000.000", "140524"), R"(date "140524" and time "250000.000")",
+     "are not a valid date and time", true},
+    {"leap second", Head(test::Rmc("235960", "V", "1", "1", "1", "140524")), R"(date "140524" and time "235960")",
+     "are not a valid date and time", true},
+};
+
+class BadFixTest : public ::testing::TestWithParam<BadFixCase> {};
+
+TEST_P(BadFixTest, IsSkippedWithAWarningWhereverItStands)
+{
+    const BadFixCase& c = GetParam();
+    const std::string good[] = {Fix(600, "140524", 4910.0, 1636.0, 10.0), Fix(601, "140524", 4910.01, 1636.0, 12.0),
+                                Fix(602, "140524", 4910.02, 1636.0, 11.0)};
+    const std::string can = test::Can("R800,T1000,L40");
+    const TripRecord without = Analyse(good[0] + can + good[1] + good[2]);
+    for (std::size_t at = c.bNeedsEarlierFix ? 1 : 0; at <= 3; ++at) {
+        SCOPED_TRACE(at);
+        std::string file;
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i == at)
+                file += c.entry;
+            file += good[i] + (i == 0 ? can : "");
+        }
+        if (at == 3)
+            file += c.entry;
+        std::vector<std::string> warnings;
+        const TripRecord with = Analyse(file, true, &warnings);
+        EXPECT_EQ(Filled(with), Filled(without));
+        const int line = static_cast<int>(at) + 1 + (at >= 1 ? 1 : 0);  // the CAN line follows the first fix
+        EXPECT_EQ(warnings, std::vector<std::string>{"a.clb:" + std::to_string(line) +
+                                                     ": GPS fix skipped: its " + c.shown + " " + c.reason});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BadFixTest, ::testing::ValuesIn(kBadFixes), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+});
+
+// Real receivers' sentences, one head line each: every GNSS talker gives its
+// fix, south and west come out negative.
+struct ReceiverCase {
+    const char* name;
+    std::string line;
+    bool bHasFix;
+    double dLat, dLon;  // signed decimal degrees
+    const char* utc;    // "DD-MM-YYYY HH:MM:SS"
+};
+
+void PrintTo(const ReceiverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReceiverSentenceTest : public ::testing::TestWithParam<ReceiverCase> {};
+
+TEST_P(ReceiverSentenceTest, GivesItsFix)
+{
+    const ReceiverCase& c = GetParam();
+    // A bare sentence goes into a head line as the logger writes it.
+    const TripRecord t = Analyse(c.line.front() == 'I' ? c.line + "\n" : Head(c.line), false);
+    EXPECT_EQ(t.bHasFix, c.bHasFix);
+    EXPECT_DOUBLE_EQ(t.dDepartureLat, c.dLat);
+    EXPECT_DOUBLE_EQ(t.dDepartureLon, c.dLon);
+    EXPECT_EQ(t.strDepartureDate + " " + t.strDepartureTime, c.utc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, ReceiverSentenceTest,
+    ::testing::Values(
+        ReceiverCase{"GN_BU353_GLONASS", test::kBu353Glonass, true, NmeaToDegrees(5541.1938),
+                     NmeaToDegrees(3737.2875), "26-05-2014 08:14:03"},
+        ReceiverCase{"GN_lost_fix", test::kBu353LostFix, false, 0, 0, "? ?"},
+        ReceiverCase{"GA_modem", test::kModemGalileo, true, NmeaToDegrees(2239.372067), NmeaToDegrees(11402.653048),
+                     "28-04-2025 07:16:34"},
+        ReceiverCase{"GB_modem", test::kModemBeiDou, true, NmeaToDegrees(2239.372067), NmeaToDegrees(11402.653048),
+                     "28-04-2025 07:16:34"},
+        ReceiverCase{"GP_west_Trimble", test::kTrimbleWestGp, true, NmeaToDegrees(4134.49821229),
+                     -NmeaToDegrees(9345.03351845), "18-03-2020 13:28:20"},
+        ReceiverCase{"GN_west_Trimble", test::kTrimbleWestGn, true, NmeaToDegrees(4134.49941239),
+                     -NmeaToDegrees(9345.03495785), "18-03-2020 13:28:27"},
+        ReceiverCase{"GP_south_Melbourne", test::kMelbourneSouth, true, -NmeaToDegrees(3751.65),
+                     NmeaToDegrees(14507.36), "13-09-2098 08:18:36"},
+        ReceiverCase{"GP_cold_start_Quectel", test::kQuectelColdStart, false, 0, 0, "? ?"},
+        ReceiverCase{"GP_logger", test::kLoggerLine, true, NmeaToDegrees(4910.4021), NmeaToDegrees(1631.9925),
+                     "14-05-2024 06:20:04"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The talker is the two letters after "$": only the GNSS ones carry a fix, and
+// the first RMC sentence of the entry counts.
+struct TalkerCase {
+    const char* name;
+    std::string entry;
+    bool bHasFix;
+};
+
+void PrintTo(const TalkerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string TalkerFix(const std::string& talker, const std::string& lat = "4910.0000")
+{
+    return test::TalkerRmc(talker, "120000", "A", lat, "N", "01636.0000", "E", "0.0", "140524");
+}
+
+class TalkerTest : public ::testing::TestWithParam<TalkerCase> {};
+
+TEST_P(TalkerTest, DecidesWhetherTheEntryHoldsAFix)
+{
+    const TalkerCase& c = GetParam();
+    const TripRecord t = Analyse(c.entry);
+    EXPECT_EQ(t.bHasFix, c.bHasFix);
+    if (c.bHasFix) {
+        EXPECT_DOUBLE_EQ(t.dDepartureLat, NmeaToDegrees(4910.0));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixes, AnalyseTripErrorTest,
-    ::testing::Values(
-        ErrorCase{"day 0", Fix(0, "140524") + "continuation\n" + Fix(0, "000113"), ":3: unspecified failure"},
-        ErrorCase{"short date", Fix(0, "140524") + Head(test::Rmc("120000", "A", "1", "1", "1", "1401")),
-                  ":2: invalid argument"},
-        ErrorCase{"short time", Head(test::Rmc("1200", "A", "1", "1", "1", "140524")), ":1: invalid argument"},
-        // The decoder keeps the new time text and the earlier status "A".
-        ErrorCase{"leap second after a valid fix",
-                  Fix(0, "140524") + Head(test::Rmc("235960", "V", "1", "1", "1", "140524")),
-                  ":2: unspecified failure"},
-        ErrorCase{"second 60 in the minute of the fix before",
-                  Fix(0, "140524") + Head(test::Rmc("000060", "V", "1", "1", "1", "140524")),
-                  ":2: unspecified failure"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    Talkers, TalkerTest,
+    ::testing::Values(TalkerCase{"GP", Head(TalkerFix("GP")), true}, TalkerCase{"GN", Head(TalkerFix("GN")), true},
+                      TalkerCase{"GL", Head(TalkerFix("GL")), true}, TalkerCase{"GA", Head(TalkerFix("GA")), true},
+                      TalkerCase{"GB", Head(TalkerFix("GB")), true}, TalkerCase{"BD", Head(TalkerFix("BD")), true},
+                      TalkerCase{"GQ", Head(TalkerFix("GQ")), true}, TalkerCase{"GI", Head(TalkerFix("GI")), true},
+                      TalkerCase{"other_talker_IN", Head(TalkerFix("IN")), false},
+                      TalkerCase{"lower_case_gn", Head(TalkerFix("gn")), false},
+                      TalkerCase{"proprietary_PG", Head(TalkerFix("PG")), false},
+                      TalkerCase{"GNRMCX_is_passed_over", Head("$GNRMCX,1 $PCAN,C,GET,T99,*"), false},
+                      TalkerCase{"first_of_two_counts",
+                                 Head(TalkerFix("GN") + " " + TalkerFix("GP", "3751.0000")), true},
+                      TalkerCase{"not_an_RMC_before_it", Head("$GNGGA,1,2 " + TalkerFix("GA")), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a hemisphere field of exactly "S" or "W" negates its angle.
+TEST(AnalyseTrip, SouthAndWestAreNegative)
+{
+    struct Hemispheres {
+        const char* north;
+        const char* east;
+        double dLatSign, dLonSign;
+    };
+    const Hemispheres cases[] = {{"N", "E", 1, 1}, {"S", "E", -1, 1}, {"N", "W", 1, -1}, {"S", "W", -1, -1},
+                                 {"s", "w", 1, 1}, {"", "", 1, 1},    {"W", "S", 1, 1},  {"SS", "W ", 1, 1}};
+    for (const Hemispheres& h : cases) {
+        SCOPED_TRACE(std::string(h.north) + "/" + h.east);
+        const auto fix = [&](int second, const char* lat) {
+            return Head(test::TalkerRmc("GP", "1200" + std::to_string(10 + second), "A", lat, h.north, "01636.0000",
+                                        h.east, "0.0", "140524"));
+        };
+        const TripRecord t = Analyse(fix(0, "3436.0000") + fix(1, "3436.0100"));
+        EXPECT_DOUBLE_EQ(t.dDepartureLat, h.dLatSign * NmeaToDegrees(3436.0));
+        EXPECT_DOUBLE_EQ(t.dArrivalLat, h.dLatSign * NmeaToDegrees(3436.01));
+        EXPECT_DOUBLE_EQ(t.dDepartureLon, h.dLonSign * NmeaToDegrees(1636.0));
+        EXPECT_DOUBLE_EQ(t.dDistanceGps, GpsDistance(t.dArrivalLat, t.dArrivalLon, t.dDepartureLat, t.dDepartureLon));
+        EXPECT_GT(t.dDistanceGps, 0.01);
+    }
+}
 
 TEST(ApplyCanValues, NothingPresentChangesNothing)
 {

@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <pugixml.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ReceiverSentences.h"
 #include "outputs/RouteKml.h"
 
 namespace jizdomat {
@@ -55,6 +57,15 @@ const std::string kPoint = "11.516667,48.117298,0";
 // A second fix, somewhere in Brno.
 const std::string kRmcBrno = "$GPRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A*4D";
 const std::string kPointBrno = "16.604167,49.191667,0";
+// The textbook sentence under the other GNSS talkers, checksums adjusted.
+const std::string kRmcTalkers =
+    "$GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*74\n"
+    "$GLRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*76\n"
+    "$GARMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7B\n"
+    "$GBRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*78\n"
+    "$BDRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7B\n"
+    "$GQRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6B\n"
+    "$GIRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*73\n";
 
 class RouteKmlTest : public ::testing::Test {
 protected:
@@ -84,14 +95,24 @@ struct RouteCase {
     const char* name;
     std::string record;
     std::vector<std::string> points;
+    std::vector<std::string> warnings = {};  // "trip.clb:LINE: ..."
 };
 
 const std::string kPadding(2000, 'x');
 
 const RouteCase kRouteCases[] = {
     {"one fix", "I/CanLogger( 1234): " + kRmc + "\n", {kPoint}},
-    {"south and west are not applied",
-     "$GPRMC,123519,A,4807.038,S,01131.000,W,022.4,084.4,230394,003.1,W*65\n", {kPoint}},
+    {"south and west are negative",
+     "$GPRMC,123519,A,4807.038,S,01131.000,W,022.4,084.4,230394,003.1,W*65\n", {"-11.516667,-48.117298,0"}},
+    {"every GNSS talker", kRmcTalkers, {kPoint, kPoint, kPoint, kPoint, kPoint, kPoint, kPoint}},
+    {"a talker that is no GNSS is no fix", "$INRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7A\n",
+     {}},
+    {"a fix whose date is empty gives no point and a warning",
+     kRmc + "\n$GNRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,,,,A*5C\n" + kRmcBrno + "\n", {kPoint, kPointBrno},
+     {R"(trip.clb:2: GPS fix skipped: its date "" and time "123520" need six characters each)"}},
+    {"a fix of day 0 gives no point and a warning",
+     "$GNRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,000394,,,A*52\n" + kRmc + "\n", {kPoint},
+     {R"(trip.clb:1: GPS fix skipped: its date "000394" and time "123520" are not a valid date and time)"}},
     {"status V gives no point", "$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D\n", {}},
     {"status V after a fix ends the repeats",
      kRmc + "\n$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D\n", {kPoint}},
@@ -104,8 +125,10 @@ const RouteCase kRouteCases[] = {
      {kPoint, kPoint, kPointBrno}},
     {"a first sentence without * gives nothing",
      "$GPRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A\n" + kRmc + "\n", {kPoint}},
-    {"hour 25 repeats the last point",
-     kRmc + "\n$GPRMC,253519,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A*43\n", {kPoint, kPoint}},
+    // The decoder keeps the new time and the fix before it, which the analysis skips too.
+    {"hour 25 after a point is skipped with a warning",
+     kRmc + "\n$GPRMC,253519,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A*43\n", {kPoint},
+     {R"(trip.clb:2: GPS fix skipped: its date "230394" and time "253519" are not a valid date and time)"}},
     {"lines without $GPRMC add nothing",
      "I/CanLogger( 1234): $PCAN,C,GET,R800,S40,T1,L2,*\n" + kRmc + "\nI/CanLogger( 1234): $PCAN,C,GET,R0,*\n",
      {kPoint}},
@@ -120,10 +143,47 @@ const RouteCase kRouteCases[] = {
 TEST_F(RouteKmlTest, PointsFollowTheLinesOfTheRecordFile)
 {
     const std::string output = PathOf("route.kml");
+    const std::string folder = m_dir.path().toStdString() + "/";
     for (const RouteCase& c : kRouteCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(WriteRouteKml(output, WriteRecord(c.record)));
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(WriteRouteKml(output, WriteRecord(c.record), [&](const std::string& warning) {
+            warnings.push_back(warning.rfind(folder, 0) == 0 ? warning.substr(folder.size()) : warning);
+        }));
         EXPECT_EQ(ReadAll(output), Kml(c.points));
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
+// Real receivers' sentences, read back by GPSBabel: south and west negative,
+// every talker taken.
+TEST_F(RouteKmlTest, GpsBabelReadsSignedPositionsOfRealReceivers)
+{
+    const std::string output = PathOf("route.kml");
+    const std::string record = std::string(test::kBu353Glonass) + "\n" + test::kModemGalileo + "\n" +
+                               test::kModemBeiDou + "\n" + test::kTrimbleWestGn + "\n" + test::kMelbourneSouth +
+                               "\n" + test::kQuectelColdStart + "\n" + test::kLoggerLine + "\n";
+    ASSERT_TRUE(WriteRouteKml(output, WriteRecord(record)));
+    QProcess gpsbabel;
+    gpsbabel.start("gpsbabel", {"-i", "kml", "-f", QString::fromStdString(output), "-o", "csv", "-F", "-"});
+    if (!gpsbabel.waitForStarted())
+        GTEST_SKIP() << "gpsbabel is not installed";
+    ASSERT_TRUE(gpsbabel.waitForFinished(60000));
+    ASSERT_EQ(gpsbabel.exitCode(), 0) << gpsbabel.readAllStandardError().toStdString();
+    std::vector<std::pair<double, double>> points;  // latitude, longitude as GPSBabel reads them
+    for (const QByteArray& row : gpsbabel.readAllStandardOutput().trimmed().split('\n')) {
+        const QList<QByteArray> cells = row.split(',');
+        ASSERT_GE(cells.size(), 2) << row.toStdString();
+        points.emplace_back(cells[0].trimmed().toDouble(), cells[1].trimmed().toDouble());
+    }
+    // The cold start's status V gives no point.
+    const std::pair<double, double> expected[] = {{55.686563, 37.621458},  {22.656200, 114.044217},
+                                                  {22.656200, 114.044217}, {41.574990, -93.750582},
+                                                  {-37.860833, 145.122667}, {49.173368, 16.533208}};
+    ASSERT_EQ(points.size(), std::size(expected));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].first, expected[i].first, 1e-5) << i;  // it writes five decimals
+        EXPECT_NEAR(points[i].second, expected[i].second, 1e-5) << i;
     }
 }
 

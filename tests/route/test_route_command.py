@@ -54,6 +54,21 @@ class RouteCommandTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(os.path.isfile(os.path.join(self.dir, "data", "KORDEX", "JizdomatMini", "TEST.KML")))
 
+    def test_a_receiver_of_several_systems_gives_its_route_and_bad_fixes_are_told(self):
+        # gpsd, test/daemon/bu353-glonass.log (BSD-2-Clause, the GPSD project): $GNRMC only;
+        # the second fix is made into one without a date.
+        record = os.path.join(self.dir, "gn.clb")
+        with open(record, "w", encoding="ascii") as f:
+            f.write("$GNRMC,081403.000,A,5541.1938,N,03737.2875,E,0.63,259.33,260514,,,A*7F\n"
+                    "$GNRMC,081404.000,A,5541.1939,N,03737.2887,E,0.53,261.98,,,,A*7D\n"
+                    "$GNRMC,081405.000,A,5541.1941,N,03737.2893,E,0.51,265.95,260514,,,A*7D\n")
+        out = os.path.join(self.dir, "trip.kml")
+        result = self.run_route(record, "--output", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.splitlines(),
+                         [record + ':2: GPS fix skipped: its date "" and time "081404.000" need six characters each'])
+        self.assertEqual(point_lines(out), ["37.621458,55.686563,0", "37.621488,55.686568,0"])
+
     def test_missing_record_file_gives_an_empty_route(self):
         out = os.path.join(self.dir, "trip.kml")
         result = self.run_route(os.path.join(self.dir, "gone.clb"), "--output", out)
