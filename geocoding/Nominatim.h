@@ -58,6 +58,8 @@ std::string NominatimRequestPath(const CNominatimQuery& query, int nServer);
 
 class CNominatim {
 public:
+    static constexpr std::uint64_t kMaxAnswerBytes = 1 << 20;
+
     explicit CNominatim(NominatimServers servers = {});
     virtual ~CNominatim();
     CNominatim(const CNominatim&) = delete;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geocoding/PlaceLookup.h"
+#include "outputs/BookChecks.h"
 #include "outputs/TripBook.h"
 #include "records/Discovery.h"
 #include "records/RunError.h"
@@ -29,6 +30,10 @@ void StopIfRequested(LoadHost& host)
 // opened, so a file that vanished since the probe still gets its line.
 void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
 {
+    // Locked before the book is read until the new book is in place, and checked before any request.
+    const BookLock lock = LockCheckedTripBook(
+        settings.strXlsPath, trips.size(),
+        BookWait{[&host](const std::string& text) { host.ShowMessage(text); }, [&host] { StopIfRequested(host); }});
     RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
     const int total = static_cast<int>(trips.size());
     int done = 0;
@@ -42,7 +47,7 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.ReportProgress(LoadHost::Stage::Lookup, n, of);
     });
     StopIfRequested(host);
-    WriteTripBook(trips, settings.strXlsPath);
+    WriteTripBook(trips, settings.strXlsPath, [&host] { StopIfRequested(host); });
 }
 
 }  // namespace

@@ -144,6 +144,115 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertFalse(os.path.exists(self.workbook))
 
+    def requests(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    def test_two_runs_started_together_both_keep_their_rows(self):
+        folders = []
+        for name, hour in (("first", 6), ("second", 12)):
+            folder = os.path.join(self.dir, name)
+            os.mkdir(folder)
+            for i in range(3):
+                record_file(os.path.join(folder, "%s%d.clb" % (name, i)), "150713", (hour + i) * 3600)
+            folders.append(folder)
+        runs = [subprocess.Popen(
+            [JIZDOMAT, "load", folder, "--workbook", self.workbook,
+             "--nominatim-url", "http://127.0.0.1:%d/" % self.port],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env) for folder in folders]
+        for run in runs:
+            out, err = run.communicate(timeout=120)
+            self.assertEqual(run.returncode, 0, err)
+        files = sorted(os.path.basename(r[13]) for r in self.rows()[1:])
+        self.assertEqual(files, ["first0.clb", "first1.clb", "first2.clb", "second0.clb", "second1.clb", "second2.clb"])
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
+                         [".book.xls.jizdomat-lock"])
+
+    def test_a_book_open_in_a_spreadsheet_program_is_left_alone(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        self.assertEqual(self.load().returncode, 0)
+        with open(self.workbook, "rb") as f:
+            before = f.read()
+        requests = len(self.requests())
+        cases = [
+            (".~lock.book.xls#", b",jana,notebook,15.12.2026 08:00,file:///home/jana/.config/libreoffice/4;",
+             "LibreOffice (uživatel jana)"),
+            (".~lock.book.xls#", b"Jana Nov\xc3\xa1kov\xc3\xa1,jana,notebook,15.12.2026 08:00,x;",
+             "LibreOffice (uživatel Jana Nováková)"),
+            ("~$book.xls", bytes([4]) + b"Jana" + bytes(49), "Excel (uživatel Jana)"),
+        ]
+        for name, contents, said in cases:
+            lock = os.path.join(self.dir, name)
+            with open(lock, "wb") as f:
+                f.write(contents)
+            result = self.load()
+            os.remove(lock)
+            self.assertEqual(result.returncode, 1, name)
+            self.assertIn(said, result.stderr)
+            self.assertIn(lock, result.stderr)
+            with open(self.workbook, "rb") as f:
+                self.assertEqual(f.read(), before, name)
+            self.assertEqual(len(self.requests()), requests, name)
+
+    def test_a_run_that_could_not_save_fails_before_any_request(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        full_sheet = os.path.join(self.dir, "full.gnumeric")
+        with open(full_sheet, "w", encoding="utf-8") as f:
+            f.write('<?xml version="1.0"?><gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">'
+                    "<gnm:SheetNameIndex><gnm:SheetName>Jizdomat</gnm:SheetName></gnm:SheetNameIndex>"
+                    "<gnm:Sheets><gnm:Sheet><gnm:Name>Jizdomat</gnm:Name><gnm:MaxCol>1</gnm:MaxCol>"
+                    '<gnm:MaxRow>65536</gnm:MaxRow><gnm:Cells><gnm:Cell Row="65535" Col="0" ValueType="60">'
+                    "last</gnm:Cell></gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>")
+
+        def full(path):
+            subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff8", full_sheet, path],
+                           check=True, capture_output=True)
+
+        def not_a_workbook(path):
+            with open(path, "wb") as f:
+                f.write(b"not a workbook")
+
+        def hard_linked(path):
+            self.assertEqual(self.load("--workbook", path).returncode, 0)
+            os.link(path, path + ".copy")
+
+        def read_only(path):
+            self.assertEqual(self.load("--workbook", path).returncode, 0)
+            os.chmod(path, 0o444)
+
+        cases = [
+            ("no workbook chosen", None, lambda path: None, "Není zvolen sešit knihy jízd"),
+            ("a missing folder", os.path.join(self.dir, "gone", "book.xls"), lambda path: None, "neexistuje"),
+            ("a file that is no workbook", None, not_a_workbook, "Excel 97-2003"),
+            ("a full first sheet", None, full, "se nevejde 1 jízd"),
+            ("a read-only book", None, read_only, "jen pro čtení"),
+            ("a hard-linked book", None, hard_linked, "2 pevné odkazy"),
+            ("a folder", None, os.mkdir, "je to složka"),
+            ("a FIFO", None, os.mkfifo, "pojmenovaná roura (FIFO)"),
+            ("a device", "/dev/null", lambda path: None, "je to zařízení"),
+        ]
+        for name, path, prepare, said in cases:
+            with self.subTest(name):
+                path = path or os.path.join(self.dir, name.replace(" ", "-") + ".xls")
+                prepare(path)
+                before = os.stat(path) if os.path.exists(path) else None
+                requests = len(self.requests())
+                workbook = [] if name == "no workbook chosen" else ["--workbook", path]
+                result = subprocess.run(
+                    [JIZDOMAT, "load", self.records, *workbook,
+                     "--nominatim-url", "http://127.0.0.1:%d/" % self.port],
+                    capture_output=True, text=True, env=self.env, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(said, result.stderr)
+                self.assertEqual(len(self.requests()), requests)
+                self.assertEqual(result.stdout, "")  # not one file analysed
+                if before is not None:
+                    after = os.stat(path)
+                    self.assertEqual((after.st_ino, after.st_mtime_ns, after.st_mode),
+                                     (before.st_ino, before.st_mtime_ns, before.st_mode))
+
     def test_usage_errors(self):
         for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"]):
             result = subprocess.run([JIZDOMAT, *args], capture_output=True, text=True, env=self.env)
