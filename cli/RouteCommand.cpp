@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "outputs/RouteKml.h"
 #include "outputs/RouteViewer.h"
+#include "records/RunError.h"
 
 namespace jizdomat::cli {
 
@@ -25,8 +26,10 @@ int RunRouteCommand(const QStringList& args)
     const std::string recordFile = QFile::encodeName(parser.positionalArguments().at(0)).toStdString();
     const std::string kmlPath =
         parser.isSet(output) ? QFile::encodeName(parser.value(output)).toStdString() : DefaultRouteKmlPath();
-    if (!WriteRouteKml(kmlPath, recordFile)) {
-        PrintError("jizdomat: cannot write the route to " + QFile::decodeName(kmlPath.c_str()));
+    try {
+        WriteRouteKml(kmlPath, recordFile);
+    } catch (const RunError& e) {
+        PrintError(QString::fromUtf8(e.what()));
         return kExitFailed;
     }
     if (parser.isSet(open) && ShowRouteInViewer(kmlPath) == ViewerResult::NoViewer)

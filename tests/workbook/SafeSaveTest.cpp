@@ -13,6 +13,8 @@
 #include <random>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace jizdomat::test {
 namespace {
@@ -136,6 +138,55 @@ TEST(SafeSave, SaveKeepsTheFilePermissions)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
     EXPECT_EQ(ReadWithXlrd(path).Rows(0), 3);
+}
+
+// A symbolic link stays a link: the book is saved at its target, and a link
+// to a book that does not exist yet gets its target created.
+TEST(SafeSave, SymbolicLinksAreFollowedAlsoWhenDangling)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "books");
+    std::filesystem::create_symlink("books/kniha.xls", folder / "link.xls");
+    TripList trips{Trip(40, 30, 0, 0, 1)};
+    WriteTripBook(trips, folder / "link.xls");
+    WriteTripBook(trips, folder / "link.xls");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.xls"));
+    EXPECT_EQ(ReadWithXlrd(folder / "books" / "kniha.xls").Rows(0), 3);
+    EXPECT_EQ(Names(folder / "books"), std::vector<std::string>{"kniha.xls"});
+}
+
+// A save given up before the rename (a stop asked for) removes its new file;
+// a new file of a save whose process has gone is removed by the next save,
+// one of a process still at work is left to it.
+TEST(SafeSave, NoNewFileOutlivesItsSave)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList trips{Trip(40, 30, 0, 0, 1)};
+    WriteTripBook(trips, path);
+    const std::string old = Contents(path);
+
+    struct Stop {};
+    int checkpoints = 0;
+    const auto stopAtTheLast = [&checkpoints] {
+        if (++checkpoints == 3)
+            throw Stop{};
+    };
+    EXPECT_THROW(WriteTripBook(trips, path, stopAtTheLast), Stop);
+    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"kniha.xls"});
+
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".kniha.xls." + std::to_string(gone) + ".1234.tmp";
+    const std::string working = ".kniha.xls." + std::to_string(getpid()) + ".5678.tmp";
+    const std::string foreign = ".kniha.xls.notes.tmp";
+    for (const std::string& name : {stale, working, foreign})
+        std::ofstream(folder / name) << "half a book";
+    WriteTripBook(trips, path);
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{working, foreign, "kniha.xls"}));
 }
 
 }  // namespace
