@@ -22,6 +22,7 @@
 #include "app/DialogUnits.h"
 #include "loadrun/Profile.h"
 #include "outputs/RouteKml.h"
+#include "records/RunError.h"
 
 namespace jizdomat {
 

@@ -373,9 +373,14 @@ class LoadRunTest(unittest.TestCase):
         print("outcomes by exit status:", outcomes, file=sys.stderr)
 
     def test_usage_errors(self):
-        for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"]):
+        for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"],
+                     ["load", self.records, "--workbook"], ["load", self.records, "--nominatim-url"],
+                     ["load", self.records, "--server"], ["load", self.records, "--workbook", "--utc"]):
             result = subprocess.run([JIZDOMAT, *args], capture_output=True, text=True, env=self.env)
             self.assertEqual(result.returncode, 2, args)
+        self.assertEqual(self.requests(), [])
+        result = subprocess.run([JIZDOMAT, "load", "--help"], capture_output=True, text=True, env=self.env)
+        self.assertTrue(result.stdout.startswith("Usage: jizdomat load [options] FOLDER\n"), result.stdout)
 
 
 if __name__ == "__main__":

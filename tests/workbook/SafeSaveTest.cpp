@@ -2,6 +2,7 @@
 // end the run with a message and leave whatever was at the path as it was.
 #include "BookReaders.h"
 
+#include "outputs/BookLock.h"
 #include "outputs/TripBook.h"
 #include "records/RunError.h"
 
@@ -187,6 +188,35 @@ TEST(SafeSave, NoNewFileOutlivesItsSave)
         std::ofstream(folder / name) << "half a book";
     WriteTripBook(trips, path);
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{working, foreign, "kniha.xls"}));
+}
+
+// A run that cannot get the book's lock says once that it waits, gives up after
+// its patience with nothing changed, and can be stopped while it waits.
+TEST(BookLock, WaitsSaysSoOnceAndGivesUpWithoutTouchingTheBook)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList trips{Trip(40, 30, 0, 0, 1)};
+    WriteTripBook(trips, path);
+    const std::string old = Contents(path);
+
+    const BookLock held(path, {});
+    std::vector<std::string> said;
+    int waited = 0;
+    const BookWait wait{[&said](const std::string& text) { said.push_back(text); }, [&waited] { ++waited; },
+                        std::chrono::milliseconds(400)};
+    try {
+        const BookLock second(path, wait);
+        ADD_FAILURE() << "a second lock on one book";
+    } catch (const RunError& error) {
+        EXPECT_NE(std::string(error.what()).find("je stále zapisována jiným během"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(said, std::vector<std::string>{"Kniha jízd je právě zapisována jiným během, čekám…"});
+    EXPECT_GE(waited, 2);
+    EXPECT_EQ(Contents(path), old);
+
+    struct Stop {};
+    EXPECT_THROW(BookLock(path, BookWait{{}, [] { throw Stop{}; }}), Stop);
 }
 
 }  // namespace
