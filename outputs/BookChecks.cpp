@@ -89,22 +89,6 @@ void RefuseWhenOpenElsewhere(const std::filesystem::path& book, const std::files
 
 }  // namespace
 
-std::optional<std::string> NonFileKind(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
-        return std::nullopt;
-    if (S_ISDIR(info.st_mode))
-        return "složka";
-    if (S_ISFIFO(info.st_mode))
-        return "pojmenovaná roura (FIFO)";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-        return "zařízení";
-    if (S_ISSOCK(info.st_mode))
-        return "soket";
-    return "zvláštní soubor";
-}
-
 void CheckTripBookPlace(const std::string& workbookPath)
 {
     if (workbookPath.empty()) {

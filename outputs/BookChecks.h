@@ -11,7 +11,6 @@
 #include "outputs/BookLock.h"
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace jizdomat {
@@ -26,10 +25,5 @@ void CheckTripBook(const std::string& workbookPath, std::size_t tripCount);
 // The Load run's way in: the place checked, the book locked (BookLock.h), then
 // checked whole. The lock is held by the result.
 BookLock LockCheckedTripBook(const std::string& workbookPath, std::size_t tripCount, const BookWait& wait);
-
-// What the file at `path` is when it is something that is not a file, as a
-// Czech noun ("složka", "pojmenovaná roura (FIFO)", "zařízení"...); nothing
-// for a regular file or no file. Never opens it.
-std::optional<std::string> NonFileKind(const std::string& path);
 
 }  // namespace jizdomat

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jizdomat {
@@ -23,6 +24,10 @@ BookLock::BookLock(const std::string& workbookPath, const BookWait& wait)
         throw RunError("Zámek knihy jízd \"" + lockFile.string() + "\" nelze otevřít: " + std::strerror(errno) +
                        ". Kniha jízd zůstala beze změny.");
     }
+    // Readable by all whatever the umask, or another user's run could not wait on it.
+    struct stat info {};
+    if (fstat(fd_, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 0444) != 0444)
+        fchmod(fd_, 0644);
     auto gaveUp = std::chrono::steady_clock::now() + wait.patience;
     bool said = false;
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {

@@ -12,14 +12,12 @@
 
 #include <sys/stat.h>
 
-#include "outputs/BookChecks.h"
 #include "outputs/SafeReplace.h"
-#include "records/RunError.h"
-
 #include "records/Degrees.h"
 #include "records/Nmea0183.h"
 #include "records/RecordReader.h"
 #include "records/RmcDecoding.h"
+#include "records/RunError.h"
 
 namespace jizdomat {
 namespace {

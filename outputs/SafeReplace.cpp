@@ -160,6 +160,22 @@ std::filesystem::path FinalTarget(const std::string& path)
     Fail("příliš mnoho symbolických odkazů: " + path, ELOOP);
 }
 
+std::optional<std::string> NonFileKind(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(info.st_mode))
+        return "složka";
+    if (S_ISFIFO(info.st_mode))
+        return "pojmenovaná roura (FIFO)";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "zařízení";
+    if (S_ISSOCK(info.st_mode))
+        return "soket";
+    return "zvláštní soubor";
+}
+
 std::string WhyNotReplaceable(const std::filesystem::path& path, const struct stat& info)
 {
     if ((info.st_mode & 0222) == 0)

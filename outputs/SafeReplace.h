@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -30,6 +31,11 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
 // Where a save of `path` writes: the path itself, or the end of its chain of
 // symbolic links (also when the last link points at nothing yet), made absolute.
 std::filesystem::path FinalTarget(const std::string& path);
+
+// What the file at `path` (its links followed) is when it is something that is
+// not a file, as a Czech noun ("složka", "pojmenovaná roura (FIFO)",
+// "zařízení"...); nothing for a regular file or no file. Never opens it.
+std::optional<std::string> NonFileKind(const std::string& path);
 
 // Why this process may not replace the existing regular file described by
 // `info` at `path` (no write permission, an owner or group it could not give
