@@ -22,6 +22,7 @@
 #include "app/DialogUnits.h"
 #include "loadrun/Profile.h"
 #include "outputs/RouteKml.h"
+#include "records/RunError.h"
 
 namespace jizdomat {
 
@@ -212,9 +213,11 @@ void CJizdomatMiniDlg::OnShowRoute()
     }
     const std::string kmlPath = DefaultRouteKmlPath();
     const QString kmlName = QString::fromStdString(kmlPath);
-    // A route that could not be written is not shown: the viewer would show an older one.
-    if (!WriteRouteKml(kmlPath, selected.first()->text().toStdString())) {
-        m_desktop.ShowMessage(this, QStringLiteral("Soubor trasy %1 se nepodařilo zapsat.").arg(kmlName));
+    // A route that could not be written is not shown: the viewer would show an older one, or none.
+    try {
+        WriteRouteKml(kmlPath, selected.first()->text().toStdString());
+    } catch (const RunError& e) {
+        m_desktop.ShowMessage(this, QString::fromUtf8(e.what()));
         return;
     }
     if (m_desktop.ShowRoute(kmlPath) == ViewerResult::NoViewer)

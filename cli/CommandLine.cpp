@@ -11,16 +11,35 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
 {
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);
+    const QString command = "jizdomat " + args.value(0);
+    const QString tryHelp = "\nTry '" + command + " --help'.";
     if (!parser.parse(args)) {
-        PrintError(parser.errorText() + "\nTry '" + args.value(0) + " --help'.");
+        PrintError(parser.errorText() + tryHelp);
         return kExitUsage;
     }
+    // The parser takes whatever follows an option as its value, also the next
+    // option or the "--" that ends them: such an option has no value.
+    for (const QString& name : parser.optionNames()) {
+        for (const QString& value : parser.values(name)) {
+            bool number = false;
+            value.toDouble(&number);
+            if (value.isEmpty() || (value.startsWith('-') && !number)) {
+                PrintError("Missing value after '" + QString(name.size() > 1 ? "--" : "-") + name + "'." + tryHelp);
+                return kExitUsage;
+            }
+        }
+    }
     if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toUtf8().constData(), stdout);
+        // The usage line names the command as it is typed, not the program's path.
+        QString text = parser.helpText();
+        const qsizetype options = text.indexOf(" [options]");
+        if (text.startsWith("Usage: ") && options > 0)
+            text.replace(7, options - 7, command);
+        std::fputs(text.toUtf8().constData(), stdout);
         return kExitOk;
     }
     if (parser.positionalArguments().size() != positional) {
-        PrintError("Wrong number of arguments.\nTry '" + args.value(0) + " --help'.");
+        PrintError("Wrong number of arguments." + tryHelp);
         return kExitUsage;
     }
     return std::nullopt;

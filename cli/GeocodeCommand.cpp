@@ -1,6 +1,7 @@
 // jizdomat geocode: one reverse-geocoding lookup of a position, printed as one
 // JSON object: the status, then the place record's fields by their names.
 #include <QCommandLineParser>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -77,8 +78,11 @@ int RunGeocodeCommand(const QStringList& args)
     bool lonOk = false;
     query.m_dLatitude = parser.positionalArguments().at(0).toDouble(&latOk);
     query.m_dLongitude = parser.positionalArguments().at(1).toDouble(&lonOk);
-    if (!latOk || !lonOk) {
-        PrintError("LAT and LON are decimal degrees, e.g. 50.087451 14.420671.");
+    // NaN fails both comparisons; an infinity fails the range.
+    const bool inRange = std::abs(query.m_dLatitude) <= 90 && std::abs(query.m_dLongitude) <= 180;
+    if (!latOk || !lonOk || !inRange) {
+        PrintError("LAT and LON are decimal degrees, LAT from -90 to 90 and LON from -180 to 180, "
+                   "e.g. 50.087451 14.420671.");
         return kExitUsage;
     }
 

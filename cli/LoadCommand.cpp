@@ -13,6 +13,8 @@
 #include "cli/StopSignal.h"
 #include "loadrun/LoadRun.h"
 #include "loadrun/Profile.h"
+#include "outputs/BookChecks.h"
+#include "records/RunError.h"
 
 namespace jizdomat::cli {
 
@@ -84,6 +86,13 @@ int RunLoadCommand(const QStringList& args)
     settings.server = choice->server;
     settings.servers = choice->servers;
 
+    // A book path that is no file (a folder, a FIFO that would block) is refused before anything is read.
+    try {
+        CheckTripBookPlace(settings.strXlsPath);
+    } catch (const RunError& e) {
+        PrintError(e.what());
+        return kExitFailed;
+    }
     const QString folder = ChosenFolder(parser.positionalArguments().at(0));
     CommandLineHost host(folder.toStdString());
     CatchStopSignals();

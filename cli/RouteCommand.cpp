@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "outputs/RouteKml.h"
 #include "outputs/RouteViewer.h"
+#include "records/RunError.h"
 
 namespace jizdomat::cli {
 
@@ -27,8 +28,10 @@ int RunRouteCommand(const QStringList& args)
         parser.isSet(output) ? QFile::encodeName(parser.value(output)).toStdString() : DefaultRouteKmlPath();
     // Skipped fixes are told on stderr as they are met; they don't fail the export.
     const auto warn = [](const std::string& warning) { PrintError(QString::fromStdString(warning)); };
-    if (!WriteRouteKml(kmlPath, recordFile, warn)) {
-        PrintError("jizdomat: cannot write the route to " + QFile::decodeName(kmlPath.c_str()));
+    try {
+        WriteRouteKml(kmlPath, recordFile, warn);
+    } catch (const RunError& e) {
+        PrintError(QString::fromUtf8(e.what()));
         return kExitFailed;
     }
     if (parser.isSet(open) && ShowRouteInViewer(kmlPath) == ViewerResult::NoViewer)

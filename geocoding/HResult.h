@@ -32,6 +32,7 @@ constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
 constexpr std::uint32_t ERROR_OUTOFMEMORY = 14;
 constexpr std::uint32_t ERROR_HANDLE_EOF = 38;
 constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
+constexpr std::uint32_t ERROR_FILE_TOO_LARGE = 223;
 constexpr std::uint32_t ERROR_FILE_CORRUPT = 1392;
 constexpr std::uint32_t ERROR_WINHTTP_TIMEOUT = 12002;
 constexpr std::uint32_t ERROR_WINHTTP_INTERNAL_ERROR = 12004;

@@ -212,6 +212,8 @@ HRESULT CAsyncHttpDownloader::OnHeadersAvailable(HttpObject*, std::uint32_t, voi
         m_dwLastStatusCode = status;
     }
     QueryContentLength(m_nContentLength);
+    if (const HRESULT refused = RefuseOversizedAnswer(); Failed(refused))
+        return refused;
     return request->ReadData(m_pReadBuffer.get(), m_dwReadBufferSize, nullptr);
 }
 
@@ -229,10 +231,19 @@ HRESULT CAsyncHttpDownloader::OnRequestError(HttpObject* handle, std::uint32_t c
     return OnCallbackComplete(HResultFromError(result->dwError), handle, code, data, length);
 }
 
+HRESULT CAsyncHttpDownloader::RefuseOversizedAnswer() const
+{
+    const bool announcedTooLong = m_nContentLength != ~std::uint64_t{0} && m_nContentLength > m_nMaxAnswerBytes;
+    return announcedTooLong || m_nBytesDownloaded > m_nMaxAnswerBytes ? HResultFromError(ERROR_FILE_TOO_LARGE) : S_OK;
+}
+
 HRESULT CAsyncHttpDownloader::OnReadData(const void* buffer, std::uint32_t count)
 {
     std::lock_guard lock(m_cs);
     m_nBytesDownloaded += count;
+    // Counted as the bytes come, for an answer that announces no length or a false one.
+    if (const HRESULT refused = RefuseOversizedAnswer(); Failed(refused))
+        return refused;
     HRESULT hr = S_OK;
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     if (m_fileDownload.IsOpen()) {
@@ -446,7 +457,7 @@ HRESULT CSyncHttpDownloader::ReceiveAcceptedAnswer()
             return HResultFromError(ERROR_WINHTTP_INVALID_HEADER);
         m_dwLastStatusCode = status;
         QueryContentLength(m_nContentLength);
-        return S_OK;
+        return RefuseOversizedAnswer();
     }
 }
 

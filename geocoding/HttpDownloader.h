@@ -80,11 +80,15 @@ public:
     const std::uint8_t* m_pbyUpload = nullptr;  // not owned
     std::uint32_t m_dwUploadSize = 0;
     double m_dbBandwidthLimit = 0.0;  // bytes per millisecond; 0 or less: no limit
+    // An answer that announces or brings more bytes ends the transfer with
+    // ERROR_FILE_TOO_LARGE before it is stored whole.
+    std::uint64_t m_nMaxAnswerBytes = ~std::uint64_t{0};
 
 protected:
     HttpRequestObject* Request() const;
     HRESULT AnswerChallenge(std::uint32_t status);
     HRESULT RewindUpload();
+    HRESULT RefuseOversizedAnswer() const;
 
     std::unique_ptr<std::uint8_t[]> m_pReadBuffer;
     std::uint32_t m_dwReadBufferSize = 0;

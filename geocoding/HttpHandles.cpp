@@ -55,6 +55,15 @@ HRESULT CHttpSession::SetTimeouts(long connectMs, long stallSeconds)
     return S_OK;
 }
 
+HRESULT CHttpSession::SetTotalTimeout(long totalMs)
+{
+    auto* session = dynamic_cast<HttpSessionObject*>(m_h.get());
+    if (!session)
+        return HResultFromError(ERROR_INVALID_HANDLE);
+    session->nTotalTimeoutMs = totalMs;
+    return S_OK;
+}
+
 HRESULT CHttpConnection::Open(const CHttpSession& session, const std::string& baseUrl)
 {
     auto sessionObject = std::dynamic_pointer_cast<HttpSessionObject>(session.m_h);

@@ -80,6 +80,9 @@ public:
     // Connect time-out in milliseconds (60 s unless set); an answer that receives
     // nothing for stallSeconds (30 s unless set) fails with ERROR_WINHTTP_TIMEOUT.
     HRESULT SetTimeouts(long connectMs, long stallSeconds);
+    // A whole transfer, from the send to the last byte of the answer, that takes
+    // longer than totalMs fails with ERROR_WINHTTP_TIMEOUT (0: no limit, the default).
+    HRESULT SetTotalTimeout(long totalMs);
 };
 
 class CHttpConnection : public CHttpHandle {

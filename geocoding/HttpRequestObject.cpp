@@ -185,6 +185,8 @@ void HttpRequestObject::Configure()
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, session.nConnectTimeoutMs);
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, session.nStallSeconds));
+    // The stall time-out misses a server that drips a byte now and then; this one does not.
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, std::max(0L, session.nTotalTimeoutMs));
     // Redirects are followed, but never from https down to plain http.
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, 10L);

@@ -55,7 +55,11 @@ std::string NominatimRequestPath(const CNominatimQuery& query, int nServer)
     return path;
 }
 
-CNominatim::CNominatim(NominatimServers servers) : m_servers(std::move(servers)) {}
+CNominatim::CNominatim(NominatimServers servers) : m_servers(std::move(servers))
+{
+    // A reverse-geocoding answer is a few kilobytes; a huge one is no answer.
+    m_Request.m_nMaxAnswerBytes = kMaxAnswerBytes;
+}
 
 CNominatim::~CNominatim()
 {
@@ -67,7 +71,10 @@ HRESULT CNominatim::OpenSession(const std::string& userAgent)
 {
     if (m_Session.IsOpen())
         return S_OK;
-    return m_Session.Open(userAgent.empty() ? std::string("JizdomatMini/" JM_VERSION) : userAgent);
+    const HRESULT hr = m_Session.Open(userAgent.empty() ? std::string("JizdomatMini/" JM_VERSION) : userAgent);
+    if (Failed(hr))
+        return hr;
+    return m_Session.SetTotalTimeout(m_servers.nLookupDeadlineMs);
 }
 
 HRESULT CNominatim::Connect(int nServer)

@@ -1,6 +1,8 @@
 // The Nominatim reverse-geocoding client: one blocking GET per lookup, the XML
 // answer stored in a temporary file of its own, parsed with pugixml into a place
-// record. Statuses are HRESULT-style; nothing is shown or logged.
+// record. Statuses are HRESULT-style; nothing is shown or logged. A lookup ends
+// within the servers' deadline (ERROR_WINHTTP_TIMEOUT) however slowly the server
+// answers, and an answer over kMaxAnswerBytes is refused (ERROR_FILE_TOO_LARGE).
 //
 // Contract with the caller: the session, once opened, serves every later lookup
 // of the client (with the user agent of the first); ReverseGeocode opens a new
@@ -58,6 +60,8 @@ std::string NominatimRequestPath(const CNominatimQuery& query, int nServer);
 
 class CNominatim {
 public:
+    static constexpr std::uint64_t kMaxAnswerBytes = 1 << 20;
+
     explicit CNominatim(NominatimServers servers = {});
     virtual ~CNominatim();
     CNominatim(const CNominatim&) = delete;

@@ -20,6 +20,8 @@ inline int ServerNumber(NominatimServer server) { return server == NominatimServ
 struct NominatimServers {
     std::string strOsmBaseUrl = "https://nominatim.openstreetmap.org/";
     std::string strMapQuestBaseUrl = "https://open.mapquestapi.com/";
+    // How long one lookup may take in all, whatever the server does.
+    long nLookupDeadlineMs = 60000;
 
     std::string& BaseUrl(NominatimServer server)
     {

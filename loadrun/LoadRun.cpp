@@ -8,6 +8,7 @@
 
 #include "geocoding/PlaceLookup.h"
 #include "outputs/BookedTrips.h"
+#include "outputs/BookChecks.h"
 #include "outputs/TripBook.h"
 #include "records/Discovery.h"
 #include "records/RunError.h"
@@ -32,6 +33,10 @@ void StopIfRequested(LoadHost& host)
 // opened, so a file that vanished since the probe still gets its line.
 void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
 {
+    // Locked before the book is read until the new book is in place, and checked before any request.
+    const BookLock lock = LockCheckedTripBook(
+        settings.strXlsPath, trips.size(),
+        BookWait{[&host](const std::string& text) { host.ShowMessage(text); }, [&host] { StopIfRequested(host); }});
     RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
     const int total = static_cast<int>(trips.size());
     int done = 0;
@@ -56,7 +61,7 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.ReportProgress(LoadHost::Stage::Lookup, n, of);
     });
     StopIfRequested(host);
-    WriteTripBook(trips, settings.strXlsPath);
+    WriteTripBook(trips, settings.strXlsPath, [&host] { StopIfRequested(host); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ const QString kSection = QStringLiteral("JizdomatMini");
 const QString kLastXlsFile = QStringLiteral("LastXLSFile");
 const QString kOsmUrl = QStringLiteral("NominatimOsmUrl");
 const QString kMapQuestUrl = QStringLiteral("NominatimMapQuestUrl");
+const QString kLookupDeadline = QStringLiteral("LookupDeadlineSeconds");
 
 QString Key(const QString& name) { return kSection + '/' + name; }
 
@@ -40,6 +41,10 @@ NominatimServers ReadNominatimServers(const QString& application)
     NominatimServers servers;
     ReadIfSet(settings, kOsmUrl, servers.strOsmBaseUrl);
     ReadIfSet(settings, kMapQuestUrl, servers.strMapQuestBaseUrl);
+    bool valid = false;
+    const double seconds = settings.value(Key(kLookupDeadline)).toDouble(&valid);
+    if (valid && seconds > 0 && seconds <= 3600)
+        servers.nLookupDeadlineMs = static_cast<long>(seconds * 1000);
     return servers;
 }
 

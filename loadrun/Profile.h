@@ -14,7 +14,8 @@ namespace jizdomat {
 std::string ReadLastXlsFile(const QString& application);
 void WriteLastXlsFile(const QString& application, const std::string& path);
 
-// The defaults of NominatimServers, each replaced by its profile value when set.
+// The defaults of NominatimServers, each replaced by its profile value when set
+// (the lookup deadline "LookupDeadlineSeconds", up to an hour).
 NominatimServers ReadNominatimServers(const QString& application);
 
 }  // namespace jizdomat

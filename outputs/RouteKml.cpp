@@ -1,17 +1,24 @@
 #include "outputs/RouteKml.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <string_view>
+#include <system_error>
 
+#include <sys/stat.h>
+
+#include "outputs/SafeReplace.h"
 #include "records/CalendarTime.h"
 #include "records/Degrees.h"
 #include "records/Nmea0183.h"
 #include "records/RecordReader.h"
 #include "records/RmcDecoding.h"
+#include "records/RunError.h"
 
 namespace jizdomat {
 namespace {
@@ -71,52 +78,86 @@ void AppendPoint(std::string& kml, double lon, double lat)
     kml += "\r\n";
 }
 
-bool WriteChunk(QSaveFile& file, std::string& chunk)
+void WriteChunk(std::FILE* file, std::string& chunk)
 {
-    const bool written = file.write(chunk.data(), static_cast<qint64>(chunk.size())) ==
-                         static_cast<qint64>(chunk.size());
+    if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size())
+        throw std::system_error(errno, std::generic_category(), "zápis se nezdařil");
     chunk.clear();
-    return written;
+}
+
+// A file that a KML route may replace: one that starts as a KML document (an
+// empty one holds nothing to lose).
+bool IsKmlDocument(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[4096];
+    in.read(head, sizeof head);
+    const std::string_view text(head, static_cast<std::size_t>(in.gcount()));
+    return text.empty() || text.find("<kml") != std::string_view::npos;
+}
+
+// The output must be a KML file or no file, and never the record file itself.
+void CheckRouteOutput(const std::string& outputPath, const struct stat& record)
+{
+    const std::filesystem::path target = FinalTarget(outputPath);
+    const std::string refused = "Trasu nelze zapsat do \"" + outputPath + "\": ";
+    struct stat info {};
+    if (stat(target.c_str(), &info) != 0)
+        return;
+    if (const std::optional<std::string> kind = NonFileKind(target))
+        throw RunError(refused + "je to " + *kind + ", ne soubor KML.");
+    if (info.st_dev == record.st_dev && info.st_ino == record.st_ino)
+        throw RunError(refused + "je to sám soubor záznamu.");
+    if (!IsKmlDocument(target))
+        throw RunError(refused + "soubor tam už je a není to dokument KML; zvolte jiný název.");
 }
 
 }  // namespace
 
-bool WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
+void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
                    const WarningSink& reportWarning)
 {
-    QSaveFile file(QString::fromStdString(outputPath));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-
-    std::string kml;
-    kml.reserve(kWriteChunk + 256);
-    kml.append(kHead);
-
-    NMEA0183 decoder;  // a new decoder's status is not A
+    struct stat record {};
     RecordStream stream;
-    if (stream.Open(recordFile)) {
-        while (stream.IsGood()) {
-            const std::string_view line = ReadRecordLine(stream);
-            if (!DecodeRmc(decoder, line, RmcCutAtChecksum))
-                continue;
-            // A line that decoded nothing repeats the last good fix, as it stands.
-            const RMC& fix = decoder.Rmc;
-            if (fix.Status == FixStatus::Valid) {
-                CalendarTime when;
-                const FixTimeCheck check = FixCalendarTime(fix.strDate, fix.strUtcTime, when);
-                if (check == FixTimeCheck::Valid)
-                    AppendPoint(kml, LongitudeDegrees(fix.Position.Longitude), LatitudeDegrees(fix.Position.Latitude));
-                else if (reportWarning)
-                    reportWarning(SkippedFixWarning(recordFile, stream.LineNumber(), fix, check));
-            }
-            if (kml.size() >= kWriteChunk && !WriteChunk(file, kml))
-                return false;
-        }
+    const bool found = stat(recordFile.c_str(), &record) == 0;
+    const int error = errno;
+    if (!found || !S_ISREG(record.st_mode) || !stream.Open(recordFile)) {
+        const std::string why = !found ? std::strerror(error)
+                                : S_ISREG(record.st_mode) ? std::strerror(errno) : "není to obyčejný soubor";
+        throw RunError("Soubor záznamu \"" + recordFile + "\" nelze otevřít: " + why + ".");
     }
+    CheckRouteOutput(outputPath, record);
 
-    kml.append(kTail);
-    return WriteChunk(file, kml) && file.commit();
+    try {
+        ReplaceFileSafely(outputPath, [&](std::FILE* file) {
+            std::string kml;
+            kml.reserve(kWriteChunk + 256);
+            kml.append(kHead);
+            NMEA0183 decoder;  // a new decoder's status is not A
+            while (stream.IsGood()) {
+                const std::string_view line = ReadRecordLine(stream);
+                if (!DecodeRmc(decoder, line, RmcCutAtChecksum))
+                    continue;
+                // A line that decoded nothing repeats the last good fix, as it stands.
+                const RMC& fix = decoder.Rmc;
+                if (fix.Status == FixStatus::Valid) {
+                    CalendarTime when;
+                    const FixTimeCheck check = FixCalendarTime(fix.strDate, fix.strUtcTime, when);
+                    if (check == FixTimeCheck::Valid)
+                        AppendPoint(kml, LongitudeDegrees(fix.Position.Longitude),
+                                    LatitudeDegrees(fix.Position.Latitude));
+                    else if (reportWarning)
+                        reportWarning(SkippedFixWarning(recordFile, stream.LineNumber(), fix, check));
+                }
+                if (kml.size() >= kWriteChunk)
+                    WriteChunk(file, kml);
+            }
+            kml.append(kTail);
+            WriteChunk(file, kml);
+        });
+    } catch (const std::system_error& error) {
+        throw RunError("Trasu nelze zapsat do \"" + outputPath + "\": " + error.what() + ".");
+    }
 }
 
 std::string DefaultRouteKmlPath()

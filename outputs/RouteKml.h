@@ -14,12 +14,15 @@
 namespace jizdomat {
 
 // Reads `recordFile` line by line and writes the whole KML to `outputPath`: into
-// a new file beside it, renamed into place once complete, so that a viewer never
-// sees half a route. A record file that can't be opened gives a route without
-// points. False when the output could not be written. Skipped fixes go to
-// `reportWarning` when there is one (the dialog passes none: the Load run that
-// listed the file has reported them already).
-bool WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
+// a new file beside it, renamed into place once complete (keeping the owner and
+// mode of the file it replaces), so that a viewer never sees half a route.
+// Throws RunError naming the file, with no KML written, when the record file
+// can't be opened, when the output is anything but a KML file or no file (a
+// folder, a device, the record file itself, another kind of document), or when
+// it can't be written. Skipped fixes go to `reportWarning` when there is one
+// (the dialog passes none: the Load run that listed the file has reported them
+// already).
+void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
                    const WarningSink& reportWarning = {});
 
 // "TEST.KML" in the user's own application folder, which is created when missing.

@@ -1,16 +1,45 @@
 // Puts new contents at a path without ever leaving a half-written file there:
 // the bytes go to a new file in the same folder, are flushed to disk, and the
 // new file is renamed over the old one in one step.
+//
+// The file keeps what the folder says about it: its owner, group and mode. A
+// file this process may not write (no write permission, or no write bit at all
+// even for root), that it could not give back to its owner, or that has more
+// than one hard link (the rename would split them) is refused. A symbolic link
+// stays a link, also a dangling one: the file is made at its target.
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace jizdomat {
 
 // `write` puts the contents into the new file (it may seek); it throws to give
-// up. Throws std::system_error saying which step failed; the old file is then untouched.
-void ReplaceFileSafely(const std::string& path, const std::function<void(std::FILE*)>& write);
+// up. `checkpoint`, when given, is called between the steps of the save and
+// last right before the rename; it throws to give up (a stop asked for by the
+// user). Either way the new file is removed and the old file is untouched.
+// Throws std::system_error saying which step failed or why the file is refused.
+// New files left beside the path by a process that has gone are removed first.
+void ReplaceFileSafely(const std::string& path, const std::function<void(std::FILE*)>& write,
+                       const std::function<void()>& checkpoint = {});
+
+// Where a save of `path` writes: the path itself, or the end of its chain of
+// symbolic links (also when the last link points at nothing yet), made absolute.
+std::filesystem::path FinalTarget(const std::string& path);
+
+// What the file at `path` (its links followed) is when it is something that is
+// not a file, as a Czech noun ("složka", "pojmenovaná roura (FIFO)",
+// "zařízení"...); nothing for a regular file or no file. Never opens it.
+std::optional<std::string> NonFileKind(const std::string& path);
+
+// Why this process may not replace the existing regular file described by
+// `info` at `path` (no write permission, an owner or group it could not give
+// back, more than one hard link), in a few words; empty when it may.
+std::string WhyNotReplaceable(const std::filesystem::path& path, const struct stat& info);
 
 }  // namespace jizdomat

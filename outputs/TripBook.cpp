@@ -88,20 +88,19 @@ void WriteOdometer(Sheet& sheet, int row, const TripRecord& trip)
 
 }  // namespace
 
-void WriteTripBook(TripList& trips, const std::string& workbookPath)
+OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCount)
 {
-    MarkRefuelling(trips);
     if (workbookPath.empty()) {
         throw RunError("Není zvolen sešit knihy jízd: vyberte sešit (.xls), do kterého se mají jízdy zapsat.");
     }
 
-    std::unique_ptr<Workbook> book = Workbook::Create();
-    Sheet* sheet = nullptr;
+    OpenedTripBook opened{Workbook::Create(), nullptr, 0};
+    std::unique_ptr<Workbook>& book = opened.book;
     if (!book->Load(workbookPath)) {
         book = Workbook::Create();
         NewTripSheet(*book);
     }
-    sheet = book->GetSheet(0);
+    Sheet* sheet = book->GetSheet(0);
     if (sheet == nullptr) {
         sheet = NewTripSheet(*book);
     }
@@ -109,12 +108,21 @@ void WriteTripBook(TripList& trips, const std::string& workbookPath)
         throw RunError("Do sešitu \"" + workbookPath + "\" nelze zapsat: jeho první list není list s buňkami.");
     }
 
-    int row = sheet->FirstFreeRow();
-    if (static_cast<std::size_t>(Sheet::kRowCount - row) < trips.size()) {
-        throw RunError("Do sešitu \"" + workbookPath + "\" se nevejde " + std::to_string(trips.size()) +
+    const int row = sheet->FirstFreeRow();
+    if (static_cast<std::size_t>(Sheet::kRowCount - row) < tripCount) {
+        throw RunError("Do sešitu \"" + workbookPath + "\" se nevejde " + std::to_string(tripCount) +
                        " jízd: první list má nejvýše " + std::to_string(Sheet::kRowCount) +
                        " řádků. Zvolte nový sešit.");
     }
+    opened.sheet = sheet;
+    opened.row = row;
+    return opened;
+}
+
+void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint)
+{
+    MarkRefuelling(trips);
+    auto [book, sheet, row] = OpenTripBook(workbookPath, trips.size());
     const Format* firstRowFill = Fill(*book, kSolidPattern, kFirstRowColour);
     const Format* lastRowFill = Fill(*book, kSolidPattern, kLastRowColour);
     const Format* refuelFill = Fill(*book, kThinHorizontalCrosshatch, kRefuelColour);
@@ -146,7 +154,7 @@ void WriteTripBook(TripList& trips, const std::string& workbookPath)
             FillDepartureToArrival(*sheet, row, lastRowFill);
         }
     }
-    book->Save(workbookPath);
+    book->Save(workbookPath, checkpoint);
 }
 
 }  // namespace jizdomat

@@ -9,12 +9,29 @@
 // the save fails.
 #pragma once
 
+#include "outputs/Workbook.h"
 #include "records/TripRecord.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace jizdomat {
 
-void WriteTripBook(TripList& trips, const std::string& workbookPath);
+// `checkpoint` is called during the save up to the moment the new book takes
+// the old one's place; it throws to give the save up (a stop asked for by the
+// user), the book then as it was.
+void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint = {});
+
+// The book at `workbookPath` as the run will write it: loaded (or new, with its
+// header row), its first sheet and the row of the run's first trip. Throws
+// RunError as WriteTripBook does when the path is empty, the file is no
+// workbook, or `tripCount` rows do not fit below the last row.
+struct OpenedTripBook {
+    std::unique_ptr<Workbook> book;
+    Sheet* sheet = nullptr;
+    int row = 0;
+};
+OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCount);
 
 }  // namespace jizdomat

@@ -276,7 +276,7 @@ Bytes Workbook::WriteStream()
     return stream;
 }
 
-void Workbook::Save(const std::string& path)
+void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint)
 {
     const std::string cannotSave = "Sešit \"" + path + "\" nelze uložit: ";
     if (path.empty()) {
@@ -284,7 +284,7 @@ void Workbook::Save(const std::string& path)
     }
     try {
         container_.workbook = WriteStream();
-        ReplaceFileSafely(path, [this](std::FILE* out) { WriteCompoundFile(container_, out); });
+        ReplaceFileSafely(path, [this](std::FILE* out) { WriteCompoundFile(container_, out); }, checkpoint);
         container_.workbook.clear();
         container_.workbook.shrink_to_fit();
     } catch (const std::system_error& error) {

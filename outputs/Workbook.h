@@ -13,6 +13,7 @@
 #include "outputs/SharedStrings.h"
 #include "outputs/Sheet.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ public:
 
     // Writes a new file beside `path`, flushes it to disk and renames it over
     // `path`, so that a failed save leaves the old file whole. Throws RunError.
-    void Save(const std::string& path);
+    // `checkpoint` may throw to give the save up before the rename (SafeReplace.h).
+    void Save(const std::string& path, const std::function<void()>& checkpoint = {});
 
     // Sheets are only added at the end: names and links in a workbook refer to
     // sheets by position. Gives nullptr for another position.

@@ -4,7 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -84,17 +88,31 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries)
     return true;
 }
 
-// Probes the folder's record files in name order; true when it has any.
+// Why the file can't be opened for reading (the system's words), or nothing.
+std::optional<std::string> WhyUnreadable(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::string(std::strerror(errno));
+    ::close(fd);
+    return std::nullopt;
+}
+
+// Probes the folder's record files in name order; true when it has any. A file
+// that can't be read is named in a warning: its trip would be missing unseen.
 bool ProbeFolder(const std::string& searched, const std::vector<FolderEntry>& entries,
-                 const std::string& chosenFolder, RmcMode mode, TripList& trips)
+                 const std::string& chosenFolder, RmcMode mode, TripList& trips, DiscoveryHost& host)
 {
     bool bAnyMatch = false;
     for (const FolderEntry& e : entries) {
         if (!IsRecordFileName(e.strName))
             continue;
         bAnyMatch = true;
-        if (std::optional<TripRecord> trip = ProbeRecordFile(searched + "/" + e.strName, chosenFolder, mode))
+        const std::string path = searched + "/" + e.strName;
+        if (std::optional<TripRecord> trip = ProbeRecordFile(path, chosenFolder, mode))
             trips.push_back(std::move(*trip));
+        else if (const std::optional<std::string> why = WhyUnreadable(path))
+            host.ReportWarning(path + ": soubor záznamu nelze přečíst (" + *why + "), jeho jízda chybí.");
     }
     return bAnyMatch;
 }
@@ -143,7 +161,7 @@ std::optional<TripList> FindRecordFiles(const std::string& chosenFolder, Discove
     TripList trips;
     // The chosen folder's own files, with the probe's cut sentences; only when
     // it has none are its subfolders searched, one level deep.
-    if (!ProbeFolder(chosenFolder, entries, chosenFolder, RmcCutAtChecksum, trips)) {
+    if (!ProbeFolder(chosenFolder, entries, chosenFolder, RmcCutAtChecksum, trips, host)) {
         if (entries.empty())
             host.ShowMessage(kNoRecordsMessage);
         for (const FolderEntry& e : entries) {
@@ -152,7 +170,10 @@ std::optional<TripList> FindRecordFiles(const std::string& chosenFolder, Discove
             const std::string subfolder = chosenFolder + "/" + e.strName;
             std::vector<FolderEntry> files;
             if (ListFolder(subfolder, files))
-                ProbeFolder(subfolder, files, chosenFolder, RmcWholeRest, trips);
+                ProbeFolder(subfolder, files, chosenFolder, RmcWholeRest, trips, host);
+            else
+                host.ReportWarning(subfolder + ": složku nelze přečíst (" + std::strerror(errno) +
+                                   "), její záznamy chybí.");
         }
     }
     if (trips.empty())

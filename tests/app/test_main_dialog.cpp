@@ -392,6 +392,19 @@ private slots:
         QVERIFY(desktop.shownRoutes.isEmpty());
     }
 
+    void showRouteOfAFileThatIsGoneSaysSoInsteadOfAnEmptyGlobe()
+    {
+        ScriptedDesktop desktop;
+        CJizdomatMiniDlg dialog(desktop);
+        const QString gone = m_files.filePath("gone.clb");
+        dialog.m_listRecords->addItem(gone);
+        dialog.m_listRecords->item(0)->setSelected(true);
+        dialog.OnShowRoute();
+        QVERIFY(desktop.shownRoutes.isEmpty());
+        QCOMPARE(desktop.messages.size(), 1);
+        QVERIFY2(desktop.messages.first().contains(gone + "\" nelze otevřít"), qPrintable(desktop.messages.first()));
+    }
+
     void showRouteHandsTheSelectedTrackToTheViewer_data()
     {
         QTest::addColumn<bool>("doubleClick");

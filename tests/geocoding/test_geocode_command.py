@@ -5,9 +5,12 @@ Usage: test_geocode_command.py PATH/TO/jizdomat PATH/TO/fake_nominatim.py
 """
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 JIZDOMAT = None
@@ -75,13 +78,50 @@ class GeocodeCommandTest(unittest.TestCase):
         self.assertEqual(answer["status"], "0x80072EFD")
         self.assertEqual(answer["m_strDisplayName"], "")
 
-    def test_usage_errors_exit_2(self):
-        for args in (["49.2"], ["49.2", "east"], ["49.2", "16.6", "--server", "google"], ["1", "2", "3"]):
+    def test_usage_errors_exit_2_and_send_nothing(self):
+        url = ["--nominatim-url", self.base_url]
+        for args in (["49.2"], ["49.2", "east"], ["49.2", "16.6", "--server", "google"], ["1", "2", "3"],
+                     ["nan", "16", *url], ["91", "0", *url], ["0", "181", *url], ["-90.5", "0", *url],
+                     ["0", "-inf", *url], ["49.2", "16.6", "--nominatim-url"], ["49.2", "16.6", "--server"],
+                     ["--nominatim-url", "--server", "osm", "49.2", "16.6"]):
             with self.subTest(args=args):
                 run = self.geocode(*args)
                 self.assertEqual(run.returncode, 2)
                 self.assertEqual(run.stdout, "")
                 self.assertNotEqual(run.stderr, "")
+        self.assertFalse(os.path.exists(self.log) and self.requests())
+
+    def test_help_names_the_command(self):
+        run = self.geocode("--help")
+        self.assertEqual(run.returncode, 0)
+        self.assertTrue(run.stdout.startswith("Usage: jizdomat geocode [options] LAT LON\n"), run.stdout)
+
+    def test_a_dripping_server_is_given_up_at_the_profiles_deadline(self):
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        stop = threading.Event()
+        self.addCleanup(stop.set)
+
+        def drip():
+            connection, _ = listener.accept()
+            with connection:
+                connection.recv(4096)
+                connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 5000\r\n\r\n")
+                while not stop.wait(0.5):  # two bytes a second: never a stall
+                    try:
+                        connection.sendall(b"<x")
+                    except OSError:
+                        return
+
+        threading.Thread(target=drip, daemon=True).start()
+        os.makedirs(os.path.join(self.folder.name, "config", "KORDEX"))
+        with open(os.path.join(self.folder.name, "config", "KORDEX", "JizdomatMini.conf"), "w") as f:
+            f.write("[JizdomatMini]\nLookupDeadlineSeconds=2\n")
+        started = time.monotonic()
+        run = self.geocode("49.2", "16.6", "--nominatim-url", "http://127.0.0.1:%d/" % listener.getsockname()[1])
+        self.assertLess(time.monotonic() - started, 6)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(json.loads(run.stdout)["status"], "0x80072EE2")
 
 
 if __name__ == "__main__":

@@ -8,9 +8,11 @@ Usage: test_load_run.py PATH/TO/jizdomat
 import functools
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import xlrd
@@ -199,10 +201,241 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertFalse(os.path.exists(self.workbook))
 
+    def requests(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    def test_two_runs_started_together_both_keep_their_rows(self):
+        folders = []
+        for name, hour in (("first", 6), ("second", 12)):
+            folder = os.path.join(self.dir, name)
+            os.mkdir(folder)
+            for i in range(3):
+                record_file(os.path.join(folder, "%s%d.clb" % (name, i)), "150713", (hour + i) * 3600)
+            folders.append(folder)
+        runs = [subprocess.Popen(
+            [JIZDOMAT, "load", folder, "--workbook", self.workbook,
+             "--nominatim-url", "http://127.0.0.1:%d/" % self.port],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=self.env) for folder in folders]
+        for run in runs:
+            out, err = run.communicate(timeout=120)
+            self.assertEqual(run.returncode, 0, err)
+        files = sorted(os.path.basename(r[13]) for r in self.rows()[1:])
+        self.assertEqual(files, ["first0.clb", "first1.clb", "first2.clb", "second0.clb", "second1.clb", "second2.clb"])
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
+                         [".book.xls.jizdomat-lock"])
+
+    def test_a_book_open_in_a_spreadsheet_program_is_left_alone(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        self.assertEqual(self.load().returncode, 0)
+        with open(self.workbook, "rb") as f:
+            before = f.read()
+        requests = len(self.requests())
+        cases = [
+            (".~lock.book.xls#", b",jana,notebook,15.12.2026 08:00,file:///home/jana/.config/libreoffice/4;",
+             "LibreOffice (uživatel jana)"),
+            (".~lock.book.xls#", b"Jana Nov\xc3\xa1kov\xc3\xa1,jana,notebook,15.12.2026 08:00,x;",
+             "LibreOffice (uživatel Jana Nováková)"),
+            ("~$book.xls", bytes([4]) + b"Jana" + bytes(49), "Excel (uživatel Jana)"),
+        ]
+        for name, contents, said in cases:
+            lock = os.path.join(self.dir, name)
+            with open(lock, "wb") as f:
+                f.write(contents)
+            result = self.load()
+            os.remove(lock)
+            self.assertEqual(result.returncode, 1, name)
+            self.assertIn(said, result.stderr)
+            self.assertIn(lock, result.stderr)
+            with open(self.workbook, "rb") as f:
+                self.assertEqual(f.read(), before, name)
+            self.assertEqual(len(self.requests()), requests, name)
+
+    def test_a_run_that_could_not_save_fails_before_any_request(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        full_sheet = os.path.join(self.dir, "full.gnumeric")
+        with open(full_sheet, "w", encoding="utf-8") as f:
+            f.write('<?xml version="1.0"?><gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">'
+                    "<gnm:SheetNameIndex><gnm:SheetName>Jizdomat</gnm:SheetName></gnm:SheetNameIndex>"
+                    "<gnm:Sheets><gnm:Sheet><gnm:Name>Jizdomat</gnm:Name><gnm:MaxCol>1</gnm:MaxCol>"
+                    '<gnm:MaxRow>65536</gnm:MaxRow><gnm:Cells><gnm:Cell Row="65535" Col="0" ValueType="60">'
+                    "last</gnm:Cell></gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>")
+
+        def full(path):
+            subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff8", full_sheet, path],
+                           check=True, capture_output=True)
+
+        def not_a_workbook(path):
+            with open(path, "wb") as f:
+                f.write(b"not a workbook")
+
+        def hard_linked(path):
+            self.assertEqual(self.load("--workbook", path).returncode, 0)
+            os.link(path, path + ".copy")
+
+        def read_only(path):
+            self.assertEqual(self.load("--workbook", path).returncode, 0)
+            os.chmod(path, 0o444)
+
+        cases = [
+            ("no workbook chosen", None, lambda path: None, "Není zvolen sešit knihy jízd"),
+            ("a missing folder", os.path.join(self.dir, "gone", "book.xls"), lambda path: None, "neexistuje"),
+            ("a file that is no workbook", None, not_a_workbook, "Excel 97-2003"),
+            ("a full first sheet", None, full, "se nevejde 1 jízd"),
+            ("a read-only book", None, read_only, "jen pro čtení"),
+            ("a hard-linked book", None, hard_linked, "2 pevné odkazy"),
+            ("a folder", None, os.mkdir, "je to složka"),
+            ("a FIFO", None, os.mkfifo, "pojmenovaná roura (FIFO)"),
+            ("a device", "/dev/null", lambda path: None, "je to zařízení"),
+        ]
+        for name, path, prepare, said in cases:
+            with self.subTest(name):
+                path = path or os.path.join(self.dir, name.replace(" ", "-") + ".xls")
+                prepare(path)
+                before = os.stat(path) if os.path.exists(path) else None
+                requests = len(self.requests())
+                workbook = [] if name == "no workbook chosen" else ["--workbook", path]
+                result = subprocess.run(
+                    [JIZDOMAT, "load", self.records, *workbook,
+                     "--nominatim-url", "http://127.0.0.1:%d/" % self.port],
+                    capture_output=True, text=True, env=self.env, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(said, result.stderr)
+                self.assertEqual(len(self.requests()), requests)
+                self.assertEqual(result.stdout, "")  # not one file analysed
+                if before is not None:
+                    after = os.stat(path)
+                    self.assertEqual((after.st_ino, after.st_mtime_ns, after.st_mode),
+                                     (before.st_ino, before.st_mtime_ns, before.st_mode))
+
+    def as_nobody(self, *args):
+        return subprocess.run(
+            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", JIZDOMAT, "load", *args,
+             "--nominatim-url", "http://127.0.0.1:%d/" % self.port],
+            capture_output=True, text=True, env=self.env, timeout=60)
+
+    def open_to_nobody(self):
+        os.chmod(self.dir, 0o777)
+        os.chmod(self.env["TMPDIR"], 0o777)
+        os.chmod(self.records, 0o755)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "acts as another user: needs root")
+    def test_permissions_and_ownership_are_kept_or_the_save_refused(self):
+        self.open_to_nobody()
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        nobody, nogroup = 65534, 65534
+        locked = os.path.join(self.dir, "locked")
+        os.mkdir(locked, 0o755)
+        cases = [
+            # (who saves, folder, owner, group, mode, refusal or None)
+            ("nobody", self.dir, 0, 0, 0o644, "nemáte právo zápisu"),
+            ("nobody", self.dir, 0, nogroup, 0o664, "patří uživateli root"),
+            ("nobody", locked, nobody, nogroup, 0o666, "do složky"),
+            ("nobody", self.dir, nobody, nogroup, 0o640, None),
+            ("root", self.dir, nobody, nogroup, 0o640, None),
+            ("root", self.dir, nobody, 0, 0o604, None),
+        ]
+        for number, (who, folder, owner, group, mode, refusal) in enumerate(cases):
+            with self.subTest(who=who, owner=owner, group=group, mode=oct(mode)):
+                book = os.path.join(folder, "book%d.xls" % number)
+                self.assertEqual(self.load("--workbook", book).returncode, 0)
+                os.chown(book, owner, group)
+                os.chmod(book, mode)
+                with open(book, "rb") as f:
+                    before = f.read()
+                run = self.as_nobody if who == "nobody" else self.load
+                result = run(self.records, "--workbook", book) if who == "nobody" else run("--workbook", book)
+                after = os.stat(book)
+                self.assertEqual((after.st_uid, after.st_gid, after.st_mode & 0o7777), (owner, group, mode))
+                if refusal:
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(refusal, result.stderr)
+                    with open(book, "rb") as f:
+                        self.assertEqual(f.read(), before)
+                else:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(len(xlrd.open_workbook(book).sheet_by_index(0).col_values(0)), 3)
+
+    def test_a_dangling_link_gets_its_book_created_at_its_target(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        os.mkdir(os.path.join(self.dir, "books"))
+        os.symlink("books/real.xls", self.workbook)
+        self.assertEqual(self.load().returncode, 0)
+        self.assertEqual(self.load().returncode, 0)
+        self.assertTrue(os.path.islink(self.workbook))
+        self.assertEqual(len(self.rows()), 3)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "books"))), [".real.xls.jizdomat-lock", "real.xls"])
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "root reads everything: runs as nobody")
+    def test_an_unreadable_record_file_or_subfolder_is_named_and_the_run_goes_on(self):
+        self.open_to_nobody()
+        for sub in ("first", "second", "third"):
+            os.mkdir(os.path.join(self.records, sub), 0o755)
+            record_file(os.path.join(self.records, sub, "a.clb"), "150713", 8 * 3600)
+            record_file(os.path.join(self.records, sub, "b.clb"), "150713", 9 * 3600)
+        os.chmod(os.path.join(self.records, "second", "b.clb"), 0)
+        os.chmod(os.path.join(self.records, "third"), 0)
+        book = os.path.join(self.dir, "nobody.xls")
+        result = self.as_nobody(self.records, "--workbook", book)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        warnings = [line for line in result.stderr.splitlines() if "nelze přečíst" in line]
+        self.assertEqual(len(warnings), 2, result.stderr)
+        self.assertTrue(warnings[0].startswith(os.path.join(self.records, "second", "b.clb") + ": "), warnings)
+        self.assertTrue(warnings[1].startswith(os.path.join(self.records, "third") + ": "), warnings)
+        self.assertEqual(len(xlrd.open_workbook(book).sheet_by_index(0).col_values(0)), 4)
+
+    def test_ctrl_c_and_sigterm_during_a_save_leave_no_new_file_beside_the_book(self):
+        # A big book (30,000 rows) made by Gnumeric, so that its save takes a while.
+        source = os.path.join(self.dir, "big.gnumeric")
+        cells = "".join('<gnm:Cell Row="%d" Col="%d" ValueType="60">text %d %d</gnm:Cell>' % (r, c, r, c)
+                        for r in range(30000) for c in range(4))
+        with open(source, "w", encoding="utf-8") as f:
+            f.write('<?xml version="1.0"?><gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">'
+                    "<gnm:SheetNameIndex><gnm:SheetName>Jizdomat</gnm:SheetName></gnm:SheetNameIndex>"
+                    "<gnm:Sheets><gnm:Sheet><gnm:Name>Jizdomat</gnm:Name><gnm:MaxCol>4</gnm:MaxCol>"
+                    "<gnm:MaxRow>65536</gnm:MaxRow><gnm:Cells>%s</gnm:Cells></gnm:Sheet></gnm:Sheets>"
+                    "</gnm:Workbook>" % cells)
+        subprocess.run(["ssconvert", "--export-type=Gnumeric_Excel:excel_biff8", source, self.workbook],
+                       check=True, capture_output=True)
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        command = [JIZDOMAT, "load", self.records, "--workbook", self.workbook,
+                   "--nominatim-url", "http://127.0.0.1:%d/" % self.port]
+
+        def contents():
+            with open(self.workbook, "rb") as f:
+                return f.read()
+
+        started = time.monotonic()
+        self.assertEqual(subprocess.run(command, capture_output=True, env=self.env).returncode, 0)
+        took = time.monotonic() - started
+        outcomes = {}
+        for attempt in range(16):
+            before = contents()
+            run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env)
+            # Spread over the run, the later half (the save) more densely.
+            time.sleep(took * (0.3 + 0.8 * attempt / 16))
+            signal_number = signal.SIGINT if attempt % 2 else signal.SIGTERM
+            run.send_signal(signal_number)
+            code = run.wait(timeout=60)
+            outcomes[code] = outcomes.get(code, 0) + 1
+            self.assertIn(code, (0, 130, -signal_number))
+            if code != 0:
+                self.assertEqual(contents(), before, "a stopped run changed the book")
+            self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
+                             [".book.xls.jizdomat-lock"], "attempt %d ended %d" % (attempt, code))
+        print("outcomes by exit status:", outcomes, file=sys.stderr)
+
     def test_usage_errors(self):
-        for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"]):
+        for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"],
+                     ["load", self.records, "--workbook"], ["load", self.records, "--nominatim-url"],
+                     ["load", self.records, "--server"], ["load", self.records, "--workbook", "--utc"]):
             result = subprocess.run([JIZDOMAT, *args], capture_output=True, text=True, env=self.env)
             self.assertEqual(result.returncode, 2, args)
+        self.assertEqual(self.requests(), [])
+        result = subprocess.run([JIZDOMAT, "load", "--help"], capture_output=True, text=True, env=self.env)
+        self.assertTrue(result.stdout.startswith("Usage: jizdomat load [options] FOLDER\n"), result.stdout)
 
 
 if __name__ == "__main__":

@@ -19,11 +19,17 @@ using testing::PrivateTempFolder;
 using Clock = std::chrono::steady_clock;
 
 constexpr long kStallSeconds = 2;
+constexpr long kDeadlineMs = 3000;  // the whole lookup, however the server drips
 
 struct FaultCase {
     const char* name;
     Answer answer;
+    HRESULT status;
 };
+
+constexpr HRESULT kTimedOut = HResultFromError(ERROR_WINHTTP_TIMEOUT);
+constexpr HRESULT kTooLarge = HResultFromError(ERROR_FILE_TOO_LARGE);
+constexpr HRESULT kResetStatus = HResultFromError(ERROR_WINHTTP_CONNECTION_ERROR);
 
 class LookupFault : public ::testing::TestWithParam<FaultCase> {};
 
@@ -32,7 +38,9 @@ TEST_P(LookupFault, FailsInTimeLeavesNoFileAndTheNextLookupWorks)
     PrivateTempFolder temp;
     const Answer fault = GetParam().answer;
     MisbehavingServer server([fault](int request) { return request == 0 ? fault : Answer::Good; });
-    CNominatim client(NominatimServers{server.BaseUrl(), server.BaseUrl()});
+    NominatimServers servers{server.BaseUrl(), server.BaseUrl()};
+    servers.nLookupDeadlineMs = kDeadlineMs;
+    CNominatim client(servers);
     ASSERT_EQ(client.OpenSession(""), S_OK);
     ASSERT_EQ(client.m_Session.SetTimeouts(2000, kStallSeconds), S_OK);
     CNominatimQuery query;
@@ -44,8 +52,8 @@ TEST_P(LookupFault, FailsInTimeLeavesNoFileAndTheNextLookupWorks)
     const HRESULT hr = client.ReverseGeocode(query, failed, 0);
     const auto took = Clock::now() - start;
     client.CloseConnection();
-    EXPECT_TRUE(Failed(hr)) << std::hex << hr;
-    EXPECT_LT(took, std::chrono::seconds(4 * kStallSeconds + 5));
+    EXPECT_EQ(hr, GetParam().status) << std::hex << hr;
+    EXPECT_LT(took, std::chrono::milliseconds(kDeadlineMs + 2000));
     EXPECT_TRUE(temp.Files().empty()) << temp.Files().front();
 
     CNominatimPlace place;
@@ -56,10 +64,12 @@ TEST_P(LookupFault, FailsInTimeLeavesNoFileAndTheNextLookupWorks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, LookupFault,
-                         ::testing::Values(FaultCase{"ResetMidway", Answer::ResetMidway},
-                                           FaultCase{"Drip", Answer::Drip},
-                                           FaultCase{"Silent", Answer::Silent},
-                                           FaultCase{"Huge", Answer::Huge}),
+                         ::testing::Values(FaultCase{"ResetMidway", Answer::ResetMidway, kResetStatus},
+                                           FaultCase{"DripsTwoBytesASecond", Answer::Drip, kTimedOut},
+                                           FaultCase{"Silent", Answer::Silent, kTimedOut},
+                                           FaultCase{"Huge", Answer::Huge, kTooLarge},
+                                           FaultCase{"HugeUnannounced", Answer::HugeUnannounced, kTooLarge},
+                                           FaultCase{"AnnouncesAGigabyte", Answer::AnnouncesGigabyte, kTooLarge}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TripList ThreeTrips()

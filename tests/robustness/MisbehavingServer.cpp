@@ -146,11 +146,11 @@ void MisbehavingServer::Serve(int fd)
             if (!SendAll(fd, Head(body.size()))) {
                 return;
             }
-            for (char byte : body) {
+            for (std::size_t at = 0; at < body.size(); at += 2) {
                 for (int waited = 0; waited < 1000 && !m_bStop; waited += kPollMs) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
                 }
-                if (!SendAll(fd, std::string(1, byte))) {
+                if (!SendAll(fd, body.substr(at, 2))) {
                     return;
                 }
             }
@@ -173,6 +173,22 @@ void MisbehavingServer::Serve(int fd)
                 return;
             }
             break;
+        }
+        case Answer::HugeUnannounced: {
+            std::string body = "<?xml version=\"1.0\"?><reversegeocode><result place_id=\"1\">";
+            body.resize(kHugeBody, 'x');
+            SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" + body);
+            return;
+        }
+        case Answer::AnnouncesGigabyte: {
+            SendAll(fd, Head(std::size_t{1} << 30) + "<?xml version=\"1.0\"?>");
+            char buffer[4096];
+            while (!m_bStop) {
+                if (WaitReadable(fd, kPollMs) && recv(fd, buffer, sizeof buffer, 0) <= 0) {
+                    return;
+                }
+            }
+            return;
         }
         }
     }

@@ -17,9 +17,11 @@ namespace jizdomat::testing {
 enum class Answer {
     Good,         // a complete, valid Nominatim answer
     ResetMidway,  // half of the announced body, then a TCP reset
-    Drip,         // the head, then one byte of the body a second
+    Drip,         // the head, then two bytes of the body a second: never a stall
     Silent,       // accepts and reads the request, never answers
     Huge,         // a 50 MB body that is no valid answer
+    HugeUnannounced,  // the same without a Content-Length, ended by closing the connection
+    AnnouncesGigabyte,  // a head that announces 1 GB, then a few bytes and silence
 };
 
 class MisbehavingServer {

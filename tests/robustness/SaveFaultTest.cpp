@@ -172,14 +172,16 @@ TEST(KilledSave, LeavesTheOldOrTheNewWorkbookNeverABrokenOne)
         }
         (after == rows ? killedBefore : finished)++;
         // A killed save cannot remove its own half-written new file; it is hidden
-        // beside the workbook and never read.
+        // beside the workbook, never read, and removed by the next save.
         for (const std::string& name : folder.Files()) {
             if (name != "book.xls") {
                 EXPECT_EQ(name.rfind(".book.xls.", 0), 0u) << name;
-                std::filesystem::remove(folder.Path() + "/" + name);
             }
         }
     }
+    TripList last = Trips(1);
+    WriteTripBook(last, path);
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"book.xls"});
     RecordProperty("KilledBeforeTheRename", killedBefore);
     RecordProperty("Finished", finished);
     std::printf("killed before the rename %d times, saved %d times\n", killedBefore, finished);

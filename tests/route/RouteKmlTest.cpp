@@ -15,6 +15,10 @@
 
 #include "ReceiverSentences.h"
 #include "outputs/RouteKml.h"
+#include "records/RunError.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jizdomat {
 namespace {
@@ -147,9 +151,9 @@ TEST_F(RouteKmlTest, PointsFollowTheLinesOfTheRecordFile)
     for (const RouteCase& c : kRouteCases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> warnings;
-        ASSERT_TRUE(WriteRouteKml(output, WriteRecord(c.record), [&](const std::string& warning) {
+        WriteRouteKml(output, WriteRecord(c.record), [&](const std::string& warning) {
             warnings.push_back(warning.rfind(folder, 0) == 0 ? warning.substr(folder.size()) : warning);
-        }));
+        });
         EXPECT_EQ(ReadAll(output), Kml(c.points));
         EXPECT_EQ(warnings, c.warnings);
     }
@@ -163,7 +167,7 @@ TEST_F(RouteKmlTest, GpsBabelReadsSignedPositionsOfRealReceivers)
     const std::string record = std::string(test::kBu353Glonass) + "\n" + test::kModemGalileo + "\n" +
                                test::kModemBeiDou + "\n" + test::kTrimbleWestGn + "\n" + test::kMelbourneSouth +
                                "\n" + test::kQuectelColdStart + "\n" + test::kLoggerLine + "\n";
-    ASSERT_TRUE(WriteRouteKml(output, WriteRecord(record)));
+    WriteRouteKml(output, WriteRecord(record));
     QProcess gpsbabel;
     gpsbabel.start("gpsbabel", {"-i", "kml", "-f", QString::fromStdString(output), "-o", "csv", "-F", "-"});
     if (!gpsbabel.waitForStarted())
@@ -187,32 +191,89 @@ TEST_F(RouteKmlTest, GpsBabelReadsSignedPositionsOfRealReceivers)
     }
 }
 
-TEST_F(RouteKmlTest, RecordFileThatCannotBeOpenedGivesAnEmptyRoute)
+// The message of the RunError that WriteRouteKml throws; empty when it throws none.
+std::string Refusal(const std::string& output, const std::string& record)
+{
+    try {
+        WriteRouteKml(output, record);
+    } catch (const RunError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST_F(RouteKmlTest, RecordFileThatCannotBeOpenedIsAnErrorAndWritesNothing)
 {
     const std::string output = PathOf("route.kml");
-    ASSERT_TRUE(WriteRouteKml(output, PathOf("no such file.clb")));
-    EXPECT_EQ(ReadAll(output), Kml({}));
-    ASSERT_TRUE(WriteRouteKml(output, m_dir.path().toStdString()));  // a folder
-    EXPECT_EQ(ReadAll(output), Kml({}));
+    for (const std::string& record : {PathOf("no such file.clb"), m_dir.path().toStdString()}) {
+        SCOPED_TRACE(record);
+        EXPECT_NE(Refusal(output, record).find("\"" + record + "\" nelze otevřít"), std::string::npos);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(output)));
+    }
 }
 
 TEST_F(RouteKmlTest, SecondRunReplacesTheFirst)
 {
     const std::string output = PathOf("TEST.KML");
-    ASSERT_TRUE(WriteRouteKml(output, WriteRecord(kRmc + "\n" + kRmc + "\n" + kRmcBrno + "\n")));
-    ASSERT_TRUE(WriteRouteKml(output, WriteRecord(kRmcBrno + "\n")));
+    WriteRouteKml(output, WriteRecord(kRmc + "\n" + kRmc + "\n" + kRmcBrno + "\n"));
+    WriteRouteKml(output, WriteRecord(kRmcBrno + "\n"));
     EXPECT_EQ(ReadAll(output), Kml({kPointBrno}));
     // Nothing else is left beside it.
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files, QDir::Name), QStringList({"TEST.KML", "trip.clb"}));
 }
 
-TEST_F(RouteKmlTest, OutputThatCannotBeWrittenGivesFalse)
+// Only a KML file or no file is written; anything else at the output path stays as it was.
+TEST_F(RouteKmlTest, OutputThatIsNoKmlFileIsRefusedAndKept)
 {
     const std::string record = WriteRecord(kRmc + "\n");
-    EXPECT_FALSE(WriteRouteKml(PathOf("missing/route.kml"), record));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("taken"));
-    EXPECT_FALSE(WriteRouteKml(PathOf("taken"), record));
+    {
+        QFile notes(QString::fromStdString(PathOf("notes.txt")));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("Nákup: chléb, mléko\n");
+    }
+    const struct {
+        const char* name;
+        std::string output;
+        const char* said;
+    } cases[] = {
+        {"a missing folder", PathOf("missing/route.kml"), "nelze vytvořit"},
+        {"a folder", PathOf("taken"), "je to složka"},
+        {"the record file itself", record, "je to sám soubor záznamu"},
+        {"a document of another kind", PathOf("notes.txt"), "není to dokument KML"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = QFileInfo(QString::fromStdString(c.output)).isFile() ? ReadAll(c.output) : "";
+        const std::string refusal = Refusal(c.output, record);
+        EXPECT_NE(refusal.find(c.said), std::string::npos) << refusal;
+        if (!before.empty()) {
+            EXPECT_EQ(ReadAll(c.output), before);
+        }
+    }
     EXPECT_TRUE(QFileInfo(QString::fromStdString(PathOf("taken"))).isDir());
+    EXPECT_EQ(ReadAll(record), kRmc + "\n");
+}
+
+// A route written over an older one keeps the older file's mode (and owner,
+// which only root can give away, so that case runs as root only).
+TEST_F(RouteKmlTest, ReplacedKmlKeepsItsOwnerAndMode)
+{
+    const std::string output = PathOf("route.kml");
+    WriteRouteKml(output, WriteRecord(kRmc + "\n"));
+    ASSERT_EQ(chmod(output.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(output.c_str(), 65534, 65534), 0);
+    }
+    WriteRouteKml(output, WriteRecord(kRmcBrno + "\n"));
+    struct stat info {};
+    ASSERT_EQ(stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 65534u);
+    }
+    EXPECT_EQ(ReadAll(output), Kml({kPointBrno}));
 }
 
 TEST(DefaultRouteKmlPath, IsTestKmlInTheUsersApplicationFolder)
@@ -227,7 +288,8 @@ TEST(DefaultRouteKmlPath, IsTestKmlInTheUsersApplicationFolder)
 
     EXPECT_EQ(path, (home.path() + "/KORDEX/JizdomatMini/TEST.KML").toStdString());
     EXPECT_TRUE(QFileInfo(home.path() + "/KORDEX/JizdomatMini").isDir());
-    EXPECT_TRUE(WriteRouteKml(path, "no such file.clb"));
+    WriteRouteKml(path, JM_EXAMPLE_RECORD);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(path)).isFile());
 }
 
 // A real drive from the examples, read back by independent KML readers.
@@ -236,7 +298,7 @@ protected:
     void SetUp() override
     {
         m_strOutput = PathOf("route.kml");
-        ASSERT_TRUE(WriteRouteKml(m_strOutput, JM_EXAMPLE_RECORD));
+        WriteRouteKml(m_strOutput, JM_EXAMPLE_RECORD);
         const std::string text = ReadAll(m_strOutput);
         const std::size_t begin = text.find("<coordinates>\r\n") + 15;
         const std::size_t end = text.find("</coordinates>");

@@ -69,11 +69,34 @@ class RouteCommandTest(unittest.TestCase):
                          [record + ':2: GPS fix skipped: its date "" and time "081404.000" need six characters each'])
         self.assertEqual(point_lines(out), ["37.621458,55.686563,0", "37.621488,55.686568,0"])
 
-    def test_missing_record_file_gives_an_empty_route(self):
+    def test_a_record_file_that_cannot_be_opened_fails_and_writes_nothing(self):
         out = os.path.join(self.dir, "trip.kml")
-        result = self.run_route(os.path.join(self.dir, "gone.clb"), "--output", out)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(point_lines(out), [])
+        missing = os.path.join(self.dir, "gone.clb")
+        result = self.run_route(missing, "--output", out)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(missing, result.stderr)
+        self.assertFalse(os.path.exists(out))
+
+    def test_only_a_kml_file_or_no_file_is_written(self):
+        record = os.path.join(self.dir, "copy.clb")
+        with open(RECORD, "rb") as src, open(record, "wb") as dst:
+            dst.write(src.read())
+        notes = os.path.join(self.dir, "notes.txt")
+        with open(notes, "w") as f:
+            f.write("not a route\n")
+        cases = [("a device", "/dev/null", "zařízení"), ("a folder", self.dir, "složka"),
+                 ("the record file itself", record, "soubor záznamu"),
+                 ("a link to the record file", os.path.join(self.dir, "link.kml"), "soubor záznamu"),
+                 ("another kind of file", notes, "není to dokument KML")]
+        os.symlink(record, os.path.join(self.dir, "link.kml"))
+        for name, out, said in cases:
+            with self.subTest(name):
+                before = os.stat(out)
+                result = self.run_route(record, "--output", out)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(said, result.stderr)
+                after = os.stat(out)
+                self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
 
     def test_output_that_cannot_be_written_fails(self):
         out = os.path.join(self.dir, "missing", "trip.kml")

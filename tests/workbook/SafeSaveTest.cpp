@@ -2,6 +2,7 @@
 // end the run with a message and leave whatever was at the path as it was.
 #include "BookReaders.h"
 
+#include "outputs/BookLock.h"
 #include "outputs/TripBook.h"
 #include "records/RunError.h"
 
@@ -13,6 +14,8 @@
 #include <random>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace jizdomat::test {
 namespace {
@@ -136,6 +139,84 @@ TEST(SafeSave, SaveKeepsTheFilePermissions)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
     EXPECT_EQ(ReadWithXlrd(path).Rows(0), 3);
+}
+
+// A symbolic link stays a link: the book is saved at its target, and a link
+// to a book that does not exist yet gets its target created.
+TEST(SafeSave, SymbolicLinksAreFollowedAlsoWhenDangling)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "books");
+    std::filesystem::create_symlink("books/kniha.xls", folder / "link.xls");
+    TripList trips{Trip(40, 30, 0, 0, 1)};
+    WriteTripBook(trips, folder / "link.xls");
+    WriteTripBook(trips, folder / "link.xls");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.xls"));
+    EXPECT_EQ(ReadWithXlrd(folder / "books" / "kniha.xls").Rows(0), 3);
+    EXPECT_EQ(Names(folder / "books"), std::vector<std::string>{"kniha.xls"});
+}
+
+// A save given up before the rename (a stop asked for) removes its new file;
+// a new file of a save whose process has gone is removed by the next save,
+// one of a process still at work is left to it.
+TEST(SafeSave, NoNewFileOutlivesItsSave)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList trips{Trip(40, 30, 0, 0, 1)};
+    WriteTripBook(trips, path);
+    const std::string old = Contents(path);
+
+    struct Stop {};
+    int checkpoints = 0;
+    const auto stopAtTheLast = [&checkpoints] {
+        if (++checkpoints == 3)
+            throw Stop{};
+    };
+    EXPECT_THROW(WriteTripBook(trips, path, stopAtTheLast), Stop);
+    EXPECT_EQ(Contents(path), old);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"kniha.xls"});
+
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".kniha.xls." + std::to_string(gone) + ".1234.tmp";
+    const std::string working = ".kniha.xls." + std::to_string(getpid()) + ".5678.tmp";
+    const std::string foreign = ".kniha.xls.notes.tmp";
+    for (const std::string& name : {stale, working, foreign})
+        std::ofstream(folder / name) << "half a book";
+    WriteTripBook(trips, path);
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{working, foreign, "kniha.xls"}));
+}
+
+// A run that cannot get the book's lock says once that it waits, gives up after
+// its patience with nothing changed, and can be stopped while it waits.
+TEST(BookLock, WaitsSaysSoOnceAndGivesUpWithoutTouchingTheBook)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList trips{Trip(40, 30, 0, 0, 1)};
+    WriteTripBook(trips, path);
+    const std::string old = Contents(path);
+
+    const BookLock held(path, {});
+    std::vector<std::string> said;
+    int waited = 0;
+    const BookWait wait{[&said](const std::string& text) { said.push_back(text); }, [&waited] { ++waited; },
+                        std::chrono::milliseconds(400)};
+    try {
+        const BookLock second(path, wait);
+        ADD_FAILURE() << "a second lock on one book";
+    } catch (const RunError& error) {
+        EXPECT_NE(std::string(error.what()).find("je stále zapisována jiným během"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(said, std::vector<std::string>{"Kniha jízd je právě zapisována jiným během, čekám…"});
+    EXPECT_GE(waited, 2);
+    EXPECT_EQ(Contents(path), old);
+
+    struct Stop {};
+    EXPECT_THROW(BookLock(path, BookWait{{}, [] { throw Stop{}; }}), Stop);
 }
 
 }  // namespace

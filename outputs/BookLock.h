@@ -1,0 +1,44 @@
+// One Load run at a time per trip book. The lock is an advisory lock (flock)
+// on a hidden lock file beside the book, ".NAME.jizdomat-lock": the save puts a
+// new file in the book's place by a rename, so a lock on the book itself would
+// stay with the old file. The lock file is never removed, as another run may be
+// waiting on it; a run that ends in any way (also killed) lets the lock go.
+//
+// The run takes the lock before it reads the book and keeps it until the new
+// book is in place, so that a second run reads the book with the first run's
+// rows and appends below them.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace jizdomat {
+
+struct BookWait {
+    // Said once when another run holds the book.
+    std::function<void(const std::string&)> say;
+    // Called while waiting; throws to give up (a stop asked for by the user).
+    std::function<void()> checkpoint;
+    std::chrono::milliseconds patience{60000};
+};
+
+class BookLock {
+public:
+    // Waits for the lock of the book at `workbookPath` (its symbolic links
+    // followed) up to `wait.patience`; throws RunError when the lock file
+    // cannot be opened or the time ran out, with nothing changed.
+    BookLock(const std::string& workbookPath, const BookWait& wait);
+    ~BookLock();
+    BookLock(BookLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    BookLock(const BookLock&) = delete;
+    BookLock& operator=(const BookLock&) = delete;
+    BookLock& operator=(BookLock&&) = delete;
+
+    static constexpr const char* kWaitingText = "Kniha jízd je právě zapisována jiným během, čekám…";
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace jizdomat
