@@ -108,10 +108,6 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(len(rows), 3)
         self.assertEqual(rows[2][1], "08:00:00")  # UTC this time
 
-    def requests(self):
-        with open(self.log, encoding="utf-8") as f:
-            return len(f.read().splitlines())
-
     def book_bytes(self):
         with open(self.workbook, "rb") as f:
             return f.read()
@@ -128,7 +124,7 @@ class LoadRunTest(unittest.TestCase):
         first = self.load()
         self.assertEqual(first.returncode, 0, first.stderr)
         self.assertNotIn("už obsahuje", first.stderr)
-        self.assertEqual(self.requests(), 4)
+        self.assertEqual(len(self.requests()), 4)
         before = self.book_bytes()
 
         # All there: no request, no save, one message, and the run still ends well.
@@ -136,7 +132,7 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("Jízdy, které kniha jízd už obsahuje, se znovu nezapisují: 2", result.stderr)
         self.assertRegex(result.stderr.splitlines()[-1], r"^Doba zpracování \d+$")
-        self.assertEqual(self.requests(), 4)
+        self.assertEqual(len(self.requests()), 4)
         self.assertEqual(self.book_bytes(), before)
 
         # Some there: the same files copied to another folder count as the same
@@ -148,7 +144,7 @@ class LoadRunTest(unittest.TestCase):
         result = self.load(folder=other)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("se znovu nezapisují: 2", result.stderr)
-        self.assertEqual(self.requests(), 8)
+        self.assertEqual(len(self.requests()), 8)
         rows = self.rows()
         self.assertEqual([os.path.basename(r[13]) for r in rows[1:]], ["a.clb", "b.clb", "c.clb", "d.clb"])
         self.assertEqual([self.run_fill(row) for row in (3, 4)], [31, 30])
@@ -345,8 +341,10 @@ class LoadRunTest(unittest.TestCase):
                 os.chmod(book, mode)
                 with open(book, "rb") as f:
                     before = f.read()
+                # --again: the same trip once more, so that a save is due.
                 run = self.as_nobody if who == "nobody" else self.load
-                result = run(self.records, "--workbook", book) if who == "nobody" else run("--workbook", book)
+                result = (run(self.records, "--workbook", book, "--again") if who == "nobody"
+                          else run("--workbook", book, "--again"))
                 after = os.stat(book)
                 self.assertEqual((after.st_uid, after.st_gid, after.st_mode & 0o7777), (owner, group, mode))
                 if refusal:
@@ -363,7 +361,7 @@ class LoadRunTest(unittest.TestCase):
         os.mkdir(os.path.join(self.dir, "books"))
         os.symlink("books/real.xls", self.workbook)
         self.assertEqual(self.load().returncode, 0)
-        self.assertEqual(self.load().returncode, 0)
+        self.assertEqual(self.load("--again").returncode, 0)
         self.assertTrue(os.path.islink(self.workbook))
         self.assertEqual(len(self.rows()), 3)
         self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "books"))), [".real.xls.jizdomat-lock", "real.xls"])
