@@ -10,7 +10,6 @@ using namespace biff;
 
 namespace {
 
-constexpr std::uint16_t kWindow2 = 0x023E;
 constexpr std::size_t kRowRecordSize = 4 + 16;
 constexpr std::uint32_t kRowsPerBlock = 32;
 
@@ -64,6 +63,28 @@ bool Inside(int row, int column)
     return row >= 0 && row < Sheet::kRowCount && column >= 0 && column < Sheet::kColumnCount;
 }
 
+// The cell at `column` in a row's cells (sorted by column), or where it would go.
+template <typename Cells>
+auto FindCell(Cells& cells, int column)
+{
+    return std::lower_bound(cells.begin(), cells.end(), column,
+                            [](const auto& cell, int col) { return cell.column < col; });
+}
+
+// DBCELL: the way back to the block's first ROW record, and the steps between
+// the first cell records of its rows.
+void WriteDbCell(Bytes& stream, std::size_t firstRowRecord, const std::vector<std::size_t>& firstCells)
+{
+    Bytes dbCell;
+    PutU32(dbCell, static_cast<std::uint32_t>(stream.size() - firstRowRecord));
+    std::size_t previous = firstRowRecord + kRowRecordSize;
+    for (const std::size_t position : firstCells) {
+        PutU16(dbCell, static_cast<std::uint16_t>(position - previous));
+        previous = position;
+    }
+    AppendRecord(stream, kDbCell, dbCell);
+}
+
 Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words)
 {
     Record record{type, {}};
@@ -78,63 +99,41 @@ Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words
 Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, std::uint16_t defaultXf)
     : substream_(substream), strings_(strings), defaultXf_(defaultXf)
 {
-    bool haveIndex = false;
-    bool haveDimensions = false;
-    bool haveCells = false;
+    Placement found;
     int depth = 0;
-    Row* lastRow = nullptr;  // the row whose cell record came last, for the records that follow a formula
-    std::uint32_t lastRowIndex = 0;
+    CellCursor cursor;
     std::size_t pos = 0;
     while (pos + 4 <= substream.size()) {
         const std::uint16_t type = ReadU16(substream, pos);
         const std::uint16_t length = ReadU16(substream, pos + 2);
         RequireBytes(substream, pos + 4, length);
-        const std::span<const std::uint8_t> data = substream.subspan(pos + 4, length);
-        const std::span<const std::uint8_t> whole = substream.subspan(pos, 4 + length);
         const std::size_t offset = pos;
         pos += 4 + length;
         if (depth == 1) {
             if (type == kIndex) {
                 indexAt_ = records_.size();
-                haveIndex = true;
+                found.index = true;
                 continue;
             }
             if (type == kDimensions) {
                 dimensionsAt_ = records_.size();
-                haveDimensions = true;
+                found.dimensions = true;
                 continue;
             }
-            const bool follows = lastRow != nullptr && FollowsCell(type);
-            const bool cell = type == kMulRk || type == kMulBlank || IsSingleCell(type);
-            if (type == kRow || type == kDbCell || cell || follows) {
-                if (!haveCells) {
+            if (TakeCellTableRecord(type, substream.subspan(offset, 4u + length), offset, cursor)) {
+                if (!found.cells) {
                     cellsAt_ = records_.size();
-                    haveCells = true;
-                }
-                if (type == kRow) {
-                    RequireBytes(data, 0, 16);
-                    rows_[ReadU16(data, 0)].record.assign(data.begin(), data.end());
-                    lastRow = nullptr;
-                } else if (type == kDbCell) {
-                    lastRow = nullptr;  // rebuilt on write
-                } else {
-                    RequireBytes(data, 0, 4);
-                    const std::uint32_t rowIndex = follows ? lastRowIndex : ReadU16(data, 0);
-                    if (lastRow == nullptr || rowIndex != lastRowIndex) {
-                        lastRow = &rows_[rowIndex];
-                        lastRowIndex = rowIndex;
-                    }
-                    AddRawRecord(*lastRow, offset, type, whole);
+                    found.cells = true;
                 }
                 continue;
             }
-            lastRow = nullptr;
         }
         if (type == kBof) {
             ++depth;
         } else if (type == kEof) {
             --depth;
         }
+        const std::span<const std::uint8_t> data = substream.subspan(offset + 4, length);
         records_.push_back(Record{type, Bytes(data.begin(), data.end())});
         if (depth == 0) {
             break;
@@ -143,21 +142,54 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
     if (records_.size() < 2 || records_.back().type != kEof) {
         throw DamagedRecord("list končí před svým koncovým záznamem");
     }
-    if (!haveIndex) {
+    PlaceRebuiltRecords(found);
+    sharedStringCellsAtLoad_ = SharedStringCells();
+}
+
+bool Sheet::TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
+                                CellCursor& cursor)
+{
+    const bool follows = cursor.row != nullptr && FollowsCell(type);
+    const bool cell = type == kMulRk || type == kMulBlank || IsSingleCell(type);
+    if (type != kRow && type != kDbCell && !cell && !follows) {
+        cursor.row = nullptr;
+        return false;
+    }
+    const std::span<const std::uint8_t> data = whole.subspan(4);
+    if (type == kRow) {
+        RequireBytes(data, 0, 16);
+        rows_[ReadU16(data, 0)].record.assign(data.begin(), data.end());
+        cursor.row = nullptr;
+    } else if (type == kDbCell) {
+        cursor.row = nullptr;  // rebuilt on write
+    } else {
+        RequireBytes(data, 0, 4);
+        const std::uint32_t rowIndex = follows ? cursor.index : ReadU16(data, 0);
+        if (cursor.row == nullptr || rowIndex != cursor.index) {
+            cursor.row = &rows_[rowIndex];
+            cursor.index = rowIndex;
+        }
+        AddRawRecord(*cursor.row, offset, type, whole);
+    }
+    return true;
+}
+
+void Sheet::PlaceRebuiltRecords(const Placement& found)
+{
+    if (!found.index) {
         indexAt_ = 1;
     }
-    if (!haveDimensions && haveCells) {
+    if (!found.dimensions && found.cells) {
         dimensionsAt_ = cellsAt_;
-    } else if (!haveDimensions) {
+    } else if (!found.dimensions) {
         // A sheet without DIMENSIONS gets one before its window settings (or its EOF).
         const auto window = std::find_if(records_.begin(), records_.end(),
                                          [](const Record& r) { return r.type == kWindow2; });
         dimensionsAt_ = window != records_.end() ? static_cast<std::size_t>(window - records_.begin()) : records_.size() - 1;
     }
-    if (!haveCells) {
+    if (!found.cells) {
         cellsAt_ = dimensionsAt_;
     }
-    sharedStringCellsAtLoad_ = SharedStringCells();
 }
 
 void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole)
@@ -165,12 +197,7 @@ void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::
     if (row.parsed) {
         // A row whose records were not side by side is held as cells.
         if (FollowsCell(type) && !row.cells.empty()) {
-            Cell& last = row.cells.back();
-            if (last.trailingLength == 0) {
-                last.trailing = static_cast<std::uint32_t>(store_.size());
-            }
-            store_.insert(store_.end(), whole.begin(), whole.end());
-            last.trailingLength += static_cast<std::uint32_t>(whole.size());
+            AppendTrailing(row.cells.back(), whole);
         } else if (!FollowsCell(type)) {
             ReadCellRecord(row, type, whole.subspan(4));
         }
@@ -222,17 +249,21 @@ void Sheet::Parse(Row& row)
         const std::uint16_t type = ReadU16(records, pos);
         const std::uint16_t length = ReadU16(records, pos + 2);
         if (FollowsCell(type) && last != nullptr) {
-            if (last->trailingLength == 0) {
-                last->trailing = static_cast<std::uint32_t>(store_.size());
-            }
-            store_.insert(store_.end(), records.begin() + static_cast<std::ptrdiff_t>(pos),
-                          records.begin() + static_cast<std::ptrdiff_t>(pos + 4 + length));
-            last->trailingLength += 4u + length;
+            AppendTrailing(*last, records.subspan(pos, 4u + length));
         } else if (!FollowsCell(type)) {
             last = ReadCellRecord(row, type, records.subspan(pos + 4, length));
         }
         pos += 4u + length;
     }
+}
+
+void Sheet::AppendTrailing(Cell& cell, std::span<const std::uint8_t> whole)
+{
+    if (cell.trailingLength == 0) {
+        cell.trailing = static_cast<std::uint32_t>(store_.size());
+    }
+    store_.insert(store_.end(), whole.begin(), whole.end());
+    cell.trailingLength += static_cast<std::uint32_t>(whole.size());
 }
 
 Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> data)
@@ -270,22 +301,22 @@ Bytes Sheet::NewSheetStream()
 {
     std::vector<Record> records;
     records.push_back(MakeRecord(kBof, {kBiff8Version, kBofWorksheet, 0x0DBB, 0x07CC, 0x0041, 0x0000, 0x0006, 0x0000}));
-    records.push_back(MakeRecord(0x000D, {1}));       // CALCMODE: automatic
-    records.push_back(MakeRecord(0x000C, {100}));     // CALCCOUNT
-    records.push_back(MakeRecord(0x000F, {1}));       // REFMODE: A1
-    records.push_back(MakeRecord(0x0011, {0}));       // ITERATION: off
-    Record delta{0x0010, {}};                         // DELTA
+    records.push_back(MakeRecord(kCalcMode, {1}));  // automatic
+    records.push_back(MakeRecord(kCalcCount, {100}));
+    records.push_back(MakeRecord(kRefMode, {1}));  // A1
+    records.push_back(MakeRecord(kIteration, {0}));  // off
+    Record delta{kDelta, {}};
     PutF64(delta.data, 0.001);
     records.push_back(std::move(delta));
-    records.push_back(MakeRecord(0x005F, {1}));       // SAVERECALC
-    records.push_back(MakeRecord(0x002A, {0}));       // PRINTHEADERS
-    records.push_back(MakeRecord(0x002B, {0}));       // PRINTGRIDLINES
-    records.push_back(MakeRecord(0x0082, {1}));       // GRIDSET
-    records.push_back(MakeRecord(0x0080, {0, 0, 0, 0}));  // GUTS
-    records.push_back(MakeRecord(0x0225, {0, 0x00FF}));   // DEFAULTROWHEIGHT: 12.75 pt
-    records.push_back(MakeRecord(0x0081, {0x04C1}));      // WSBOOL
-    records.push_back(MakeRecord(0x0083, {0}));           // HCENTER
-    records.push_back(MakeRecord(0x0084, {0}));           // VCENTER
+    records.push_back(MakeRecord(kSaveRecalc, {1}));
+    records.push_back(MakeRecord(kPrintHeaders, {0}));
+    records.push_back(MakeRecord(kPrintGridlines, {0}));
+    records.push_back(MakeRecord(kGridSet, {1}));
+    records.push_back(MakeRecord(kGuts, {0, 0, 0, 0}));
+    records.push_back(MakeRecord(kDefaultRowHeight, {0, 0x00FF}));  // 12.75 pt
+    records.push_back(MakeRecord(kWsBool, {0x04C1}));
+    records.push_back(MakeRecord(kHCenter, {0}));
+    records.push_back(MakeRecord(kVCenter, {0}));
     records.push_back(MakeRecord(kDefColWidth, {8}));
     // DIMENSIONS and the cells go here.
     records.push_back(MakeRecord(kWindow2, {0x06B6, 0, 0, 0x0040, 0, 0, 0, 0, 0}));
@@ -317,8 +348,7 @@ Sheet::Row& Sheet::TouchRow(int row)
 Sheet::Cell& Sheet::PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value)
 {
     std::vector<Cell>& cells = row.cells;
-    const auto at = std::lower_bound(cells.begin(), cells.end(), column,
-                                     [](const Cell& cell, int col) { return cell.column < col; });
+    const auto at = FindCell(cells, column);
     Cell fresh;
     fresh.column = static_cast<std::uint16_t>(column);
     fresh.type = type;
@@ -361,8 +391,7 @@ bool Sheet::SetCellFormat(int row, int column, const Format* format)
         return false;
     }
     Row& touched = TouchRow(row);
-    auto at = std::lower_bound(touched.cells.begin(), touched.cells.end(), column,
-                               [](const Cell& cell, int col) { return cell.column < col; });
+    const auto at = FindCell(touched.cells, column);
     // A format on an empty cell makes it a blank cell that carries the format.
     Cell& cell = at != touched.cells.end() && at->column == column ? *at : PutCell(touched, column, kBlank, {});
     cell.format = format;
@@ -377,8 +406,7 @@ double Sheet::ReadNumber(int row, int column) const
     }
     const Row& held = found->second;
     if (held.parsed) {
-        const auto at = std::lower_bound(held.cells.begin(), held.cells.end(), column,
-                                         [](const Cell& cell, int col) { return cell.column < col; });
+        const auto at = FindCell(held.cells, column);
         return at != held.cells.end() && at->column == column ? NumberIn(at->type, Stored(at->value, at->valueLength))
                                                               : 0.0;
     }
@@ -441,8 +469,90 @@ std::uint32_t Sheet::SharedStringCells() const
     return count;
 }
 
-void Sheet::WriteCells(Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf,
-                       std::vector<std::uint32_t>& dbCellPositions) const
+void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap::const_iterator end) const
+{
+    for (auto row = begin; row != end; ++row) {
+        Bytes record = row->second.record;
+        if (record.size() < 16) {
+            // A row without its own ROW record: default height, no format.
+            record.clear();
+            PutU16(record, static_cast<std::uint16_t>(row->first));
+            PutU16(record, 0);
+            PutU16(record, 0);
+            PutU16(record, 0x00FF);
+            PutU16(record, 0);
+            PutU16(record, 0);
+            PutU32(record, 0x000F0100);
+        }
+        if (row->second.HasCells()) {
+            SetU16(record, 2, row->second.FirstColumn());
+            SetU16(record, 4, row->second.EndColumn());
+        }
+        AppendRecord(stream, kRow, record);
+    }
+}
+
+// How many cells from `i` on go out as one MULRK or MULBLANK: RK or blank
+// cells side by side, with no records of their own after them.
+std::size_t Sheet::RunLength(const std::vector<Cell>& cells, std::size_t i)
+{
+    const Cell& cell = cells[i];
+    const std::uint32_t plainLength = cell.type == kRk ? 4 : 0;
+    std::size_t run = 1;
+    if ((cell.type == kRk || cell.type == kBlank) && cell.valueLength == plainLength && cell.trailingLength == 0) {
+        while (i + run < cells.size() && cells[i + run].type == cell.type && cells[i + run].column == cell.column + run &&
+               cells[i + run].trailingLength == 0 && cells[i + run].valueLength == plainLength) {
+            ++run;
+        }
+    }
+    return run;
+}
+
+void Sheet::WriteCellRun(Bytes& stream, std::uint16_t rowIndex, std::span<const Cell> run, const XfOf& xfOf) const
+{
+    const auto xf = [&xfOf](const Cell& cell) { return cell.format != nullptr ? xfOf(cell.format) : cell.xf; };
+    const Cell& first = run.front();
+    if (run.size() == 1) {
+        const std::span<const std::uint8_t> value = Stored(first.value, first.valueLength);
+        PutU16(stream, first.type);
+        PutU16(stream, static_cast<std::uint16_t>(6 + value.size()));
+        PutU16(stream, rowIndex);
+        PutU16(stream, first.column);
+        PutU16(stream, xf(first));
+        stream.insert(stream.end(), value.begin(), value.end());
+        const std::span<const std::uint8_t> trailing = Stored(first.trailing, first.trailingLength);
+        stream.insert(stream.end(), trailing.begin(), trailing.end());
+        return;
+    }
+    const std::size_t each = first.type == kRk ? 6 : 2;
+    PutU16(stream, first.type == kRk ? kMulRk : kMulBlank);
+    PutU16(stream, static_cast<std::uint16_t>(6 + run.size() * each));
+    PutU16(stream, rowIndex);
+    PutU16(stream, first.column);
+    for (const Cell& cell : run) {
+        PutU16(stream, xf(cell));
+        const std::span<const std::uint8_t> value = Stored(cell.value, cell.valueLength);
+        stream.insert(stream.end(), value.begin(), value.end());
+    }
+    PutU16(stream, run.back().column);
+}
+
+void Sheet::WriteRowCells(Bytes& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const
+{
+    if (!row.parsed) {
+        const std::span<const std::uint8_t> raw = RawRecords(row);
+        stream.insert(stream.end(), raw.begin(), raw.end());
+        return;
+    }
+    const std::vector<Cell>& cells = row.cells;
+    for (std::size_t i = 0; i < cells.size();) {
+        const std::size_t run = RunLength(cells, i);
+        WriteCellRun(stream, static_cast<std::uint16_t>(index), std::span<const Cell>(cells).subspan(i, run), xfOf);
+        i += run;
+    }
+}
+
+void Sheet::WriteCells(Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const
 {
     auto begin = rows_.begin();
     while (begin != rows_.end()) {
@@ -452,93 +562,50 @@ void Sheet::WriteCells(Bytes& stream, const std::function<std::uint16_t(const Fo
             ++end;
         }
         const std::size_t firstRowRecord = stream.size();
-        for (auto row = begin; row != end; ++row) {
-            Bytes record = row->second.record;
-            if (record.size() < 16) {
-                // A row without its own ROW record: default height, no format.
-                record.clear();
-                PutU16(record, static_cast<std::uint16_t>(row->first));
-                PutU16(record, 0);
-                PutU16(record, 0);
-                PutU16(record, 0x00FF);
-                PutU16(record, 0);
-                PutU16(record, 0);
-                PutU32(record, 0x000F0100);
-            }
-            if (row->second.HasCells()) {
-                SetU16(record, 2, row->second.FirstColumn());
-                SetU16(record, 4, row->second.EndColumn());
-            }
-            AppendRecord(stream, kRow, record);
-        }
+        WriteRowRecords(stream, begin, end);
         std::vector<std::size_t> firstCells;
         for (auto row = begin; row != end; ++row) {
             firstCells.push_back(stream.size());
-            if (!row->second.parsed) {
-                const std::span<const std::uint8_t> raw = RawRecords(row->second);
-                stream.insert(stream.end(), raw.begin(), raw.end());
-                continue;
-            }
-            const std::vector<Cell>& cells = row->second.cells;
-            const auto rowIndex = static_cast<std::uint16_t>(row->first);
-            for (std::size_t i = 0; i < cells.size();) {
-                const Cell& cell = cells[i];
-                const std::uint16_t xf = cell.format != nullptr ? xfOf(cell.format) : cell.xf;
-                // Runs of RK or blank cells side by side go out as one MULRK or MULBLANK.
-                std::size_t run = 1;
-                const std::uint32_t plainLength = cell.type == kRk ? 4 : 0;
-                if ((cell.type == kRk || cell.type == kBlank) && cell.valueLength == plainLength && cell.trailingLength == 0) {
-                    while (i + run < cells.size() && cells[i + run].type == cell.type &&
-                           cells[i + run].column == cell.column + run && cells[i + run].trailingLength == 0 &&
-                           cells[i + run].valueLength == plainLength) {
-                        ++run;
-                    }
-                }
-                if (run == 1) {
-                    const std::span<const std::uint8_t> value = Stored(cell.value, cell.valueLength);
-                    PutU16(stream, cell.type);
-                    PutU16(stream, static_cast<std::uint16_t>(6 + value.size()));
-                    PutU16(stream, rowIndex);
-                    PutU16(stream, cell.column);
-                    PutU16(stream, xf);
-                    stream.insert(stream.end(), value.begin(), value.end());
-                    const std::span<const std::uint8_t> trailing = Stored(cell.trailing, cell.trailingLength);
-                    stream.insert(stream.end(), trailing.begin(), trailing.end());
-                } else {
-                    const std::size_t each = cell.type == kRk ? 6 : 2;
-                    PutU16(stream, cell.type == kRk ? kMulRk : kMulBlank);
-                    PutU16(stream, static_cast<std::uint16_t>(6 + run * each));
-                    PutU16(stream, rowIndex);
-                    PutU16(stream, cell.column);
-                    for (std::size_t k = i; k < i + run; ++k) {
-                        PutU16(stream, cells[k].format != nullptr ? xfOf(cells[k].format) : cells[k].xf);
-                        const std::span<const std::uint8_t> value = Stored(cells[k].value, cells[k].valueLength);
-                        stream.insert(stream.end(), value.begin(), value.end());
-                    }
-                    PutU16(stream, cells[i + run - 1].column);
-                }
-                i += run;
-            }
-        }
-        Bytes dbCell;
-        PutU32(dbCell, static_cast<std::uint32_t>(stream.size() - firstRowRecord));
-        std::size_t previous = firstRowRecord + kRowRecordSize;
-        for (const std::size_t position : firstCells) {
-            PutU16(dbCell, static_cast<std::uint16_t>(position - previous));
-            previous = position;
+            WriteRowCells(stream, row->first, row->second, xfOf);
         }
         dbCellPositions.push_back(static_cast<std::uint32_t>(stream.size()));
-        AppendRecord(stream, kDbCell, dbCell);
+        WriteDbCell(stream, firstRowRecord, firstCells);
         begin = end;
     }
 }
 
-void Sheet::Write(Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf) const
+std::size_t Sheet::BlockCount() const
+{
+    std::size_t blocks = 0;
+    std::uint32_t previousBlock = 0xFFFFFFFF;
+    for (const auto& [index, row] : rows_) {
+        if (index / kRowsPerBlock != previousBlock) {
+            ++blocks;
+            previousBlock = index / kRowsPerBlock;
+        }
+    }
+    return blocks;
+}
+
+// INDEX with room for one DBCELL position a block; Write fills them in.
+void Sheet::WriteIndex(Bytes& stream) const
+{
+    Bytes index;
+    PutU32(index, 0);
+    PutU32(index, rows_.empty() ? 0 : rows_.begin()->first);
+    PutU32(index, rows_.empty() ? 0 : rows_.rbegin()->first + 1);
+    PutU32(index, 0);
+    index.resize(index.size() + 4 * BlockCount(), 0);
+    AppendRecord(stream, kIndex, index);
+}
+
+// DIMENSIONS: the rows and columns that hold cells, each end one past the last.
+void Sheet::WriteDimensions(Bytes& stream) const
 {
     std::uint32_t firstRow = 0;
-    std::uint32_t lastRow = 0;  // one past
+    std::uint32_t lastRow = 0;
     std::uint16_t firstColumn = 0xFFFF;
-    std::uint16_t lastColumn = 0;  // one past
+    std::uint16_t lastColumn = 0;
     for (const auto& [index, row] : rows_) {
         if (!row.HasCells()) {
             continue;
@@ -553,37 +620,27 @@ void Sheet::Write(Bytes& stream, const std::function<std::uint16_t(const Format*
     if (lastRow == 0) {
         firstColumn = 0;
     }
-    std::size_t blocks = 0;
-    std::uint32_t previousBlock = 0xFFFFFFFF;
-    for (const auto& [index, row] : rows_) {
-        if (index / kRowsPerBlock != previousBlock) {
-            ++blocks;
-            previousBlock = index / kRowsPerBlock;
-        }
-    }
+    Bytes dimensions;
+    PutU32(dimensions, firstRow);
+    PutU32(dimensions, lastRow);
+    PutU16(dimensions, firstColumn);
+    PutU16(dimensions, lastColumn);
+    PutU16(dimensions, 0);
+    AppendRecord(stream, kDimensions, dimensions);
+}
 
+void Sheet::Write(Bytes& stream, const XfOf& xfOf) const
+{
     std::size_t indexPosition = 0;
     std::uint32_t defColWidthPosition = 0;
     std::vector<std::uint32_t> dbCellPositions;
     for (std::size_t i = 0; i <= records_.size(); ++i) {
         if (i == indexAt_) {
             indexPosition = stream.size();
-            Bytes index;
-            PutU32(index, 0);
-            PutU32(index, rows_.empty() ? 0 : rows_.begin()->first);
-            PutU32(index, rows_.empty() ? 0 : rows_.rbegin()->first + 1);
-            PutU32(index, 0);
-            index.resize(index.size() + 4 * blocks, 0);
-            AppendRecord(stream, kIndex, index);
+            WriteIndex(stream);
         }
         if (i == dimensionsAt_) {
-            Bytes dimensions;
-            PutU32(dimensions, firstRow);
-            PutU32(dimensions, lastRow);
-            PutU16(dimensions, firstColumn);
-            PutU16(dimensions, lastColumn);
-            PutU16(dimensions, 0);
-            AppendRecord(stream, kDimensions, dimensions);
+            WriteDimensions(stream);
         }
         if (i == cellsAt_) {
             WriteCells(stream, xfOf, dbCellPositions);

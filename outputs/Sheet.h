@@ -50,7 +50,8 @@ public:
     void CollectFormats(std::set<const Format*>& used) const;
 
     // Appends the sheet substream to `stream`; `xfOf` gives the XF index of a format.
-    void Write(biff::Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf) const;
+    using XfOf = std::function<std::uint16_t(const Format*)>;
+    void Write(biff::Bytes& stream, const XfOf& xfOf) const;
 
 private:
     // A cell the program has touched. Its bytes live in the sheet's byte store,
@@ -83,22 +84,48 @@ private:
         std::uint16_t EndColumn() const { return parsed ? cells.back().column + 1 : rawEndColumn; }
     };
 
+    using RowMap = std::map<std::uint32_t, Row>;
+    // The row whose cell record came last, for the records that follow a formula.
+    struct CellCursor {
+        Row* row = nullptr;
+        std::uint32_t index = 0;
+    };
+    // Which of the rebuilt records the sheet came with.
+    struct Placement {
+        bool index = false;
+        bool dimensions = false;
+        bool cells = false;
+    };
+
+    // Takes a ROW, DBCELL or cell record (with what follows a formula) into the
+    // rows; false for any other record.
+    bool TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
+                             CellCursor& cursor);
+    void PlaceRebuiltRecords(const Placement& found);
     void AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole);
     void Parse(Row& row);
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
     Cell* ReadCellRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> data);
+    void AppendTrailing(Cell& cell, std::span<const std::uint8_t> whole);
     Cell& PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value);
     Row& TouchRow(int row);
     std::span<const std::uint8_t> Stored(std::uint32_t offset, std::uint32_t length) const;
     std::span<const std::uint8_t> RawRecords(const Row& row) const;
-    void WriteCells(biff::Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf,
-                    std::vector<std::uint32_t>& dbCellPositions) const;
+
+    std::size_t BlockCount() const;
+    void WriteIndex(biff::Bytes& stream) const;
+    void WriteDimensions(biff::Bytes& stream) const;
+    void WriteCells(biff::Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const;
+    void WriteRowRecords(biff::Bytes& stream, RowMap::const_iterator begin, RowMap::const_iterator end) const;
+    void WriteRowCells(biff::Bytes& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const;
+    static std::size_t RunLength(const std::vector<Cell>& cells, std::size_t i);
+    void WriteCellRun(biff::Bytes& stream, std::uint16_t rowIndex, std::span<const Cell> run, const XfOf& xfOf) const;
 
     std::vector<biff::Record> records_;  // every record but the rebuilt ones
     std::size_t indexAt_ = 1;            // INDEX, DIMENSIONS and the cell table go before these records
     std::size_t dimensionsAt_ = 0;
     std::size_t cellsAt_ = 0;
-    std::map<std::uint32_t, Row> rows_;
+    RowMap rows_;
     std::span<const std::uint8_t> substream_;
     biff::Bytes store_;  // values and trailing records of the cells the program touched
     biff::SharedStrings& strings_;

@@ -174,7 +174,7 @@ Sheet* Workbook::InsertSheet(int position, const std::string& name)
     auto at = std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kBoundSheet; }).base();
     if (at == globals_.begin()) {
         at = std::find_if(globals_.begin(), globals_.end(), [](const Record& r) {
-            return r.type == 0x008C || r.type == 0x01AE || r.type == 0x0017 || r.type == 0x0018 || r.type == kSst ||
+            return r.type == kCountry || r.type == kSupBook || r.type == kExternSheet || r.type == kName || r.type == kSst ||
                    r.type == kEof;
         });
     }
