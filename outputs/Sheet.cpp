@@ -128,12 +128,15 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
                 continue;
             }
         }
+        const std::span<const std::uint8_t> data = substream.subspan(offset + 4, length);
+        if (depth == 1 && type == kMergedCells) {
+            NoteMergedCells(data);
+        }
         if (type == kBof) {
             ++depth;
         } else if (type == kEof) {
             --depth;
         }
-        const std::span<const std::uint8_t> data = substream.subspan(offset + 4, length);
         records_.push_back(Record{type, Bytes(data.begin(), data.end())});
         if (depth == 0) {
             break;
@@ -174,6 +177,17 @@ bool Sheet::TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t
     return true;
 }
 
+void Sheet::NoteMergedCells(std::span<const std::uint8_t> data)
+{
+    // Each range: first row, last row, first column, last column. A record cut
+    // short gives the ranges it holds whole.
+    const std::size_t count = data.size() >= 2 ? ReadU16(data, 0) : 0;
+    for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= data.size(); ++i) {
+        const int lastRow = ReadU16(data, 2 + 8 * i + 2);
+        mergedEnd_ = std::max(mergedEnd_, lastRow + 1);
+    }
+}
+
 void Sheet::PlaceRebuiltRecords(const Placement& found)
 {
     if (!found.index) {
@@ -194,25 +208,15 @@ void Sheet::PlaceRebuiltRecords(const Placement& found)
 
 void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole)
 {
-    if (row.parsed) {
-        // A row whose records were not side by side is held as cells.
-        if (FollowsCell(type) && !row.cells.empty()) {
-            AppendTrailing(row.cells.back(), whole);
-        } else if (!FollowsCell(type)) {
-            ReadCellRecord(row, type, whole.subspan(4));
-        }
-        return;
+    // Records of other rows may come in between: the row is then held in
+    // several pieces, still as read, and written back piece after piece.
+    Piece& tail = row.laterPieces.empty() ? row.raw : row.laterPieces.back();
+    if (tail.length == 0) {
+        tail.offset = static_cast<std::uint32_t>(offset);
+    } else if (tail.offset + tail.length != offset) {
+        row.laterPieces.push_back(Piece{static_cast<std::uint32_t>(offset), 0});
     }
-    if (row.rawLength > 0 && row.raw + row.rawLength != offset) {
-        // Another row's records came in between: take this row apart.
-        Parse(row);
-        AddRawRecord(row, offset, type, whole);
-        return;
-    }
-    if (row.rawLength == 0) {
-        row.raw = static_cast<std::uint32_t>(offset);
-    }
-    row.rawLength += static_cast<std::uint32_t>(whole.size());
+    (row.laterPieces.empty() ? row.raw : row.laterPieces.back()).length += static_cast<std::uint32_t>(whole.size());
     if (FollowsCell(type)) {
         return;
     }
@@ -241,20 +245,17 @@ void Sheet::Parse(Row& row)
         return;
     }
     row.parsed = true;
-    const std::span<const std::uint8_t> records = RawRecords(row);
-    row.rawLength = 0;
-    std::size_t pos = 0;
     Cell* last = nullptr;
-    while (pos + 4 <= records.size()) {
-        const std::uint16_t type = ReadU16(records, pos);
-        const std::uint16_t length = ReadU16(records, pos + 2);
+    ForEachRawRecord(row, [&](std::uint16_t type, std::span<const std::uint8_t> whole) {
         if (FollowsCell(type) && last != nullptr) {
-            AppendTrailing(*last, records.subspan(pos, 4u + length));
+            AppendTrailing(*last, whole);
         } else if (!FollowsCell(type)) {
-            last = ReadCellRecord(row, type, records.subspan(pos + 4, length));
+            last = ReadCellRecord(row, type, whole.subspan(4));
         }
-        pos += 4u + length;
-    }
+        return true;
+    });
+    row.raw = Piece{};
+    row.laterPieces.clear();
 }
 
 void Sheet::AppendTrailing(Cell& cell, std::span<const std::uint8_t> whole)
@@ -333,9 +334,34 @@ std::span<const std::uint8_t> Sheet::Stored(std::uint32_t offset, std::uint32_t 
     return std::span<const std::uint8_t>(store_).subspan(offset, length);
 }
 
-std::span<const std::uint8_t> Sheet::RawRecords(const Row& row) const
+std::span<const std::uint8_t> Sheet::PieceBytes(Piece piece) const
 {
-    return substream_.subspan(row.raw, row.rawLength);
+    return substream_.subspan(piece.offset, piece.length);
+}
+
+template <typename Visit>
+void Sheet::ForEachRawRecord(const Row& row, Visit visit) const
+{
+    const auto walk = [&](Piece piece) {
+        const std::span<const std::uint8_t> records = PieceBytes(piece);
+        for (std::size_t pos = 0; pos + 4 <= records.size();) {
+            const std::uint16_t type = ReadU16(records, pos);
+            const std::uint16_t length = ReadU16(records, pos + 2);
+            if (!visit(type, records.subspan(pos, 4u + length))) {
+                return false;
+            }
+            pos += 4u + length;
+        }
+        return true;
+    };
+    if (!walk(row.raw)) {
+        return;
+    }
+    for (const Piece piece : row.laterPieces) {
+        if (!walk(piece)) {
+            return;
+        }
+    }
 }
 
 Sheet::Row& Sheet::TouchRow(int row)
@@ -411,36 +437,36 @@ double Sheet::ReadNumber(int row, int column) const
                                                               : 0.0;
     }
     // An untouched row is read where it lies, without taking it apart.
-    const std::span<const std::uint8_t> records = RawRecords(held);
-    for (std::size_t pos = 0; pos + 4 <= records.size();) {
-        const std::uint16_t type = ReadU16(records, pos);
-        const std::uint16_t length = ReadU16(records, pos + 2);
-        const std::span<const std::uint8_t> data = records.subspan(pos + 4, length);
-        pos += 4u + length;
+    double number = 0.0;
+    ForEachRawRecord(held, [&](std::uint16_t type, std::span<const std::uint8_t> whole) {
+        const std::span<const std::uint8_t> data = whole.subspan(4);
         if (FollowsCell(type) || data.size() < 6) {
-            continue;
+            return true;
         }
         const int first = ReadU16(data, 2);
         if (type == kMulRk) {
             const int last = ReadU16(data, data.size() - 2);
             if (column >= first && column <= last) {
-                return NumberIn(kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4));
+                number = NumberIn(kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4));
+                return false;
             }
         } else if (first == column && type != kMulBlank) {
-            return NumberIn(type, data.subspan(6));
+            number = NumberIn(type, data.subspan(6));
+            return false;
         }
-    }
-    return 0.0;
+        return true;
+    });
+    return number;
 }
 
 int Sheet::FirstFreeRow() const
 {
     for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
         if (row->second.HasCells()) {
-            return static_cast<int>(row->first) + 1;
+            return std::max(static_cast<int>(row->first) + 1, mergedEnd_);
         }
     }
-    return 0;
+    return mergedEnd_;
 }
 
 void Sheet::CollectFormats(std::set<const Format*>& used) const
@@ -472,6 +498,12 @@ std::uint32_t Sheet::SharedStringCells() const
 void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap::const_iterator end) const
 {
     for (auto row = begin; row != end; ++row) {
+        // A row the program has not touched keeps its ROW record as it came,
+        // column extents included.
+        if (!row->second.parsed && row->second.record.size() >= 16) {
+            AppendRecord(stream, kRow, row->second.record);
+            continue;
+        }
         Bytes record = row->second.record;
         if (record.size() < 16) {
             // A row without its own ROW record: default height, no format.
@@ -540,8 +572,12 @@ void Sheet::WriteCellRun(Bytes& stream, std::uint16_t rowIndex, std::span<const 
 void Sheet::WriteRowCells(Bytes& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const
 {
     if (!row.parsed) {
-        const std::span<const std::uint8_t> raw = RawRecords(row);
-        stream.insert(stream.end(), raw.begin(), raw.end());
+        const std::span<const std::uint8_t> first = PieceBytes(row.raw);
+        stream.insert(stream.end(), first.begin(), first.end());
+        for (const Piece piece : row.laterPieces) {
+            const std::span<const std::uint8_t> later = PieceBytes(piece);
+            stream.insert(stream.end(), later.begin(), later.end());
+        }
         return;
     }
     const std::vector<Cell>& cells = row.cells;

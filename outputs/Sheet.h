@@ -33,7 +33,8 @@ public:
     // The number in a cell (a number, or a formula's number result); 0 when the
     // cell is missing or holds no number.
     double ReadNumber(int row, int column) const;
-    // The row below the last row that holds a cell; 0 for an empty sheet.
+    // The first row below every row that holds a cell and below every merged
+    // range; 0 for an empty sheet.
     int FirstFreeRow() const;
 
     // Used by the workbook. A sheet is made from its substream (BOF to EOF) or from
@@ -66,20 +67,26 @@ private:
         std::uint32_t trailing = 0;      // whole records (STRING, SHRFMLA, ARRAY, TABLE) after a formula
         std::uint32_t trailingLength = 0;
     };
-    // A row keeps the cell records it was read with, byte for byte, until the
-    // program touches it; only then are they taken apart into cells. A trip book
-    // of thousands of rows is thus copied, not decoded, on every run.
+    // Records as read, side by side in the substream.
+    struct Piece {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    // A row keeps its ROW record and the cell records it was read with, byte for
+    // byte, until the program touches it; only then are they taken apart into
+    // cells. A trip book of thousands of rows is thus copied, not decoded, on
+    // every run.
     struct Row {
         biff::Bytes record;              // the ROW record's payload, empty when there was none
-        std::uint32_t raw = 0;           // the cell records as read, in the substream
-        std::uint32_t rawLength = 0;
+        Piece raw;                       // the cell records as read
+        std::vector<Piece> laterPieces;  // more of them, where other rows' records came in between
         std::uint16_t rawFirstColumn = 0xFFFF;
         std::uint16_t rawEndColumn = 0;  // one past the last
         std::uint32_t rawSharedStrings = 0;
         bool parsed = false;             // cells holds the row, raw is no longer used
         std::vector<Cell> cells;
 
-        bool HasCells() const { return parsed ? !cells.empty() : rawLength > 0; }
+        bool HasCells() const { return parsed ? !cells.empty() : raw.length > 0; }
         std::uint16_t FirstColumn() const { return parsed ? cells.front().column : rawFirstColumn; }
         std::uint16_t EndColumn() const { return parsed ? cells.back().column + 1 : rawEndColumn; }
     };
@@ -102,6 +109,7 @@ private:
     bool TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
                              CellCursor& cursor);
     void PlaceRebuiltRecords(const Placement& found);
+    void NoteMergedCells(std::span<const std::uint8_t> data);
     void AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole);
     void Parse(Row& row);
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
@@ -110,7 +118,11 @@ private:
     Cell& PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value);
     Row& TouchRow(int row);
     std::span<const std::uint8_t> Stored(std::uint32_t offset, std::uint32_t length) const;
-    std::span<const std::uint8_t> RawRecords(const Row& row) const;
+    std::span<const std::uint8_t> PieceBytes(Piece piece) const;
+    // Calls visit(type, whole record) for the untouched row's records in the
+    // order read, until it answers false.
+    template <typename Visit>
+    void ForEachRawRecord(const Row& row, Visit visit) const;
 
     std::size_t BlockCount() const;
     void WriteIndex(biff::Bytes& stream) const;
@@ -131,6 +143,7 @@ private:
     biff::SharedStrings& strings_;
     std::uint16_t defaultXf_;
     std::uint32_t sharedStringCellsAtLoad_ = 0;
+    int mergedEnd_ = 0;  // the row below the last merged range
 };
 
 }  // namespace jizdomat
