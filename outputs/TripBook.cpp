@@ -1,6 +1,7 @@
 #include "outputs/TripBook.h"
 
 #include "outputs/Refuelling.h"
+#include "outputs/TripCount.h"
 #include "outputs/Workbook.h"
 #include "records/RunError.h"
 
@@ -116,8 +117,8 @@ void WriteTripBook(TripList& trips, const std::string& workbookPath)
 
     int row = sheet->FirstFreeRow();
     if (static_cast<std::size_t>(Sheet::kRowCount - row) < trips.size()) {
-        throw RunError("Do sešitu \"" + workbookPath + "\" se nevejde " + std::to_string(trips.size()) +
-                       " jízd: první list má nejvýše " + std::to_string(Sheet::kRowCount) +
+        throw RunError("Do sešitu \"" + workbookPath + "\" se nevejde " + TripCount(trips.size()) +
+                       ": první list má nejvýše " + std::to_string(Sheet::kRowCount) +
                        " řádků. Zvolte nový sešit.");
     }
     const Format* firstRowFill = Fill(*book, kSolidPattern, kFirstRowColour);
