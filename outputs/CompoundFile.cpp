@@ -51,12 +51,13 @@ public:
     QuietGsfLog& operator=(const QuietGsfLog&) = delete;
 
 private:
-    // The compound-file reader logs under its own domain, the rest of libgsf under "libgsf".
-    static constexpr std::array<const char*, 2> kDomains{"libgsf:msole", "libgsf"};
+    // The compound-file reader logs under its own domain, the rest of libgsf under
+    // "libgsf" or, for a child that cannot be opened, under no domain at all.
+    static constexpr std::array<const char*, 3> kDomains{"libgsf:msole", "libgsf", nullptr};
     static constexpr auto kLevels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
                                                                 G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
                                                                 G_LOG_LEVEL_DEBUG);
-    std::array<guint, 2> handlers_{};
+    std::array<guint, kDomains.size()> handlers_{};
 };
 
 std::string Describe(GError* error, const char* fallback)

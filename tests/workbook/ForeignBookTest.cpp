@@ -165,6 +165,18 @@ TEST(WorkbookStreamNameOlderBiff, BookHoldingBiff5IsRefusedAndTheFileStaysAsItWa
     EXPECT_EQ(FileBytes(path), before);
 }
 
+TEST(DamagedContainer, IsRefusedWithOurMessageAloneOnStderr)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = Fixture(folder, "damaged-minifat");
+    const biff::Bytes before = FileBytes(path);
+    TripList trips{Trip(40, 30, 0, 0, 12.5)};
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(WriteTripBook(trips, path), RunError);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(FileBytes(path), before);
+}
+
 TEST(MergedRange, TripsStartBelowAMergedRangeThatReachesBelowTheLastCell)
 {
     // L11:Q26 merged, cells down to row 18.

@@ -235,6 +235,11 @@ def main():
         data = named_stream_book(sys.argv[3])
     elif fixture == "dual-format":
         data = dual_format_book()
+    elif fixture == "damaged-minifat":
+        # The mini stream's allocation table said to start past the end: libgsf
+        # cannot open the small stream and logs it.
+        data = bytearray(named_stream_book("Workbook"))
+        struct.pack_into("<I", data, 0x3C, 4000)
     elif fixture == "biff5-only":
         data = biff5_only_book()
     elif fixture == "merged-below":
