@@ -41,7 +41,6 @@ struct Node {
     std::span<const std::uint8_t> data;
     const EntryFacts* facts = nullptr;
     std::size_t parent = 0;
-    std::size_t sequence = 0;  // the order met, for entries without a place
     std::vector<std::uint32_t> children;
     std::uint32_t left = kNoEntry;
     std::uint32_t right = kNoEntry;
@@ -69,7 +68,6 @@ void Add(std::vector<Node>& nodes, std::size_t parent, const std::string& name, 
     node.data = data;
     node.facts = &facts;
     node.parent = parent;
-    node.sequence = nodes.size();
     nodes.push_back(std::move(node));
 }
 
@@ -112,7 +110,7 @@ std::uint32_t LinkTree(std::vector<Node>& nodes, const std::vector<std::uint32_t
     const std::size_t middle = begin + (end - begin) / 2;
     Node& node = nodes[sorted[middle]];
     node.left = LinkTree(nodes, sorted, begin, middle);
-    nodes[sorted[middle]].right = LinkTree(nodes, sorted, middle + 1, end);
+    node.right = LinkTree(nodes, sorted, middle + 1, end);
     return sorted[middle];
 }
 
@@ -235,7 +233,8 @@ Bytes DirectoryEntryBytes(const Node& node, std::uint64_t size)
 
 void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
 {
-    // The entries in the order of the directory they came from; the root first.
+    // The entries in the order of the directory they came from (entries new to it
+    // last, in the order met); the root first.
     std::vector<Node> nodes;
     Node root;
     root.name = u"Root Entry";

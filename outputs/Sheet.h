@@ -1,6 +1,7 @@
-// One worksheet of a workbook: its cell table held cell by cell, and every
-// other record of the sheet kept in place. Writing the sheet rebuilds only its
-// dimensions, rows, cells and the row index (INDEX, DBCELL).
+// One worksheet of a workbook: its cell table held row by row, and every other
+// record of the sheet kept in place. Writing the sheet rebuilds only its
+// dimensions, the row index (INDEX, DBCELL) and the rows the program touched;
+// every other row's ROW and cell records are written back as they were read.
 #pragma once
 
 #include "outputs/BiffRecords.h"
