@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace jizdomat::biff {
 
@@ -71,11 +72,13 @@ Bytes ReadWholeFile(const std::string& path)
     if (!file) {
         throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(errno) + ")");
     }
-    Bytes bytes;
-    std::uint8_t buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
+    // Read in one go at its size, without the copies of a growing buffer.
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw CompoundFileError("není to soubor");
     }
+    Bytes bytes(static_cast<std::size_t>(info.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
     if (std::ferror(file.get())) {
         throw CompoundFileError(std::string("soubor nelze přečíst (") + std::strerror(errno) + ")");
     }

@@ -114,11 +114,12 @@ std::uint32_t LinkTree(std::vector<Node>& nodes, const std::vector<std::uint32_t
     return sorted[middle];
 }
 
-class SectorImage {
+// The file's sectors as a list of pieces, each in whole sectors; the pieces'
+// bytes are not copied but written out from where they lie.
+class SectorPlan {
 public:
-    SectorImage() : bytes_(kSectorSize, 0) {}
-
-    // Appends `data` in whole sectors chained in the allocation table; gives the first sector.
+    // Adds `data` (which must stay until WriteTo) in sectors chained in the
+    // allocation table; gives the first sector.
     std::uint32_t AppendChain(std::span<const std::uint8_t> data)
     {
         if (data.empty()) {
@@ -129,13 +130,12 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             fat_.push_back(i + 1 < count ? first + static_cast<std::uint32_t>(i) + 1 : kEndOfChain);
         }
-        bytes_.insert(bytes_.end(), data.begin(), data.end());
-        bytes_.resize(kSectorSize * (1 + fat_.size()), 0);
+        pieces_.push_back(data);
         return first;
     }
 
-    // Adds the allocation table and its DIFAT sectors and fills in the header.
-    Bytes Finish(std::uint32_t directoryStart, std::uint32_t miniFatStart, std::uint32_t miniFatSectors)
+    // Adds the allocation table and its DIFAT sectors and makes the header.
+    void Finish(std::uint32_t directoryStart, std::uint32_t miniFatStart, std::uint32_t miniFatSectors)
     {
         const std::size_t dataSectors = fat_.size();
         std::size_t fatSectors = 0;
@@ -159,48 +159,59 @@ public:
         }
         fat_.resize(fatSectors * kIdsPerSector, kFree);
 
-        Bytes table;
         for (const std::uint32_t id : fat_) {
-            PutU32(table, id);
+            PutU32(tables_, id);
         }
-        bytes_.insert(bytes_.end(), table.begin(), table.end());
-        Bytes difat;
         for (std::size_t i = 0; i < difatSectors; ++i) {
             for (std::size_t k = 0; k < kIdsPerSector - 1; ++k) {
                 const std::size_t at = kHeaderFatEntries + i * (kIdsPerSector - 1) + k;
-                PutU32(difat, at < fatIds.size() ? fatIds[at] : kFree);
+                PutU32(tables_, at < fatIds.size() ? fatIds[at] : kFree);
             }
-            PutU32(difat, i + 1 < difatSectors ? firstDifat + static_cast<std::uint32_t>(i) + 1 : kEndOfChain);
+            PutU32(tables_, i + 1 < difatSectors ? firstDifat + static_cast<std::uint32_t>(i) + 1 : kEndOfChain);
         }
-        bytes_.insert(bytes_.end(), difat.begin(), difat.end());
 
-        Bytes header(kSignature, kSignature + sizeof kSignature);
-        header.resize(24, 0);                  // header class id: zero
-        PutU16(header, 0x003E);                // minor version
-        PutU16(header, 0x0003);                // major version 3
-        PutU16(header, 0xFFFE);                // little-endian
-        PutU16(header, 9);                     // 512-byte sectors
-        PutU16(header, 6);                     // 64-byte mini sectors
-        header.resize(header.size() + 6, 0);
-        PutU32(header, 0);                     // directory sector count: 0 in version 3
-        PutU32(header, static_cast<std::uint32_t>(fatSectors));
-        PutU32(header, directoryStart);
-        PutU32(header, 0);                     // transaction signature
-        PutU32(header, kMiniStreamCutoff);
-        PutU32(header, miniFatStart);
-        PutU32(header, miniFatSectors);
-        PutU32(header, difatSectors > 0 ? firstDifat : kEndOfChain);
-        PutU32(header, static_cast<std::uint32_t>(difatSectors));
+        header_.assign(kSignature, kSignature + sizeof kSignature);
+        header_.resize(24, 0);                 // header class id: zero
+        PutU16(header_, 0x003E);               // minor version
+        PutU16(header_, 0x0003);               // major version 3
+        PutU16(header_, 0xFFFE);               // little-endian
+        PutU16(header_, 9);                    // 512-byte sectors
+        PutU16(header_, 6);                    // 64-byte mini sectors
+        header_.resize(header_.size() + 6, 0);
+        PutU32(header_, 0);                    // directory sector count: 0 in version 3
+        PutU32(header_, static_cast<std::uint32_t>(fatSectors));
+        PutU32(header_, directoryStart);
+        PutU32(header_, 0);                    // transaction signature
+        PutU32(header_, kMiniStreamCutoff);
+        PutU32(header_, miniFatStart);
+        PutU32(header_, miniFatSectors);
+        PutU32(header_, difatSectors > 0 ? firstDifat : kEndOfChain);
+        PutU32(header_, static_cast<std::uint32_t>(difatSectors));
         for (std::size_t i = 0; i < kHeaderFatEntries; ++i) {
-            PutU32(header, i < fatIds.size() ? fatIds[i] : kFree);
+            PutU32(header_, i < fatIds.size() ? fatIds[i] : kFree);
         }
-        std::copy(header.begin(), header.end(), bytes_.begin());
-        return std::move(bytes_);
+    }
+
+    void WriteTo(std::FILE* out) const
+    {
+        static constexpr std::uint8_t kZeros[kSectorSize] = {};
+        bool written = std::fwrite(header_.data(), 1, header_.size(), out) == header_.size();
+        for (const std::span<const std::uint8_t> piece : pieces_) {
+            const std::size_t padding = (kSectorSize - piece.size() % kSectorSize) % kSectorSize;
+            written = written && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size() &&
+                      std::fwrite(kZeros, 1, padding, out) == padding;
+        }
+        written = written && std::fwrite(tables_.data(), 1, tables_.size(), out) == tables_.size();
+        if (!written || std::fflush(out) != 0) {
+            throw CompoundFileError(std::string("soubor OLE2 nelze zapsat (") + std::strerror(errno) + ")");
+        }
     }
 
 private:
-    Bytes bytes_;                   // the header's sector, then the sectors
+    std::vector<std::span<const std::uint8_t>> pieces_;
     std::vector<std::uint32_t> fat_;
+    Bytes header_;  // one sector
+    Bytes tables_;  // the allocation table's sectors, then the DIFAT sectors
 };
 
 Bytes DirectoryEntryBytes(const Node& node, std::uint64_t size)
@@ -278,7 +289,7 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
     }
 
     // Large streams in sectors of their own, small ones in the mini stream.
-    SectorImage image;
+    SectorPlan plan;
     Bytes miniStream;
     std::vector<std::uint32_t> miniFat;
     for (Node& node : placed) {
@@ -286,7 +297,7 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
             continue;
         }
         if (node.data.size() >= kMiniStreamCutoff) {
-            node.start = image.AppendChain(node.data);
+            node.start = plan.AppendChain(node.data);
             continue;
         }
         node.start = static_cast<std::uint32_t>(miniFat.size());
@@ -297,7 +308,7 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
         miniStream.insert(miniStream.end(), node.data.begin(), node.data.end());
         miniStream.resize(miniFat.size() * kMiniSectorSize, 0);
     }
-    placed[0].start = image.AppendChain(miniStream);
+    placed[0].start = plan.AppendChain(miniStream);
     Bytes miniFatBytes;
     for (const std::uint32_t id : miniFat) {
         PutU32(miniFatBytes, id);
@@ -305,7 +316,7 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
     while (miniFatBytes.size() % kSectorSize != 0) {
         PutU32(miniFatBytes, kFree);
     }
-    const std::uint32_t miniFatStart = image.AppendChain(miniFatBytes);
+    const std::uint32_t miniFatStart = plan.AppendChain(miniFatBytes);
     const auto miniFatSectors = static_cast<std::uint32_t>((miniFatBytes.size() + kSectorSize - 1) / kSectorSize);
 
     Bytes directory;
@@ -321,12 +332,10 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
         const Bytes entry = DirectoryEntryBytes(unused, 0);
         directory.insert(directory.end(), entry.begin(), entry.end());
     }
-    const std::uint32_t directoryStart = image.AppendChain(directory);
+    const std::uint32_t directoryStart = plan.AppendChain(directory);
 
-    const Bytes bytes = image.Finish(directoryStart, miniFatStart, miniFatSectors);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fflush(out) != 0) {
-        throw CompoundFileError(std::string("soubor OLE2 nelze zapsat (") + std::strerror(errno) + ")");
-    }
+    plan.Finish(directoryStart, miniFatStart, miniFatSectors);
+    plan.WriteTo(out);
 }
 
 }  // namespace jizdomat::biff
