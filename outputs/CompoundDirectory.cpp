@@ -1,7 +1,10 @@
 #include "outputs/CompoundDirectory.h"
 
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -36,29 +39,37 @@ std::uint64_t ReadU64(std::span<const std::uint8_t> data, std::size_t offset)
     return static_cast<std::uint64_t>(ReadU32(data, offset)) | (static_cast<std::uint64_t>(ReadU32(data, offset + 4)) << 32);
 }
 
-// The file's sectors and its sector allocation table.
+// The file's sectors, read where they lie (only the header, the allocation
+// table and the directory are read), and its sector allocation table.
 class Sectors {
 public:
-    explicit Sectors(std::span<const std::uint8_t> file) : file_(file)
+    explicit Sectors(int file) : file_(file)
     {
-        if (file.size() < kHeaderSize || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0) {
+        struct stat info {};
+        if (fstat(file, &info) != 0) {
+            throw CompoundFileError("soubor nelze přečíst");
+        }
+        fileSize_ = static_cast<std::uint64_t>(info.st_size);
+        const Bytes header = Read(0, kHeaderSize);
+        if (header.size() < kHeaderSize || std::memcmp(header.data(), kSignature, sizeof kSignature) != 0) {
             throw CompoundFileError("hlavička souboru OLE2 chybí");
         }
-        const std::uint16_t shift = ReadU16(file, 0x1E);
+        const std::uint16_t shift = ReadU16(header, 0x1E);
         if (shift != 9 && shift != 12) {
             throw CompoundFileError("soubor OLE2 má neznámou velikost sektoru");
         }
         size_ = std::size_t{1} << shift;
-        ReadFat(ReadU32(file, 0x2C), ReadU32(file, 0x44));
+        directoryStart_ = ReadU32(header, 0x30);
+        ReadFat(header);
     }
 
-    std::size_t Size() const { return size_; }
+    std::uint32_t DirectoryStart() const { return directoryStart_; }
 
     // The sector's bytes; empty for a sector past the end of the file.
-    std::span<const std::uint8_t> Sector(std::uint32_t id) const
+    Bytes Sector(std::uint32_t id) const
     {
-        const std::size_t offset = (std::size_t{id} + 1) * size_;
-        return offset + size_ <= file_.size() ? file_.subspan(offset, size_) : std::span<const std::uint8_t>();
+        const std::uint64_t offset = (std::uint64_t{id} + 1) * size_;
+        return offset + size_ <= fileSize_ ? Read(offset, size_) : Bytes();
     }
 
     // The sectors of the chain that starts at `start`, in order.
@@ -76,16 +87,36 @@ public:
     }
 
 private:
-    void ReadFat(std::uint32_t fatSectorCount, std::uint32_t difat)
+    Bytes Read(std::uint64_t offset, std::size_t count) const
     {
+        Bytes bytes(count);
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t read = pread(file_, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+            if (read < 0 && errno == EINTR) {
+                continue;
+            }
+            if (read <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(read);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+    void ReadFat(const Bytes& header)
+    {
+        const std::uint32_t fatSectorCount = ReadU32(header, 0x2C);
+        std::uint32_t difat = ReadU32(header, 0x44);
         std::vector<std::uint32_t> fatSectors;
         for (std::size_t i = 0; i < kHeaderFatEntries && fatSectors.size() < fatSectorCount; ++i) {
-            fatSectors.push_back(ReadU32(file_, 0x4C + 4 * i));
+            fatSectors.push_back(ReadU32(header, 0x4C + 4 * i));
         }
         // The rest of the list goes on in DIFAT sectors, each ending in the next one's id.
         const std::size_t perDifat = size_ / 4 - 1;
-        for (std::size_t guard = file_.size() / size_; fatSectors.size() < fatSectorCount && guard > 0; --guard) {
-            const std::span<const std::uint8_t> sector = Sector(difat);
+        for (std::uint64_t guard = fileSize_ / size_; fatSectors.size() < fatSectorCount && guard > 0; --guard) {
+            const Bytes sector = Sector(difat);
             if (sector.empty()) {
                 throw CompoundFileError("tabulka sektorů souboru OLE2 je useknutá");
             }
@@ -95,7 +126,7 @@ private:
             difat = ReadU32(sector, size_ - 4);
         }
         for (const std::uint32_t id : fatSectors) {
-            const std::span<const std::uint8_t> sector = Sector(id);
+            const Bytes sector = Sector(id);
             if (sector.empty()) {
                 throw CompoundFileError("tabulka sektorů souboru OLE2 je useknutá");
             }
@@ -105,8 +136,10 @@ private:
         }
     }
 
-    std::span<const std::uint8_t> file_;
+    int file_;
+    std::uint64_t fileSize_ = 0;
     std::size_t size_ = 512;
+    std::uint32_t directoryStart_ = kEndOfChain;
     std::vector<std::uint32_t> fat_;
 };
 
@@ -188,18 +221,19 @@ private:
 
 }  // namespace
 
-DirectoryEntry ReadDirectory(std::span<const std::uint8_t> file)
+DirectoryEntry ReadDirectory(int file)
 {
     try {
         const Sectors sectors(file);
         std::vector<RawEntry> entries;
-        for (const std::uint32_t id : sectors.Chain(ReadU32(file, 0x30))) {
-            const std::span<const std::uint8_t> sector = sectors.Sector(id);
+        for (const std::uint32_t id : sectors.Chain(sectors.DirectoryStart())) {
+            const Bytes sector = sectors.Sector(id);
             if (sector.empty()) {
                 throw CompoundFileError("adresář souboru OLE2 je useknutý");
             }
             for (std::size_t at = 0; at + kEntrySize <= sector.size(); at += kEntrySize) {
-                entries.push_back(ParseEntry(sector.subspan(at, kEntrySize), static_cast<std::uint32_t>(entries.size())));
+                entries.push_back(ParseEntry(std::span<const std::uint8_t>(sector).subspan(at, kEntrySize),
+                                             static_cast<std::uint32_t>(entries.size())));
             }
         }
         if (entries.empty() || entries.front().type != kRoot) {

@@ -6,7 +6,6 @@
 
 #include "outputs/CompoundFile.h"
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,9 @@ struct DirectoryEntry {
     std::vector<DirectoryEntry> children;
 };
 
-// The root entry of the compound file in `file`, with its children. Throws
-// CompoundFileError for a header, sector chain or directory that does not hold.
-DirectoryEntry ReadDirectory(std::span<const std::uint8_t> file);
+// The root entry of the compound file open as `file` (a descriptor read with
+// pread, so its position stays), with its children. Throws CompoundFileError
+// for a header, sector chain or directory that does not hold.
+DirectoryEntry ReadDirectory(int file);
 
 }  // namespace jizdomat::biff

@@ -5,7 +5,7 @@
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace jizdomat::biff {
 
@@ -64,25 +63,6 @@ private:
 std::string Describe(GError* error, const char* fallback)
 {
     return error != nullptr && error->message != nullptr ? error->message : fallback;
-}
-
-Bytes ReadWholeFile(const std::string& path)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(errno) + ")");
-    }
-    // Read in one go at its size, without the copies of a growing buffer.
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw CompoundFileError("není to soubor");
-    }
-    Bytes bytes(static_cast<std::size_t>(info.st_size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
-    if (std::ferror(file.get())) {
-        throw CompoundFileError(std::string("soubor nelze přečíst (") + std::strerror(errno) + ")");
-    }
-    return bytes;
 }
 
 Bytes ReadStream(GsfInput* input)
@@ -170,9 +150,13 @@ std::vector<CompoundEntry>::iterator FindWorkbookStream(std::vector<CompoundEntr
 
 CompoundFile ReadCompoundFile(const std::string& path)
 {
-    const Bytes bytes = ReadWholeFile(path);
     const QuietGsfLog quiet;
-    GObjectPtr<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+    // One open file for libgsf and for the directory's own reading.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(errno) + ")");
+    }
+    GObjectPtr<GsfInput> input(gsf_input_stdio_new_FILE(path.c_str(), file.get(), TRUE));
     if (!input) {
         throw CompoundFileError("soubor nelze otevřít");
     }
@@ -182,19 +166,19 @@ CompoundFile ReadCompoundFile(const std::string& path)
     if (!ole) {
         throw CompoundFileError("není to soubor OLE2 (" + Describe(error.get(), "neznámé uspořádání") + ")");
     }
-    const DirectoryEntry directory = ReadDirectory(bytes);
-    CompoundFile file;
-    file.root = directory.facts;
-    file.others = ReadChildren(ole.get(), &directory.children);
-    const auto workbook = FindWorkbookStream(file.others);
-    if (workbook == file.others.end()) {
+    const DirectoryEntry directory = ReadDirectory(fileno(file.get()));
+    CompoundFile compound;
+    compound.root = directory.facts;
+    compound.others = ReadChildren(ole.get(), &directory.children);
+    const auto workbook = FindWorkbookStream(compound.others);
+    if (workbook == compound.others.end()) {
         throw CompoundFileError("neobsahuje data sešitu Excel 97-2003 (\"Workbook\")");
     }
-    file.workbook = std::move(workbook->data);
-    file.workbookName = std::move(workbook->name);
-    file.workbookFacts = workbook->facts;
-    file.others.erase(workbook);
-    return file;
+    compound.workbook = std::move(workbook->data);
+    compound.workbookName = std::move(workbook->name);
+    compound.workbookFacts = workbook->facts;
+    compound.others.erase(workbook);
+    return compound;
 }
 
 }  // namespace jizdomat::biff

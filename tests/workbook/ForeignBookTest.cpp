@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <memory>
 
 namespace jizdomat::test {
 namespace {
@@ -58,7 +59,7 @@ biff::Bytes FileBytes(const std::filesystem::path& path)
 // Our own reading of the directory: every entry's name, kind and facts, in directory order.
 std::vector<std::string> DirectoryFacts(const std::filesystem::path& path)
 {
-    const biff::Bytes bytes = FileBytes(path);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     std::vector<std::pair<std::uint32_t, std::string>> placed;
     const auto walk = [&placed](const auto& self, const biff::DirectoryEntry& entry) -> void {
         std::string line = entry.name + (entry.isStorage ? " storage" : " stream");
@@ -72,7 +73,7 @@ std::vector<std::string> DirectoryFacts(const std::filesystem::path& path)
             self(self, child);
         }
     };
-    walk(walk, biff::ReadDirectory(bytes));
+    walk(walk, biff::ReadDirectory(fileno(file.get())));
     std::sort(placed.begin(), placed.end());
     std::vector<std::string> lines;
     for (const auto& [place, line] : placed) {
