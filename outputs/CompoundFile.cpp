@@ -1,14 +1,17 @@
 #include "outputs/CompoundFile.h"
 
+#include "outputs/BiffRecords.h"
+#include "outputs/CompoundDirectory.h"
+
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
-#include <gsf/gsf-output.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <strings.h>
 
@@ -32,16 +35,29 @@ using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 class QuietGsfLog {
 public:
     QuietGsfLog()
-        : handler_(g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-                                     [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr))
     {
+        for (std::size_t i = 0; i < kDomains.size(); ++i) {
+            handlers_[i] = g_log_set_handler(kDomains[i], kLevels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+                                             nullptr);
+        }
     }
-    ~QuietGsfLog() { g_log_remove_handler("libgsf:msole", handler_); }
+    ~QuietGsfLog()
+    {
+        for (std::size_t i = 0; i < kDomains.size(); ++i) {
+            g_log_remove_handler(kDomains[i], handlers_[i]);
+        }
+    }
     QuietGsfLog(const QuietGsfLog&) = delete;
     QuietGsfLog& operator=(const QuietGsfLog&) = delete;
 
 private:
-    guint handler_;
+    // The compound-file reader logs under its own domain, the rest of libgsf under
+    // "libgsf" or, for a child that cannot be opened, under no domain at all.
+    static constexpr std::array<const char*, 3> kDomains{"libgsf:msole", "libgsf", nullptr};
+    static constexpr auto kLevels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
+                                                                G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
+                                                                G_LOG_LEVEL_DEBUG);
+    std::array<guint, kDomains.size()> handlers_{};
 };
 
 std::string Describe(GError* error, const char* fallback)
@@ -62,7 +78,24 @@ Bytes ReadStream(GsfInput* input)
     return data;
 }
 
-std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, bool skipWorkbook, Bytes* workbook)
+// The facts the directory holds for the child of that name and kind; none when
+// the directory does not list it.
+EntryFacts FactsOf(const std::vector<DirectoryEntry>* listed, const std::string& name, bool storage,
+                   const std::vector<DirectoryEntry>** children)
+{
+    *children = nullptr;
+    if (listed != nullptr) {
+        for (const DirectoryEntry& entry : *listed) {
+            if (entry.name == name && entry.isStorage == storage) {
+                *children = &entry.children;
+                return entry.facts;
+            }
+        }
+    }
+    return EntryFacts{};
+}
+
+std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, const std::vector<DirectoryEntry>* listed)
 {
     std::vector<CompoundEntry> entries;
     const int count = gsf_infile_num_children(storage);
@@ -72,18 +105,14 @@ std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, bool skipWorkbook, B
         if (!child || name == nullptr) {
             throw CompoundFileError("položku souboru OLE2 nelze otevřít");
         }
-        // Streams are infiles too, with no children count.
-        const bool storage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
-        // Writers differ in the case of the name ("Workbook", "WORKBOOK").
-        if (skipWorkbook && !storage && strcasecmp(name, "Workbook") == 0) {
-            *workbook = ReadStream(child.get());
-            continue;
-        }
         CompoundEntry entry;
         entry.name = name;
-        if (storage) {
-            entry.isStorage = true;
-            entry.children = ReadChildren(GSF_INFILE(child.get()), false, nullptr);
+        // Streams are infiles too, with no children count.
+        entry.isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+        const std::vector<DirectoryEntry>* children = nullptr;
+        entry.facts = FactsOf(listed, entry.name, entry.isStorage, &children);
+        if (entry.isStorage) {
+            entry.children = ReadChildren(GSF_INFILE(child.get()), children);
         } else {
             entry.data = ReadStream(child.get());
         }
@@ -92,22 +121,29 @@ std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, bool skipWorkbook, B
     return entries;
 }
 
-void WriteChildren(GsfOutfile* storage, const std::vector<CompoundEntry>& entries)
+bool HoldsBiff8(const Bytes& stream)
 {
-    for (const CompoundEntry& entry : entries) {
-        GObjectPtr<GsfOutput> child(gsf_outfile_new_child(storage, entry.name.c_str(), entry.isStorage));
-        if (!child) {
-            throw CompoundFileError("položku souboru OLE2 nelze zapsat");
-        }
-        if (entry.isStorage) {
-            WriteChildren(GSF_OUTFILE(child.get()), entry.children);
-        } else if (!entry.data.empty() && !gsf_output_write(child.get(), entry.data.size(), entry.data.data())) {
-            throw CompoundFileError("datový proud souboru OLE2 nelze zapsat");
-        }
-        if (!gsf_output_close(child.get())) {
-            throw CompoundFileError("datový proud souboru OLE2 nelze uzavřít");
+    return stream.size() >= 8 && ReadU16(stream, 0) == kBof && ReadU16(stream, 4) == kBiff8Version;
+}
+
+// The workbook stream: named "Workbook" or "Book" in any case, holding BIFF8.
+// A dual-format file holds an older "Book" beside the BIFF8 "Workbook"; that
+// one stays among the others. With no BIFF8 stream, the first candidate is
+// taken, for the caller to refuse its older BIFF.
+std::vector<CompoundEntry>::iterator FindWorkbookStream(std::vector<CompoundEntry>& entries)
+{
+    const auto named = [](const CompoundEntry& entry, const char* name) {
+        return !entry.isStorage && !entry.data.empty() && strcasecmp(entry.name.c_str(), name) == 0;
+    };
+    for (const char* name : {"Workbook", "Book"}) {
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const CompoundEntry& e) { return named(e, name) && HoldsBiff8(e.data); });
+        if (found != entries.end()) {
+            return found;
         }
     }
+    return std::find_if(entries.begin(), entries.end(),
+                        [&](const CompoundEntry& e) { return named(e, "Workbook") || named(e, "Book"); });
 }
 
 }  // namespace
@@ -115,59 +151,34 @@ void WriteChildren(GsfOutfile* storage, const std::vector<CompoundEntry>& entrie
 CompoundFile ReadCompoundFile(const std::string& path)
 {
     const QuietGsfLog quiet;
-    GError* rawError = nullptr;
-    GObjectPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &rawError));
-    GErrorPtr error(rawError);
-    if (!input) {
-        throw CompoundFileError(Describe(error.get(), "soubor nelze otevřít"));
+    // One open file for libgsf and for the directory's own reading.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(errno) + ")");
     }
-    rawError = nullptr;
+    GObjectPtr<GsfInput> input(gsf_input_stdio_new_FILE(path.c_str(), file.get(), TRUE));
+    if (!input) {
+        throw CompoundFileError("soubor nelze otevřít");
+    }
+    GError* rawError = nullptr;
     GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &rawError));
-    error.reset(rawError);
+    GErrorPtr error(rawError);
     if (!ole) {
         throw CompoundFileError("není to soubor OLE2 (" + Describe(error.get(), "neznámé uspořádání") + ")");
     }
-    CompoundFile file;
-    bool haveWorkbook = false;
-    {
-        Bytes workbook;
-        file.others = ReadChildren(ole.get(), true, &workbook);
-        haveWorkbook = !workbook.empty();
-        file.workbook = std::move(workbook);
-    }
-    if (!haveWorkbook) {
+    const DirectoryEntry directory = ReadDirectory(fileno(file.get()));
+    CompoundFile compound;
+    compound.root = directory.facts;
+    compound.others = ReadChildren(ole.get(), &directory.children);
+    const auto workbook = FindWorkbookStream(compound.others);
+    if (workbook == compound.others.end()) {
         throw CompoundFileError("neobsahuje data sešitu Excel 97-2003 (\"Workbook\")");
     }
-    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.get()), file.classId.data());
-    return file;
-}
-
-void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
-{
-    // The sink writes straight into `out` and leaves it open when closed.
-    GObjectPtr<GsfOutput> sink(gsf_output_stdio_new_FILE("workbook", out, TRUE));
-    if (!sink) {
-        throw CompoundFileError("soubor OLE2 nelze založit");
-    }
-    {
-        GObjectPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
-        if (!ole) {
-            throw CompoundFileError("soubor OLE2 nelze založit");
-        }
-        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.get()), file.classId.data());
-        GObjectPtr<GsfOutput> workbook(gsf_outfile_new_child(ole.get(), "Workbook", FALSE));
-        if (!workbook || !gsf_output_write(workbook.get(), file.workbook.size(), file.workbook.data()) ||
-            !gsf_output_close(workbook.get())) {
-            throw CompoundFileError("data sešitu nelze zapsat");
-        }
-        WriteChildren(ole.get(), file.others);
-        if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
-            throw CompoundFileError("soubor OLE2 nelze dokončit");
-        }
-    }
-    if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get())) {
-        throw CompoundFileError("soubor OLE2 nelze dokončit");
-    }
+    compound.workbook = std::move(workbook->data);
+    compound.workbookName = std::move(workbook->name);
+    compound.workbookFacts = workbook->facts;
+    compound.others.erase(workbook);
+    return compound;
 }
 
 }  // namespace jizdomat::biff

@@ -1,12 +1,16 @@
-// The OLE2 compound file around a workbook, read and written through libgsf.
-// Streams and storages beside the workbook stream (document properties, macros)
-// are carried over unchanged.
+// The OLE2 compound file around a workbook. It is read through libgsf, with the
+// directory's own facts (class ids, state bits, timestamps, entry order) read
+// from the directory sectors, and written whole by CompoundFileWriter.cpp.
+// Streams and storages beside the workbook stream (document properties, macros,
+// embedded objects, a stale stream of a dual-format file) are carried over
+// unchanged, each with its directory facts and in its place in the directory.
 #pragma once
 
 #include "outputs/BiffBytes.h"
 
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,22 +23,38 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a directory entry says beyond its name and contents.
+struct EntryFacts {
+    static constexpr std::uint32_t kNoPlace = std::numeric_limits<std::uint32_t>::max();
+
+    std::array<std::uint8_t, 16> classId{};
+    std::uint32_t stateBits = 0;
+    std::uint64_t created = 0;   // FILETIME: 100 ns since 1601
+    std::uint64_t modified = 0;
+    std::uint32_t place = kNoPlace;  // the entry's index in the directory it came from
+};
+
 struct CompoundEntry {
     std::string name;
     bool isStorage = false;
     Bytes data;
     std::vector<CompoundEntry> children;
+    EntryFacts facts;
 };
 
 struct CompoundFile {
-    Bytes workbook;                     // the "Workbook" stream
+    Bytes workbook;                     // the BIFF8 workbook stream
+    std::string workbookName = "Workbook";  // "Workbook" or "Book", in the case it came in
+    EntryFacts workbookFacts;
     std::vector<CompoundEntry> others;  // every other child of the root
-    std::array<std::uint8_t, 16> classId{};
+    EntryFacts root;                    // the root storage's class id and timestamps
 };
 
+// Throws CompoundFileError.
 CompoundFile ReadCompoundFile(const std::string& path);
 
-// Writes the whole compound file into `out` (an open, seekable file that stays open).
+// Writes the whole compound file into `out` (an open, seekable file that stays
+// open). Throws CompoundFileError.
 void WriteCompoundFile(const CompoundFile& file, std::FILE* out);
 
 }  // namespace jizdomat::biff

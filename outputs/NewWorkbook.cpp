@@ -55,28 +55,28 @@ std::vector<Record> NewGlobalsRecords()
 {
     std::vector<Record> records;
     records.push_back(Words(kBof, {kBiff8Version, kBofGlobals, 0x0DBB, 0x07CC, 0x0041, 0x0000, 0x0006, 0x0000}));
-    records.push_back(Words(0x00E1, {0x04B0}));  // INTERFACEHDR
-    records.push_back(Words(0x00C1, {0}));       // MMS
-    records.push_back(Record{0x00E2, {}});       // INTERFACEEND
-    Record writeAccess{0x005C, {}};              // WRITEACCESS: the user name, padded to 112 bytes
+    records.push_back(Words(kInterfaceHdr, {0x04B0}));
+    records.push_back(Words(kMms, {0}));
+    records.push_back(Record{kInterfaceEnd, {}});
+    Record writeAccess{kWriteAccess, {}};  // the user name, padded to 112 bytes
     PutLongString(writeAccess.data, u"JizdomatMini");
     writeAccess.data.resize(112, ' ');
     records.push_back(std::move(writeAccess));
-    records.push_back(Words(0x0042, {0x04B0}));  // CODEPAGE: UTF-16
-    records.push_back(Words(0x0161, {0}));       // DSF
-    records.push_back(Words(0x009C, {0x000E}));  // FNGROUPCOUNT
-    records.push_back(Words(0x0019, {0}));       // WINDOWPROTECT
-    records.push_back(Words(0x0012, {0}));       // PROTECT
-    records.push_back(Words(0x0013, {0}));       // PASSWORD
-    records.push_back(Words(0x01AF, {0}));       // PROT4REV
-    records.push_back(Words(0x01BC, {0}));       // PROT4REVPASS
-    records.push_back(Words(0x003D, {0x01E0, 0x005A, 0x3FCF, 0x2A4E, 0x0038, 0, 0, 1, 0x0258}));  // WINDOW1
-    records.push_back(Words(0x0040, {0}));       // BACKUP
-    records.push_back(Words(0x008D, {0}));       // HIDEOBJ
-    records.push_back(Words(0x0022, {0}));       // DATEMODE: 1900
-    records.push_back(Words(0x000E, {1}));       // PRECISION: full
-    records.push_back(Words(0x01B7, {0}));       // REFRESHALL
-    records.push_back(Words(0x00DA, {0}));       // BOOKBOOL
+    records.push_back(Words(kCodePage, {0x04B0}));  // UTF-16
+    records.push_back(Words(kDsf, {0}));
+    records.push_back(Words(kFnGroupCount, {0x000E}));
+    records.push_back(Words(kWindowProtect, {0}));
+    records.push_back(Words(kProtect, {0}));
+    records.push_back(Words(kPassword, {0}));
+    records.push_back(Words(kProt4Rev, {0}));
+    records.push_back(Words(kProt4RevPass, {0}));
+    records.push_back(Words(kWindow1, {0x01E0, 0x005A, 0x3FCF, 0x2A4E, 0x0038, 0, 0, 1, 0x0258}));
+    records.push_back(Words(kBackup, {0}));
+    records.push_back(Words(kHideObj, {0}));
+    records.push_back(Words(kDateMode, {0}));  // 1900
+    records.push_back(Words(kPrecision, {1}));  // full
+    records.push_back(Words(kRefreshAll, {0}));
+    records.push_back(Words(kBookBool, {0}));
     for (int i = 0; i < 4; ++i) {
         records.push_back(Font());
     }
@@ -86,8 +86,8 @@ std::vector<Record> NewGlobalsRecords()
     }
     records.push_back(Xf(0, false, 0x00));
     records.push_back(Words(kStyle, {0x8000, 0xFF00}));  // Normal, built in
-    records.push_back(Words(0x0160, {1}));               // USESELFS
-    records.push_back(Words(0x008C, {1, 420}));          // COUNTRY: Czech settings
+    records.push_back(Words(kUsesElfs, {1}));
+    records.push_back(Words(kCountry, {1, 420}));  // Czech settings
     records.push_back(Record{kSst, {}});                 // placeholder: the string table goes here
     records.push_back(Record{kEof, {}});
     return records;

@@ -11,7 +11,6 @@ using namespace biff;
 
 namespace {
 
-constexpr std::uint16_t kWindow2 = 0x023E;
 constexpr std::size_t kRowRecordSize = 4 + 16;
 constexpr std::uint32_t kRowsPerBlock = 32;
 
@@ -85,6 +84,28 @@ bool Inside(int row, int column)
     return row >= 0 && row < Sheet::kRowCount && column >= 0 && column < Sheet::kColumnCount;
 }
 
+// The cell at `column` in a row's cells (sorted by column), or where it would go.
+template <typename Cells>
+auto FindCell(Cells& cells, int column)
+{
+    return std::lower_bound(cells.begin(), cells.end(), column,
+                            [](const auto& cell, int col) { return cell.column < col; });
+}
+
+// DBCELL: the way back to the block's first ROW record, and the steps between
+// the first cell records of its rows.
+void WriteDbCell(Bytes& stream, std::size_t firstRowRecord, const std::vector<std::size_t>& firstCells)
+{
+    Bytes dbCell;
+    PutU32(dbCell, static_cast<std::uint32_t>(stream.size() - firstRowRecord));
+    std::size_t previous = firstRowRecord + kRowRecordSize;
+    for (const std::size_t position : firstCells) {
+        PutU16(dbCell, static_cast<std::uint16_t>(position - previous));
+        previous = position;
+    }
+    AppendRecord(stream, kDbCell, dbCell);
+}
+
 Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words)
 {
     Record record{type, {}};
@@ -99,57 +120,38 @@ Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words
 Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, std::uint16_t defaultXf)
     : substream_(substream), strings_(strings), defaultXf_(defaultXf)
 {
-    bool haveIndex = false;
-    bool haveDimensions = false;
-    bool haveCells = false;
+    Placement found;
     int depth = 0;
-    Row* lastRow = nullptr;  // the row whose cell record came last, for the records that follow a formula
-    std::uint32_t lastRowIndex = 0;
+    CellCursor cursor;
     std::size_t pos = 0;
     while (pos + 4 <= substream.size()) {
         const std::uint16_t type = ReadU16(substream, pos);
         const std::uint16_t length = ReadU16(substream, pos + 2);
         RequireBytes(substream, pos + 4, length);
-        const std::span<const std::uint8_t> data = substream.subspan(pos + 4, length);
-        const std::span<const std::uint8_t> whole = substream.subspan(pos, 4 + length);
         const std::size_t offset = pos;
         pos += 4 + length;
         if (depth == 1) {
             if (type == kIndex) {
                 indexAt_ = records_.size();
-                haveIndex = true;
+                found.index = true;
                 continue;
             }
             if (type == kDimensions) {
                 dimensionsAt_ = records_.size();
-                haveDimensions = true;
+                found.dimensions = true;
                 continue;
             }
-            const bool follows = lastRow != nullptr && FollowsCell(type);
-            const bool cell = type == kMulRk || type == kMulBlank || IsSingleCell(type);
-            if (type == kRow || type == kDbCell || cell || follows) {
-                if (!haveCells) {
+            if (TakeCellTableRecord(type, substream.subspan(offset, 4u + length), offset, cursor)) {
+                if (!found.cells) {
                     cellsAt_ = records_.size();
-                    haveCells = true;
-                }
-                if (type == kRow) {
-                    RequireBytes(data, 0, 16);
-                    rows_[ReadU16(data, 0)].record.assign(data.begin(), data.end());
-                    lastRow = nullptr;
-                } else if (type == kDbCell) {
-                    lastRow = nullptr;  // rebuilt on write
-                } else {
-                    RequireBytes(data, 0, 4);
-                    const std::uint32_t rowIndex = follows ? lastRowIndex : ReadU16(data, 0);
-                    if (lastRow == nullptr || rowIndex != lastRowIndex) {
-                        lastRow = &rows_[rowIndex];
-                        lastRowIndex = rowIndex;
-                    }
-                    AddRawRecord(*lastRow, offset, type, whole);
+                    found.cells = true;
                 }
                 continue;
             }
-            lastRow = nullptr;
+        }
+        const std::span<const std::uint8_t> data = substream.subspan(offset + 4, length);
+        if (depth == 1 && type == kMergedCells) {
+            NoteMergedCells(data);
         }
         if (type == kBof) {
             ++depth;
@@ -164,49 +166,78 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
     if (records_.size() < 2 || records_.back().type != kEof) {
         throw DamagedRecord("list končí před svým koncovým záznamem");
     }
-    if (!haveIndex) {
+    PlaceRebuiltRecords(found);
+    sharedStringCellsAtLoad_ = SharedStringCells();
+}
+
+bool Sheet::TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
+                                CellCursor& cursor)
+{
+    const bool follows = cursor.row != nullptr && FollowsCell(type);
+    const bool cell = type == kMulRk || type == kMulBlank || IsSingleCell(type);
+    if (type != kRow && type != kDbCell && !cell && !follows) {
+        cursor.row = nullptr;
+        return false;
+    }
+    const std::span<const std::uint8_t> data = whole.subspan(4);
+    if (type == kRow) {
+        RequireBytes(data, 0, 16);
+        rows_[ReadU16(data, 0)].record.assign(data.begin(), data.end());
+        cursor.row = nullptr;
+    } else if (type == kDbCell) {
+        cursor.row = nullptr;  // rebuilt on write
+    } else {
+        RequireBytes(data, 0, 4);
+        const std::uint32_t rowIndex = follows ? cursor.index : ReadU16(data, 0);
+        if (cursor.row == nullptr || rowIndex != cursor.index) {
+            cursor.row = &rows_[rowIndex];
+            cursor.index = rowIndex;
+        }
+        AddRawRecord(*cursor.row, offset, type, whole);
+    }
+    return true;
+}
+
+void Sheet::NoteMergedCells(std::span<const std::uint8_t> data)
+{
+    // Each range: first row, last row, first column, last column. A record cut
+    // short gives the ranges it holds whole.
+    const std::size_t count = data.size() >= 2 ? ReadU16(data, 0) : 0;
+    for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= data.size(); ++i) {
+        const int lastRow = ReadU16(data, 2 + 8 * i + 2);
+        mergedEnd_ = std::max(mergedEnd_, lastRow + 1);
+    }
+}
+
+void Sheet::PlaceRebuiltRecords(const Placement& found)
+{
+    if (!found.index) {
         indexAt_ = 1;
     }
-    if (!haveDimensions && haveCells) {
+    if (!found.dimensions && found.cells) {
         dimensionsAt_ = cellsAt_;
-    } else if (!haveDimensions) {
+    } else if (!found.dimensions) {
         // A sheet without DIMENSIONS gets one before its window settings (or its EOF).
         const auto window = std::find_if(records_.begin(), records_.end(),
                                          [](const Record& r) { return r.type == kWindow2; });
         dimensionsAt_ = window != records_.end() ? static_cast<std::size_t>(window - records_.begin()) : records_.size() - 1;
     }
-    if (!haveCells) {
+    if (!found.cells) {
         cellsAt_ = dimensionsAt_;
     }
-    sharedStringCellsAtLoad_ = SharedStringCells();
 }
 
 void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole)
 {
-    if (row.parsed) {
-        // A row whose records were not side by side is held as cells.
-        if (FollowsCell(type) && !row.cells.empty()) {
-            Cell& last = row.cells.back();
-            if (last.trailingLength == 0) {
-                last.trailing = static_cast<std::uint32_t>(store_.size());
-            }
-            store_.insert(store_.end(), whole.begin(), whole.end());
-            last.trailingLength += static_cast<std::uint32_t>(whole.size());
-        } else if (!FollowsCell(type)) {
-            ReadCellRecord(row, type, whole.subspan(4));
-        }
-        return;
+    // Records of other rows may come in between: the row is then held in
+    // several pieces, still as read, and written back piece after piece.
+    Piece& tail = row.laterPieces.empty() ? row.raw : row.laterPieces.back();
+    if (tail.length == 0) {
+        tail.offset = static_cast<std::uint32_t>(offset);
+    } else if (tail.offset + tail.length != offset) {
+        row.laterPieces.push_back(Piece{static_cast<std::uint32_t>(offset), 0});
     }
-    if (row.rawLength > 0 && row.raw + row.rawLength != offset) {
-        // Another row's records came in between: take this row apart.
-        Parse(row);
-        AddRawRecord(row, offset, type, whole);
-        return;
-    }
-    if (row.rawLength == 0) {
-        row.raw = static_cast<std::uint32_t>(offset);
-    }
-    row.rawLength += static_cast<std::uint32_t>(whole.size());
+    (row.laterPieces.empty() ? row.raw : row.laterPieces.back()).length += static_cast<std::uint32_t>(whole.size());
     if (FollowsCell(type)) {
         return;
     }
@@ -235,25 +266,26 @@ void Sheet::Parse(Row& row)
         return;
     }
     row.parsed = true;
-    const std::span<const std::uint8_t> records = RawRecords(row);
-    row.rawLength = 0;
-    std::size_t pos = 0;
     Cell* last = nullptr;
-    while (pos + 4 <= records.size()) {
-        const std::uint16_t type = ReadU16(records, pos);
-        const std::uint16_t length = ReadU16(records, pos + 2);
+    ForEachRawRecord(row, [&](std::uint16_t type, std::span<const std::uint8_t> whole) {
         if (FollowsCell(type) && last != nullptr) {
-            if (last->trailingLength == 0) {
-                last->trailing = static_cast<std::uint32_t>(store_.size());
-            }
-            store_.insert(store_.end(), records.begin() + static_cast<std::ptrdiff_t>(pos),
-                          records.begin() + static_cast<std::ptrdiff_t>(pos + 4 + length));
-            last->trailingLength += 4u + length;
+            AppendTrailing(*last, whole);
         } else if (!FollowsCell(type)) {
-            last = ReadCellRecord(row, type, records.subspan(pos + 4, length));
+            last = ReadCellRecord(row, type, whole.subspan(4));
         }
-        pos += 4u + length;
+        return true;
+    });
+    row.raw = Piece{};
+    row.laterPieces.clear();
+}
+
+void Sheet::AppendTrailing(Cell& cell, std::span<const std::uint8_t> whole)
+{
+    if (cell.trailingLength == 0) {
+        cell.trailing = static_cast<std::uint32_t>(store_.size());
     }
+    store_.insert(store_.end(), whole.begin(), whole.end());
+    cell.trailingLength += static_cast<std::uint32_t>(whole.size());
 }
 
 Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> data)
@@ -291,22 +323,22 @@ Bytes Sheet::NewSheetStream()
 {
     std::vector<Record> records;
     records.push_back(MakeRecord(kBof, {kBiff8Version, kBofWorksheet, 0x0DBB, 0x07CC, 0x0041, 0x0000, 0x0006, 0x0000}));
-    records.push_back(MakeRecord(0x000D, {1}));       // CALCMODE: automatic
-    records.push_back(MakeRecord(0x000C, {100}));     // CALCCOUNT
-    records.push_back(MakeRecord(0x000F, {1}));       // REFMODE: A1
-    records.push_back(MakeRecord(0x0011, {0}));       // ITERATION: off
-    Record delta{0x0010, {}};                         // DELTA
+    records.push_back(MakeRecord(kCalcMode, {1}));  // automatic
+    records.push_back(MakeRecord(kCalcCount, {100}));
+    records.push_back(MakeRecord(kRefMode, {1}));  // A1
+    records.push_back(MakeRecord(kIteration, {0}));  // off
+    Record delta{kDelta, {}};
     PutF64(delta.data, 0.001);
     records.push_back(std::move(delta));
-    records.push_back(MakeRecord(0x005F, {1}));       // SAVERECALC
-    records.push_back(MakeRecord(0x002A, {0}));       // PRINTHEADERS
-    records.push_back(MakeRecord(0x002B, {0}));       // PRINTGRIDLINES
-    records.push_back(MakeRecord(0x0082, {1}));       // GRIDSET
-    records.push_back(MakeRecord(0x0080, {0, 0, 0, 0}));  // GUTS
-    records.push_back(MakeRecord(0x0225, {0, 0x00FF}));   // DEFAULTROWHEIGHT: 12.75 pt
-    records.push_back(MakeRecord(0x0081, {0x04C1}));      // WSBOOL
-    records.push_back(MakeRecord(0x0083, {0}));           // HCENTER
-    records.push_back(MakeRecord(0x0084, {0}));           // VCENTER
+    records.push_back(MakeRecord(kSaveRecalc, {1}));
+    records.push_back(MakeRecord(kPrintHeaders, {0}));
+    records.push_back(MakeRecord(kPrintGridlines, {0}));
+    records.push_back(MakeRecord(kGridSet, {1}));
+    records.push_back(MakeRecord(kGuts, {0, 0, 0, 0}));
+    records.push_back(MakeRecord(kDefaultRowHeight, {0, 0x00FF}));  // 12.75 pt
+    records.push_back(MakeRecord(kWsBool, {0x04C1}));
+    records.push_back(MakeRecord(kHCenter, {0}));
+    records.push_back(MakeRecord(kVCenter, {0}));
     records.push_back(MakeRecord(kDefColWidth, {8}));
     // DIMENSIONS and the cells go here.
     records.push_back(MakeRecord(kWindow2, {0x06B6, 0, 0, 0x0040, 0, 0, 0, 0, 0}));
@@ -323,9 +355,34 @@ std::span<const std::uint8_t> Sheet::Stored(std::uint32_t offset, std::uint32_t 
     return std::span<const std::uint8_t>(store_).subspan(offset, length);
 }
 
-std::span<const std::uint8_t> Sheet::RawRecords(const Row& row) const
+std::span<const std::uint8_t> Sheet::PieceBytes(Piece piece) const
 {
-    return substream_.subspan(row.raw, row.rawLength);
+    return substream_.subspan(piece.offset, piece.length);
+}
+
+template <typename Visit>
+void Sheet::ForEachRawRecord(const Row& row, Visit visit) const
+{
+    const auto walk = [&](Piece piece) {
+        const std::span<const std::uint8_t> records = PieceBytes(piece);
+        for (std::size_t pos = 0; pos + 4 <= records.size();) {
+            const std::uint16_t type = ReadU16(records, pos);
+            const std::uint16_t length = ReadU16(records, pos + 2);
+            if (!visit(type, records.subspan(pos, 4u + length))) {
+                return false;
+            }
+            pos += 4u + length;
+        }
+        return true;
+    };
+    if (!walk(row.raw)) {
+        return;
+    }
+    for (const Piece piece : row.laterPieces) {
+        if (!walk(piece)) {
+            return;
+        }
+    }
 }
 
 Sheet::Row& Sheet::TouchRow(int row)
@@ -338,8 +395,7 @@ Sheet::Row& Sheet::TouchRow(int row)
 Sheet::Cell& Sheet::PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value)
 {
     std::vector<Cell>& cells = row.cells;
-    const auto at = std::lower_bound(cells.begin(), cells.end(), column,
-                                     [](const Cell& cell, int col) { return cell.column < col; });
+    const auto at = FindCell(cells, column);
     Cell fresh;
     fresh.column = static_cast<std::uint16_t>(column);
     fresh.type = type;
@@ -382,15 +438,14 @@ bool Sheet::SetCellFormat(int row, int column, const Format* format)
         return false;
     }
     Row& touched = TouchRow(row);
-    auto at = std::lower_bound(touched.cells.begin(), touched.cells.end(), column,
-                               [](const Cell& cell, int col) { return cell.column < col; });
+    const auto at = FindCell(touched.cells, column);
     // A format on an empty cell makes it a blank cell that carries the format.
     Cell& cell = at != touched.cells.end() && at->column == column ? *at : PutCell(touched, column, kBlank, {});
     cell.format = format;
     return true;
 }
 
-std::optional<Sheet::CellValue> Sheet::FindCell(int row, int column) const
+std::optional<Sheet::CellValue> Sheet::CellAt(int row, int column) const
 {
     const auto found = rows_.find(static_cast<std::uint32_t>(row));
     if (found == rows_.end()) {
@@ -398,45 +453,44 @@ std::optional<Sheet::CellValue> Sheet::FindCell(int row, int column) const
     }
     const Row& held = found->second;
     if (held.parsed) {
-        const auto at = std::lower_bound(held.cells.begin(), held.cells.end(), column,
-                                         [](const Cell& cell, int col) { return cell.column < col; });
+        const auto at = FindCell(held.cells, column);
         if (at == held.cells.end() || at->column != column) {
             return std::nullopt;
         }
         return CellValue{at->type, Stored(at->value, at->valueLength)};
     }
     // An untouched row is read where it lies, without taking it apart.
-    const std::span<const std::uint8_t> records = RawRecords(held);
-    for (std::size_t pos = 0; pos + 4 <= records.size();) {
-        const std::uint16_t type = ReadU16(records, pos);
-        const std::uint16_t length = ReadU16(records, pos + 2);
-        const std::span<const std::uint8_t> data = records.subspan(pos + 4, length);
-        pos += 4u + length;
+    std::optional<CellValue> cell;
+    ForEachRawRecord(held, [&](std::uint16_t type, std::span<const std::uint8_t> whole) {
+        const std::span<const std::uint8_t> data = whole.subspan(4);
         if (FollowsCell(type) || data.size() < 6) {
-            continue;
+            return true;
         }
         const int first = ReadU16(data, 2);
         if (type == kMulRk) {
             const int last = ReadU16(data, data.size() - 2);
             if (column >= first && column <= last) {
-                return CellValue{kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4)};
+                cell = CellValue{kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4)};
+                return false;
             }
         } else if (first == column && type != kMulBlank) {
-            return CellValue{type, data.subspan(6)};
+            cell = CellValue{type, data.subspan(6)};
+            return false;
         }
-    }
-    return std::nullopt;
+        return true;
+    });
+    return cell;
 }
 
 double Sheet::ReadNumber(int row, int column) const
 {
-    const std::optional<CellValue> cell = FindCell(row, column);
+    const std::optional<CellValue> cell = CellAt(row, column);
     return cell ? NumberIn(cell->type, cell->value) : 0.0;
 }
 
 std::string Sheet::ReadText(int row, int column) const
 {
-    const std::optional<CellValue> cell = FindCell(row, column);
+    const std::optional<CellValue> cell = CellAt(row, column);
     if (!cell) {
         return {};
     }
@@ -454,10 +508,10 @@ int Sheet::FirstFreeRow() const
 {
     for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
         if (row->second.HasCells()) {
-            return static_cast<int>(row->first) + 1;
+            return std::max(static_cast<int>(row->first) + 1, mergedEnd_);
         }
     }
-    return 0;
+    return mergedEnd_;
 }
 
 void Sheet::CollectFormats(std::set<const Format*>& used) const
@@ -486,8 +540,100 @@ std::uint32_t Sheet::SharedStringCells() const
     return count;
 }
 
-void Sheet::WriteCells(Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf,
-                       std::vector<std::uint32_t>& dbCellPositions) const
+void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap::const_iterator end) const
+{
+    for (auto row = begin; row != end; ++row) {
+        // A row the program has not touched keeps its ROW record as it came,
+        // column extents included.
+        if (!row->second.parsed && row->second.record.size() >= 16) {
+            AppendRecord(stream, kRow, row->second.record);
+            continue;
+        }
+        Bytes record = row->second.record;
+        if (record.size() < 16) {
+            // A row without its own ROW record: default height, no format.
+            record.clear();
+            PutU16(record, static_cast<std::uint16_t>(row->first));
+            PutU16(record, 0);
+            PutU16(record, 0);
+            PutU16(record, 0x00FF);
+            PutU16(record, 0);
+            PutU16(record, 0);
+            PutU32(record, 0x000F0100);
+        }
+        if (row->second.HasCells()) {
+            SetU16(record, 2, row->second.FirstColumn());
+            SetU16(record, 4, row->second.EndColumn());
+        }
+        AppendRecord(stream, kRow, record);
+    }
+}
+
+// How many cells from `i` on go out as one MULRK or MULBLANK: RK or blank
+// cells side by side, with no records of their own after them.
+std::size_t Sheet::RunLength(const std::vector<Cell>& cells, std::size_t i)
+{
+    const Cell& cell = cells[i];
+    const std::uint32_t plainLength = cell.type == kRk ? 4 : 0;
+    std::size_t run = 1;
+    if ((cell.type == kRk || cell.type == kBlank) && cell.valueLength == plainLength && cell.trailingLength == 0) {
+        while (i + run < cells.size() && cells[i + run].type == cell.type && cells[i + run].column == cell.column + run &&
+               cells[i + run].trailingLength == 0 && cells[i + run].valueLength == plainLength) {
+            ++run;
+        }
+    }
+    return run;
+}
+
+void Sheet::WriteCellRun(Bytes& stream, std::uint16_t rowIndex, std::span<const Cell> run, const XfOf& xfOf) const
+{
+    const auto xf = [&xfOf](const Cell& cell) { return cell.format != nullptr ? xfOf(cell.format) : cell.xf; };
+    const Cell& first = run.front();
+    if (run.size() == 1) {
+        const std::span<const std::uint8_t> value = Stored(first.value, first.valueLength);
+        PutU16(stream, first.type);
+        PutU16(stream, static_cast<std::uint16_t>(6 + value.size()));
+        PutU16(stream, rowIndex);
+        PutU16(stream, first.column);
+        PutU16(stream, xf(first));
+        stream.insert(stream.end(), value.begin(), value.end());
+        const std::span<const std::uint8_t> trailing = Stored(first.trailing, first.trailingLength);
+        stream.insert(stream.end(), trailing.begin(), trailing.end());
+        return;
+    }
+    const std::size_t each = first.type == kRk ? 6 : 2;
+    PutU16(stream, first.type == kRk ? kMulRk : kMulBlank);
+    PutU16(stream, static_cast<std::uint16_t>(6 + run.size() * each));
+    PutU16(stream, rowIndex);
+    PutU16(stream, first.column);
+    for (const Cell& cell : run) {
+        PutU16(stream, xf(cell));
+        const std::span<const std::uint8_t> value = Stored(cell.value, cell.valueLength);
+        stream.insert(stream.end(), value.begin(), value.end());
+    }
+    PutU16(stream, run.back().column);
+}
+
+void Sheet::WriteRowCells(Bytes& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const
+{
+    if (!row.parsed) {
+        const std::span<const std::uint8_t> first = PieceBytes(row.raw);
+        stream.insert(stream.end(), first.begin(), first.end());
+        for (const Piece piece : row.laterPieces) {
+            const std::span<const std::uint8_t> later = PieceBytes(piece);
+            stream.insert(stream.end(), later.begin(), later.end());
+        }
+        return;
+    }
+    const std::vector<Cell>& cells = row.cells;
+    for (std::size_t i = 0; i < cells.size();) {
+        const std::size_t run = RunLength(cells, i);
+        WriteCellRun(stream, static_cast<std::uint16_t>(index), std::span<const Cell>(cells).subspan(i, run), xfOf);
+        i += run;
+    }
+}
+
+void Sheet::WriteCells(Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const
 {
     auto begin = rows_.begin();
     while (begin != rows_.end()) {
@@ -497,93 +643,50 @@ void Sheet::WriteCells(Bytes& stream, const std::function<std::uint16_t(const Fo
             ++end;
         }
         const std::size_t firstRowRecord = stream.size();
-        for (auto row = begin; row != end; ++row) {
-            Bytes record = row->second.record;
-            if (record.size() < 16) {
-                // A row without its own ROW record: default height, no format.
-                record.clear();
-                PutU16(record, static_cast<std::uint16_t>(row->first));
-                PutU16(record, 0);
-                PutU16(record, 0);
-                PutU16(record, 0x00FF);
-                PutU16(record, 0);
-                PutU16(record, 0);
-                PutU32(record, 0x000F0100);
-            }
-            if (row->second.HasCells()) {
-                SetU16(record, 2, row->second.FirstColumn());
-                SetU16(record, 4, row->second.EndColumn());
-            }
-            AppendRecord(stream, kRow, record);
-        }
+        WriteRowRecords(stream, begin, end);
         std::vector<std::size_t> firstCells;
         for (auto row = begin; row != end; ++row) {
             firstCells.push_back(stream.size());
-            if (!row->second.parsed) {
-                const std::span<const std::uint8_t> raw = RawRecords(row->second);
-                stream.insert(stream.end(), raw.begin(), raw.end());
-                continue;
-            }
-            const std::vector<Cell>& cells = row->second.cells;
-            const auto rowIndex = static_cast<std::uint16_t>(row->first);
-            for (std::size_t i = 0; i < cells.size();) {
-                const Cell& cell = cells[i];
-                const std::uint16_t xf = cell.format != nullptr ? xfOf(cell.format) : cell.xf;
-                // Runs of RK or blank cells side by side go out as one MULRK or MULBLANK.
-                std::size_t run = 1;
-                const std::uint32_t plainLength = cell.type == kRk ? 4 : 0;
-                if ((cell.type == kRk || cell.type == kBlank) && cell.valueLength == plainLength && cell.trailingLength == 0) {
-                    while (i + run < cells.size() && cells[i + run].type == cell.type &&
-                           cells[i + run].column == cell.column + run && cells[i + run].trailingLength == 0 &&
-                           cells[i + run].valueLength == plainLength) {
-                        ++run;
-                    }
-                }
-                if (run == 1) {
-                    const std::span<const std::uint8_t> value = Stored(cell.value, cell.valueLength);
-                    PutU16(stream, cell.type);
-                    PutU16(stream, static_cast<std::uint16_t>(6 + value.size()));
-                    PutU16(stream, rowIndex);
-                    PutU16(stream, cell.column);
-                    PutU16(stream, xf);
-                    stream.insert(stream.end(), value.begin(), value.end());
-                    const std::span<const std::uint8_t> trailing = Stored(cell.trailing, cell.trailingLength);
-                    stream.insert(stream.end(), trailing.begin(), trailing.end());
-                } else {
-                    const std::size_t each = cell.type == kRk ? 6 : 2;
-                    PutU16(stream, cell.type == kRk ? kMulRk : kMulBlank);
-                    PutU16(stream, static_cast<std::uint16_t>(6 + run * each));
-                    PutU16(stream, rowIndex);
-                    PutU16(stream, cell.column);
-                    for (std::size_t k = i; k < i + run; ++k) {
-                        PutU16(stream, cells[k].format != nullptr ? xfOf(cells[k].format) : cells[k].xf);
-                        const std::span<const std::uint8_t> value = Stored(cells[k].value, cells[k].valueLength);
-                        stream.insert(stream.end(), value.begin(), value.end());
-                    }
-                    PutU16(stream, cells[i + run - 1].column);
-                }
-                i += run;
-            }
-        }
-        Bytes dbCell;
-        PutU32(dbCell, static_cast<std::uint32_t>(stream.size() - firstRowRecord));
-        std::size_t previous = firstRowRecord + kRowRecordSize;
-        for (const std::size_t position : firstCells) {
-            PutU16(dbCell, static_cast<std::uint16_t>(position - previous));
-            previous = position;
+            WriteRowCells(stream, row->first, row->second, xfOf);
         }
         dbCellPositions.push_back(static_cast<std::uint32_t>(stream.size()));
-        AppendRecord(stream, kDbCell, dbCell);
+        WriteDbCell(stream, firstRowRecord, firstCells);
         begin = end;
     }
 }
 
-void Sheet::Write(Bytes& stream, const std::function<std::uint16_t(const Format*)>& xfOf) const
+std::size_t Sheet::BlockCount() const
+{
+    std::size_t blocks = 0;
+    std::uint32_t previousBlock = 0xFFFFFFFF;
+    for (const auto& [index, row] : rows_) {
+        if (index / kRowsPerBlock != previousBlock) {
+            ++blocks;
+            previousBlock = index / kRowsPerBlock;
+        }
+    }
+    return blocks;
+}
+
+// INDEX with room for one DBCELL position a block; Write fills them in.
+void Sheet::WriteIndex(Bytes& stream) const
+{
+    Bytes index;
+    PutU32(index, 0);
+    PutU32(index, rows_.empty() ? 0 : rows_.begin()->first);
+    PutU32(index, rows_.empty() ? 0 : rows_.rbegin()->first + 1);
+    PutU32(index, 0);
+    index.resize(index.size() + 4 * BlockCount(), 0);
+    AppendRecord(stream, kIndex, index);
+}
+
+// DIMENSIONS: the rows and columns that hold cells, each end one past the last.
+void Sheet::WriteDimensions(Bytes& stream) const
 {
     std::uint32_t firstRow = 0;
-    std::uint32_t lastRow = 0;  // one past
+    std::uint32_t lastRow = 0;
     std::uint16_t firstColumn = 0xFFFF;
-    std::uint16_t lastColumn = 0;  // one past
+    std::uint16_t lastColumn = 0;
     for (const auto& [index, row] : rows_) {
         if (!row.HasCells()) {
             continue;
@@ -598,37 +701,27 @@ void Sheet::Write(Bytes& stream, const std::function<std::uint16_t(const Format*
     if (lastRow == 0) {
         firstColumn = 0;
     }
-    std::size_t blocks = 0;
-    std::uint32_t previousBlock = 0xFFFFFFFF;
-    for (const auto& [index, row] : rows_) {
-        if (index / kRowsPerBlock != previousBlock) {
-            ++blocks;
-            previousBlock = index / kRowsPerBlock;
-        }
-    }
+    Bytes dimensions;
+    PutU32(dimensions, firstRow);
+    PutU32(dimensions, lastRow);
+    PutU16(dimensions, firstColumn);
+    PutU16(dimensions, lastColumn);
+    PutU16(dimensions, 0);
+    AppendRecord(stream, kDimensions, dimensions);
+}
 
+void Sheet::Write(Bytes& stream, const XfOf& xfOf) const
+{
     std::size_t indexPosition = 0;
     std::uint32_t defColWidthPosition = 0;
     std::vector<std::uint32_t> dbCellPositions;
     for (std::size_t i = 0; i <= records_.size(); ++i) {
         if (i == indexAt_) {
             indexPosition = stream.size();
-            Bytes index;
-            PutU32(index, 0);
-            PutU32(index, rows_.empty() ? 0 : rows_.begin()->first);
-            PutU32(index, rows_.empty() ? 0 : rows_.rbegin()->first + 1);
-            PutU32(index, 0);
-            index.resize(index.size() + 4 * blocks, 0);
-            AppendRecord(stream, kIndex, index);
+            WriteIndex(stream);
         }
         if (i == dimensionsAt_) {
-            Bytes dimensions;
-            PutU32(dimensions, firstRow);
-            PutU32(dimensions, lastRow);
-            PutU16(dimensions, firstColumn);
-            PutU16(dimensions, lastColumn);
-            PutU16(dimensions, 0);
-            AppendRecord(stream, kDimensions, dimensions);
+            WriteDimensions(stream);
         }
         if (i == cellsAt_) {
             WriteCells(stream, xfOf, dbCellPositions);

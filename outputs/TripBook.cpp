@@ -2,6 +2,7 @@
 
 #include "outputs/Refuelling.h"
 #include "outputs/TripBookColumns.h"
+#include "outputs/TripCount.h"
 #include "outputs/Workbook.h"
 #include "records/RunError.h"
 
@@ -110,8 +111,8 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 
     const int row = sheet->FirstFreeRow();
     if (static_cast<std::size_t>(Sheet::kRowCount - row) < tripCount) {
-        throw RunError("Do sešitu \"" + workbookPath + "\" se nevejde " + std::to_string(tripCount) +
-                       " jízd: první list má nejvýše " + std::to_string(Sheet::kRowCount) +
+        throw RunError("Do sešitu \"" + workbookPath + "\" se nevejde " + TripCount(tripCount) +
+                       ": první list má nejvýše " + std::to_string(Sheet::kRowCount) +
                        " řádků. Zvolte nový sešit.");
     }
     opened.sheet = sheet;

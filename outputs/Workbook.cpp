@@ -19,7 +19,29 @@ using namespace biff;
 
 namespace {
 
-constexpr std::uint16_t kChartSheetType = 0x02;
+constexpr std::uint8_t kWorksheetOrDialog = 0x00;  // the sheet type in BOUNDSHEET
+constexpr std::uint8_t kWsBoolDialog = 0x10;        // WSBOOL's first byte: a dialog sheet
+
+// A worksheet holds cells: not a chart, macro or dialog sheet (a dialog sheet
+// has a worksheet's BOF and says what it is in its WSBOOL record).
+bool IsWorksheet(std::span<const std::uint8_t> substream, std::uint8_t boundSheetType)
+{
+    if (boundSheetType != kWorksheetOrDialog || substream.size() < 8 || ReadU16(substream, 6) != kBofWorksheet) {
+        return false;
+    }
+    int depth = 0;
+    for (std::size_t pos = 0; pos + 4 <= substream.size();) {
+        const std::uint16_t type = ReadU16(substream, pos);
+        const std::uint16_t length = ReadU16(substream, pos + 2);
+        depth += type == kBof ? 1 : 0;
+        depth -= type == kEof ? 1 : 0;
+        if (depth == 1 && type == kWsBool && length >= 1 && pos + 5 <= substream.size()) {
+            return (substream[pos + 4] & kWsBoolDialog) == 0;
+        }
+        pos += 4u + length;
+    }
+    return true;
+}
 
 std::string Unreadable(const std::string& path, const std::string& reason)
 {
@@ -134,6 +156,7 @@ void Workbook::ReadStream(Bytes stream)
             SheetEntry entry;
             entry.rawOffset = ReadU32(record.data, 0);
             entry.rawLength = SubstreamLength(stream, entry.rawOffset);
+            entry.type = record.data.size() >= 6 ? record.data[5] : kWorksheetOrDialog;
             sheets.push_back(std::move(entry));
             break;
         }
@@ -174,7 +197,7 @@ Sheet* Workbook::InsertSheet(int position, const std::string& name)
     auto at = std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kBoundSheet; }).base();
     if (at == globals_.begin()) {
         at = std::find_if(globals_.begin(), globals_.end(), [](const Record& r) {
-            return r.type == 0x008C || r.type == 0x01AE || r.type == 0x0017 || r.type == 0x0018 || r.type == kSst ||
+            return r.type == kCountry || r.type == kSupBook || r.type == kExternSheet || r.type == kName || r.type == kSst ||
                    r.type == kEof;
         });
     }
@@ -194,8 +217,7 @@ Sheet* Workbook::GetSheet(int position)
     SheetEntry& entry = sheets_[static_cast<std::size_t>(position)];
     if (!entry.sheet) {
         const std::span<const std::uint8_t> raw = Raw(entry);
-        const bool worksheet = raw.size() >= 8 && ReadU16(raw, 6) == kBofWorksheet;
-        if (!worksheet) {
+        if (!IsWorksheet(raw, entry.type)) {
             return nullptr;
         }
         try {

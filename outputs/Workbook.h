@@ -38,7 +38,7 @@ public:
     // sheets by position. Gives nullptr for another position.
     Sheet* InsertSheet(int position, const std::string& name);
     // The worksheet at `position`; nullptr when there is none there (or it is a
-    // chart sheet, which holds no cells).
+    // chart, macro or dialog sheet, which holds no trip rows).
     Sheet* GetSheet(int position);
     int SheetCount() const { return static_cast<int>(sheets_.size()); }
 
@@ -49,6 +49,7 @@ private:
         std::unique_ptr<Sheet> sheet;  // once the sheet has been asked for
         std::size_t rawOffset = 0;     // the substream as it came, in the loaded stream
         std::size_t rawLength = 0;
+        std::uint8_t type = 0;         // the sheet type BOUNDSHEET gives
         biff::Bytes fresh;             // the substream of a sheet the program added
     };
 

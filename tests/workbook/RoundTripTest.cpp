@@ -159,9 +159,10 @@ TEST(RoundTrip, StreamsBesideTheWorkbookAreCarriedOver)
     TripList first{Trip(40, 30, 100, 120.5, 20)};
     WriteTripBook(first, path);
     biff::CompoundFile file = biff::ReadCompoundFile(path);
-    file.others.push_back({"\005SummaryInformation", false, biff::Bytes(300, 0x5A), {}});
-    file.others.push_back({"_VBA_PROJECT_CUR", true, {}, {{"VBA", true, {}, {{"dir", false, biff::Bytes(5000, 0x17), {}}}}}});
-    file.classId = {0x20, 0x08, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    file.others.push_back({"\005SummaryInformation", false, biff::Bytes(300, 0x5A), {}, {}});
+    file.others.push_back(
+        {"_VBA_PROJECT_CUR", true, {}, {{"VBA", true, {}, {{"dir", false, biff::Bytes(5000, 0x17), {}, {}}}, {}}}, {}});
+    file.root.classId = {0x20, 0x08, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
     {
         std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "w+b"), std::fclose);
         biff::WriteCompoundFile(file, out.get());
@@ -180,7 +181,7 @@ TEST(RoundTrip, StreamsBesideTheWorkbookAreCarriedOver)
     ASSERT_NE(named("_VBA_PROJECT_CUR"), after.others.end());
     ASSERT_EQ(named("_VBA_PROJECT_CUR")->children.size(), 1u);
     EXPECT_EQ(named("_VBA_PROJECT_CUR")->children[0].children.at(0).data, biff::Bytes(5000, 0x17));
-    EXPECT_EQ(after.classId, file.classId);
+    EXPECT_EQ(after.root.classId, file.root.classId);
     EXPECT_EQ(ReadWithXlrd(path).Number(0, 2, kI), 120.5);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace jizdomat::test {
@@ -100,6 +101,51 @@ TEST(Ssconvert, TouchedRowKeepsItsNumbersThroughMulRk)
     EXPECT_EQ(facts.Cell(0, 0, 0)->patternColour, 31);
     EXPECT_EQ(ReadWithSsconvert(path)[0][0][8], "1100.5");
 }
+
+// Foreign containers and sheets (see ForeignBookTest.cpp): Gnumeric reads the
+// appended trip row where it belongs, with the rows above as they were.
+struct ForeignCase {
+    const char* fixture;
+    const char* arg;
+    std::size_t tripRow;
+    double tripJ;  // the odometer the trip ends with: J above (0 when empty) plus 12.5
+};
+
+class SsconvertForeign : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(SsconvertForeign, ReadsTheAppendedRowBelowTheRowsAsTheyWere)
+{
+    ScratchFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    RunCommand(std::string("/usr/bin/python3 ") + Quote(JM_CFB_FIXTURES) + " " + GetParam().fixture + " " +
+               Quote(path) + " " + GetParam().arg);
+    const auto before = ReadWithSsconvert(path).at(0);
+    TripList trips{Trip(40, 30, 0, 0, 12.5)};
+    WriteTripBook(trips, path);
+
+    const auto rows = ReadWithSsconvert(path).at(0);
+    ASSERT_EQ(rows.size(), GetParam().tripRow + 1);
+    for (std::size_t row = 0; row < before.size(); ++row) {
+        for (std::size_t column = 0; column < before[row].size(); ++column) {
+            EXPECT_EQ(rows[row].at(column), before[row][column]) << "row " << row << " column " << column;
+        }
+    }
+    EXPECT_EQ(rows[GetParam().tripRow][0], "15-12-2026");
+    EXPECT_EQ(Number(rows[GetParam().tripRow][9]), GetParam().tripJ);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SsconvertForeign,
+                         ::testing::Values(ForeignCase{"embedded-object", "", 10, 1021.5},
+                                           ForeignCase{"stream-named", "Book", 10, 1021.5},
+                                           ForeignCase{"stream-named", "BOOK", 10, 1021.5},
+                                           ForeignCase{"dual-format", "", 10, 1021.5},
+                                           ForeignCase{"untouched-rows", "", 10, 1021.5},
+                                           ForeignCase{"merged-below", "", 26, 12.5}),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.fixture) + info.param.arg;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace jizdomat::test
