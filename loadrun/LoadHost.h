@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "geocoding/PlaceLookup.h"
 #include "records/DiscoveryHost.h"
 
 namespace jizdomat {
@@ -24,6 +25,8 @@ public:
     // Asked between the steps of a run (each file, each lookup, before the
     // save): true stops the run, and the trip book stays as it was.
     virtual bool StopRequested() { return false; }
+    // Where the run's addresses came from, once the lookups are over.
+    virtual void ReportPlaceCounts(const PlaceCounts& counts) { (void)counts; }
 };
 
 }  // namespace jizdomat

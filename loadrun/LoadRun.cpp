@@ -38,9 +38,14 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         AnalyseTrip(trip, state, settings.bAdjustTime);
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
-    LookUpPlaces(trips, settings.server, settings.servers, [&host](int n, int of) {
-        host.ReportProgress(LoadHost::Stage::Lookup, n, of);
-    });
+    PlaceLookupOptions places;
+    places.strCachePath = settings.strPlaceCachePath;
+    places.strNamedPlacesPath = settings.strNamedPlacesPath;
+    places.dReuseMeters = settings.dPlaceReuseMeters;
+    places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
+    places.stopRequested = [&host] { return host.StopRequested(); };
+    places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
+    host.ReportPlaceCounts(LookUpPlaces(trips, settings.server, settings.servers, places));
     StopIfRequested(host);
     WriteTripBook(trips, settings.strXlsPath);
 }

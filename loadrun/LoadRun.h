@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geocoding/NominatimServers.h"
+#include "geocoding/PlaceLookup.h"
 #include "loadrun/LoadHost.h"
 
 namespace jizdomat {
@@ -15,6 +16,9 @@ struct LoadSettings {
     NominatimServer server = NominatimServer::OpenStreetMap;
     bool bAdjustTime = true;  // GPS time shifted to Central European time
     NominatimServers servers;
+    std::string strPlaceCachePath;   // the place cache; empty: not used
+    std::string strNamedPlacesPath;  // the named places; empty: none
+    double dPlaceReuseMeters = kDefaultPlaceReuseMeters;
 };
 
 enum class LoadOutcome {

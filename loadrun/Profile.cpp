@@ -1,6 +1,9 @@
 #include "loadrun/Profile.h"
 
 #include <QSettings>
+#include <cmath>
+
+#include "geocoding/PlaceLookup.h"
 
 namespace jizdomat {
 
@@ -10,6 +13,7 @@ const QString kSection = QStringLiteral("JizdomatMini");
 const QString kLastXlsFile = QStringLiteral("LastXLSFile");
 const QString kOsmUrl = QStringLiteral("NominatimOsmUrl");
 const QString kMapQuestUrl = QStringLiteral("NominatimMapQuestUrl");
+const QString kPlaceReuseMeters = QStringLiteral("PlaceReuseMeters");
 
 QString Key(const QString& name) { return kSection + '/' + name; }
 
@@ -41,6 +45,14 @@ NominatimServers ReadNominatimServers(const QString& application)
     ReadIfSet(settings, kOsmUrl, servers.strOsmBaseUrl);
     ReadIfSet(settings, kMapQuestUrl, servers.strMapQuestBaseUrl);
     return servers;
+}
+
+double ReadPlaceReuseMeters(const QString& application)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    bool ok = false;
+    const double meters = settings.value(Key(kPlaceReuseMeters)).toDouble(&ok);
+    return ok && std::isfinite(meters) && meters >= 0 ? meters : kDefaultPlaceReuseMeters;
 }
 
 }  // namespace jizdomat

@@ -8,9 +8,11 @@ Usage: test_load_run.py PATH/TO/jizdomat
 import functools
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import xlrd
@@ -26,15 +28,15 @@ def nmea(body):
 
 
 def record_file(path, date, start_seconds, fixes=12, fuel=(40.0, 38.0), odometer=(1000.0, 1010.0),
-                bad_date=None):
-    """A record file of one drive: a fix and a CAN sentence each second."""
+                bad_date=None, lon="01636.5000"):
+    """A record file of one drive: a fix and a CAN sentence each second, northwards along `lon`."""
     lines = ["garbage before the first entry"]
     for i in range(fixes):
         t = start_seconds + i
         hhmmss = "%02d%02d%02d" % (t // 3600, t // 60 % 60, t % 60)
         lat = "4911.%04d" % (1000 + 10 * i)
         stamp = bad_date if (bad_date and i == fixes - 1) else date
-        rmc = nmea("GPRMC,%s,A,%s,N,01636.5000,E,20.0,90.0,%s,,,A" % (hhmmss, lat, stamp))
+        rmc = nmea("GPRMC,%s,A,%s,N,%s,E,20.0,90.0,%s,,,A" % (hhmmss, lat, lon, stamp))
         lines.append("I/CanLogger( 812): %s" % rmc)
         share = i / (fixes - 1)
         can = "$PCAN,C,GET,R1500,S%.1f,T%.1f,L%.1f,*" % (
@@ -56,7 +58,8 @@ class LoadRunTest(unittest.TestCase):
             stdout=subprocess.PIPE, text=True)
         self.port = int(self.server.stdout.readline())
         self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
-                        TMPDIR=os.path.join(self.dir, "tmp"))
+                        XDG_CACHE_HOME=os.path.join(self.dir, "cache"),
+                        XDG_DATA_HOME=os.path.join(self.dir, "data"), TMPDIR=os.path.join(self.dir, "tmp"))
         os.mkdir(self.env["TMPDIR"])
 
     def tearDown(self):
@@ -65,11 +68,13 @@ class LoadRunTest(unittest.TestCase):
         self.server.stdout.close()
         shutil.rmtree(self.dir)
 
-    def load(self, *extra, folder=None):
-        return subprocess.run(
-            [JIZDOMAT, "load", folder or self.records, "--workbook", self.workbook,
-             "--nominatim-url", "http://127.0.0.1:%d/" % self.port, *extra],
-            capture_output=True, text=True, env=self.env, timeout=120)
+    def command(self, *extra, folder=None, port=None):
+        return [JIZDOMAT, "load", folder or self.records, "--workbook", self.workbook,
+                "--nominatim-url", "http://127.0.0.1:%d/" % (port or self.port), *extra]
+
+    def load(self, *extra, folder=None, port=None):
+        return subprocess.run(self.command(*extra, folder=folder, port=port),
+                              capture_output=True, text=True, env=self.env, timeout=120)
 
     def rows(self):
         sheet = xlrd.open_workbook(self.workbook).sheet_by_index(0)
@@ -92,10 +97,77 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(rows[1][0:2], ["15-07-2013", "08:00:00"])  # 06:00 UTC in summer
         self.assertTrue(rows[1][2].startswith("Náměstí Svobody 49.18"), rows[1][2])
         self.assertEqual(rows[1][14], self.records)
-        # b arrives with 44, a leaves with 40: no refuelling; the lookups go departure, arrival per trip.
+        # The three trips start and end 20 m apart at the same place: the server is
+        # asked for the first departure, the cache gives the other five.
+        self.assertEqual(self.requests(), 1)
+        self.assertIn("Addresses: 0 from named places, 5 from the cache, 1 from the server, 0 failed.",
+                      result.stderr.splitlines())
+
+    def requests(self):
+        if not os.path.exists(self.log):
+            return 0
         with open(self.log, encoding="utf-8") as f:
-            requests = f.read().splitlines()
-        self.assertEqual(len(requests), 6)
+            return len(f.read().splitlines())
+
+    def test_named_places_then_the_cache_then_the_server_and_no_cache_on_request(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        # a.clb leaves from 49.185 N 16.608333 E and arrives 20 m north of it.
+        places = [JIZDOMAT, "places", "add", "Domov", "49.185", "16.608333", "--radius", "10"]
+        self.assertEqual(subprocess.run(places, env=self.env).returncode, 0)
+        cases = [  # extra options, requests made, the counts line
+            ([], 1, "Addresses: 1 from named places, 0 from the cache, 1 from the server, 0 failed."),
+            ([], 0, "Addresses: 1 from named places, 1 from the cache, 0 from the server, 0 failed."),
+            (["--no-cache"], 1, "Addresses: 1 from named places, 0 from the cache, 1 from the server, 0 failed."),
+        ]
+        for extra, requests, counts in cases:
+            before = self.requests()
+            result = self.load(*extra)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(self.requests() - before, requests, extra)
+            self.assertIn(counts, result.stderr.splitlines())
+        self.assertEqual([r[2] for r in self.rows()[1:]], ["Domov"] * 3)
+        self.assertTrue(all(r[5].startswith("Náměstí Svobody 49.18") for r in self.rows()[1:]))
+        for name in os.listdir(os.path.join(self.dir, "cache", "KORDEX", "JizdomatMini")):
+            path = os.path.join(self.dir, "cache", "KORDEX", "JizdomatMini", name)
+            self.assertEqual(os.stat(path).st_mode & 0o777, 0o600, name)
+
+    def test_ctrl_c_during_the_lookups_leaves_the_book_as_it_was(self):
+        slow_log = os.path.join(self.dir, "slow.log")
+        slow = subprocess.Popen([sys.executable, FAKE_SERVER, "--log", slow_log, "--lifetime", "60",
+                                 "--delay", "0.3"], stdout=subprocess.PIPE, text=True)
+        try:
+            port = int(slow.stdout.readline())
+            record_file(os.path.join(self.records, "a.clb"), "150713", 6 * 3600)
+            self.assertEqual(self.load(port=port).returncode, 0)
+            with open(self.workbook, "rb") as f:
+                before = f.read()
+            for i in range(5):  # trips far apart: each a request, its arrival 20 m on from the cache
+                record_file(os.path.join(self.records, "t%d.clb" % i), "150713", (8 + i) * 3600,
+                            lon="01%d36.5000" % (i + 1))
+            os.remove(slow_log)
+            run = subprocess.Popen(self.command(port=port), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=self.env)
+            deadline = time.monotonic() + 30
+            while not (os.path.exists(slow_log) and os.path.getsize(slow_log) > 0):
+                self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
+                time.sleep(0.01)
+            run.send_signal(signal.SIGINT)
+            _, stderr = run.communicate(timeout=60)
+            self.assertEqual(run.returncode, 130, stderr)
+            self.assertNotIn("Doba zpracování", stderr)
+            with open(self.workbook, "rb") as f:
+                self.assertEqual(f.read(), before)
+            with open(slow_log, encoding="utf-8") as f:
+                asked = len(f.read().splitlines())
+            self.assertLess(asked, 5, "the run went on after Ctrl-C")
+            # What the server answered before the stop was kept: the next run asks only the rest.
+            self.assertEqual(self.load(port=port).returncode, 0)
+            with open(slow_log, encoding="utf-8") as f:
+                self.assertEqual(len(f.read().splitlines()), 5)
+        finally:
+            slow.kill()
+            slow.wait()
+            slow.stdout.close()
 
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
@@ -145,7 +217,8 @@ class LoadRunTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.workbook))
 
     def test_usage_errors(self):
-        for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"]):
+        for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"],
+                     ["load", self.records, "--no-cache=yes"]):
             result = subprocess.run([JIZDOMAT, *args], capture_output=True, text=True, env=self.env)
             self.assertEqual(result.returncode, 2, args)
 
