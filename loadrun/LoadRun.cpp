@@ -36,6 +36,7 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         StopIfRequested(host);
         host.InsertRecordLine(trip.strRecordFile);
         AnalyseTrip(trip, state, settings.bAdjustTime);
+        host.ReportAnalysedTrip(trip);
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
     PlaceLookupOptions places;
