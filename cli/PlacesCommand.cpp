@@ -171,11 +171,14 @@ int Remove(const QStringList& args)
     parser.addPositionalArgument("NAME", "The name of the place.");
     if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {}), 1))
         return *exit;
-    NamedPlaces store;
-    if (const auto exit = OpenNamedPlaces(store, false))
-        return *exit;
     const std::string name = parser.positionalArguments().at(0).toStdString();
-    const HRESULT hr = store.Remove(name);
+    NamedPlaces store;
+    const bool anyNamed = ::access(DefaultNamedPlacesPath().c_str(), F_OK) == 0;
+    if (anyNamed) {
+        if (const auto exit = OpenNamedPlaces(store, false))
+            return *exit;
+    }
+    const HRESULT hr = anyNamed ? store.Remove(name) : S_FALSE;
     if (hr == S_FALSE) {
         PrintError(QString::fromStdString("jizdomat: there is no named place '" + name + "'."));
         return kExitFailed;

@@ -1,7 +1,6 @@
 #include "geocoding/NamedPlaces.h"
 
 #include <cmath>
-#include <new>
 
 #include "geocoding/PlaceDistance.h"
 
@@ -10,26 +9,12 @@ namespace jizdomat {
 namespace {
 
 constexpr int kBusyMilliseconds = 3000;
-constexpr std::int64_t kSchemaVersion = 1;
-
-const char kSchema[] =
+const char kCreate[] =
     "CREATE TABLE IF NOT EXISTS named_place ("
     " name TEXT PRIMARY KEY NOT NULL, lat REAL NOT NULL, lon REAL NOT NULL, radius REAL NOT NULL)";
 const char kList[] = "SELECT name, lat, lon, radius FROM named_place ORDER BY name";
 const char kAdd[] = "INSERT OR REPLACE INTO named_place (name, lat, lon, radius) VALUES (?1, ?2, ?3, ?4)";
 const char kRemove[] = "DELETE FROM named_place WHERE name = ?1";
-
-template <typename Body>
-HRESULT Guarded(Body body)
-{
-    try {
-        return body();
-    } catch (const SqliteError& e) {
-        return e.Status();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-}
 
 }  // namespace
 
@@ -56,31 +41,13 @@ const NamedPlace* NamedPlaceAt(const std::vector<NamedPlace>& places, double lat
 
 HRESULT NamedPlaces::Open(const std::string& path, bool create)
 {
-    HRESULT hr = m_db.Open(path, create, kBusyMilliseconds);
-    if (Failed(hr))
-        return hr;
-    hr = Guarded([this] {
-        m_db.Execute("PRAGMA journal_mode=WAL");
-        m_db.CheckIntegrity();
-        const std::int64_t found = SchemaVersion(m_db);
-        if (found == kSchemaVersion)
-            return S_OK;
-        if (found != 0)  // a later version's file: left alone
-            return HResultFromSqlite(SQLITE_NOTADB);
-        SqliteTransaction transaction(m_db);
-        m_db.Execute(kSchema);
-        m_db.Execute("PRAGMA user_version = 1");
-        transaction.Commit();
-        return S_OK;
-    });
-    if (Failed(hr))
-        m_db.Close();
-    return hr;
+    // A file of another version is left alone: it is the user's data.
+    return m_db.OpenStore(path, create, kBusyMilliseconds, {kCreate, "PRAGMA user_version = 1", 1});
 }
 
 HRESULT NamedPlaces::List(std::vector<NamedPlace>& places)
 {
-    return Guarded([&] {
+    return StoreStatus([&] {
         std::vector<NamedPlace> found;
         SqliteStatement rows(m_db, kList);
         while (rows.Step())
@@ -94,7 +61,7 @@ HRESULT NamedPlaces::Add(const NamedPlace& place)
 {
     if (!IsValidNamedPlace(place))
         return E_INVALIDARG;
-    return Guarded([&] {
+    return StoreStatus([&] {
         SqliteStatement add(m_db, kAdd);
         add.Bind(1, place.strName).Bind(2, place.dLat).Bind(3, place.dLon).Bind(4, place.dRadius);
         add.Step();
@@ -104,7 +71,7 @@ HRESULT NamedPlaces::Add(const NamedPlace& place)
 
 HRESULT NamedPlaces::Remove(const std::string& name)
 {
-    return Guarded([&] {
+    return StoreStatus([&] {
         SqliteStatement remove(m_db, kRemove);
         remove.Bind(1, name);
         remove.Step();

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <new>
 
 #include "geocoding/PlaceDistance.h"
 
@@ -14,9 +13,7 @@ namespace {
 // Long enough for the other program's short writes, short enough that a cache
 // locked for good costs a run a few seconds once.
 constexpr int kBusyMilliseconds = 3000;
-constexpr std::int64_t kSchemaVersion = 1;
-
-const char kSchema[] =
+const char kCreate[] =
     "CREATE TABLE IF NOT EXISTS place ("
     " base_url TEXT NOT NULL, lat REAL NOT NULL, lon REAL NOT NULL, stored_at INTEGER NOT NULL,"
     " place_id TEXT NOT NULL, osm_type INTEGER NOT NULL, osm_id TEXT NOT NULL, display_name TEXT NOT NULL,"
@@ -34,19 +31,6 @@ const char kStore[] =
     "INSERT OR REPLACE INTO place (base_url, lat, lon, stored_at, place_id, osm_type, osm_id, display_name,"
     " house_number, road, village, town, city, county, postcode, country, country_code)"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)";
-
-// Runs `body`, giving the status of the SqliteError it raises, or S_OK.
-template <typename Body>
-HRESULT Guarded(Body body)
-{
-    try {
-        return body();
-    } catch (const SqliteError& e) {
-        return e.Status();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-}
 
 CNominatimPlace PlaceFromRow(const SqliteStatement& row)
 {
@@ -82,27 +66,8 @@ HRESULT PlaceCache::Open(const std::string& path)
 
 HRESULT PlaceCache::OpenFile(const std::string& path)
 {
-    HRESULT hr = m_db.Open(path, true, kBusyMilliseconds);
-    if (Failed(hr))
-        return hr;
-    hr = Guarded([this] {
-        // Write-ahead logging: the other program keeps reading while one writes.
-        m_db.Execute("PRAGMA journal_mode=WAL");
-        m_db.CheckIntegrity();
-        const std::int64_t found = SchemaVersion(m_db);
-        if (found == kSchemaVersion)
-            return S_OK;
-        if (found != 0)  // another version's cache: started anew like a damaged one
-            return HResultFromSqlite(SQLITE_NOTADB);
-        SqliteTransaction transaction(m_db);
-        m_db.Execute(kSchema);
-        m_db.Execute("PRAGMA user_version = 1");
-        transaction.Commit();
-        return S_OK;
-    });
-    if (Failed(hr))
-        m_db.Close();
-    return hr;
+    // A cache of another version is started anew like a damaged one.
+    return m_db.OpenStore(path, true, kBusyMilliseconds, {kCreate, "PRAGMA user_version = 1", 1});
 }
 
 void PlaceCache::SetAside(const std::string& path)
@@ -117,7 +82,7 @@ void PlaceCache::SetAside(const std::string& path)
 HRESULT PlaceCache::Find(const std::string& baseUrl, double lat, double lon, double reuseMeters, std::time_t now,
                          CNominatimPlace& place)
 {
-    return Guarded([&] {
+    return StoreStatus([&] {
         const PositionBox box = BoxAround(lat, lon, reuseMeters);
         SqliteStatement rows(m_db, kFindInBox);
         rows.Bind(1, baseUrl).Bind(2, box.dMinLat).Bind(3, box.dMaxLat).Bind(4, box.dMinLon).Bind(5, box.dMaxLon);
@@ -139,7 +104,7 @@ HRESULT PlaceCache::Find(const std::string& baseUrl, double lat, double lon, dou
 HRESULT PlaceCache::Store(const std::string& baseUrl, double lat, double lon, const CNominatimPlace& place,
                           std::time_t storedAt)
 {
-    return Guarded([&] {
+    return StoreStatus([&] {
         SqliteStatement insert(m_db, kStore);
         insert.Bind(1, baseUrl).Bind(2, lat).Bind(3, lon).Bind(4, static_cast<std::int64_t>(storedAt));
         insert.Bind(5, place.m_strPlaceId).Bind(6, static_cast<std::int64_t>(place.m_nOsmType));
@@ -154,7 +119,7 @@ HRESULT PlaceCache::Store(const std::string& baseUrl, double lat, double lon, co
 
 HRESULT PlaceCache::Clear()
 {
-    return Guarded([this] {
+    return StoreStatus([this] {
         m_db.Execute("DELETE FROM place");
         // The cache is a history of where the user has been: the deleted rows
         // must not stay readable in free pages or in the log.

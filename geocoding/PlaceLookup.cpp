@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 #include "geocoding/NamedPlaces.h"

@@ -96,6 +96,35 @@ HRESULT SqliteDatabase::Open(const std::string& path, bool create, int busyMilli
     return S_OK;
 }
 
+HRESULT SqliteDatabase::OpenStore(const std::string& path, bool create, int busyMilliseconds, const Schema& schema)
+{
+    HRESULT hr = Open(path, create, busyMilliseconds);
+    if (Failed(hr))
+        return hr;
+    hr = StoreStatus([&] {
+        Execute("PRAGMA journal_mode=WAL");
+        CheckIntegrity();
+        std::int64_t found = 0;
+        {
+            // Done before the write below, so that no read stays open under it.
+            SqliteStatement stored(*this, "PRAGMA user_version");
+            found = stored.Step() ? stored.ColumnInt(0) : 0;
+        }
+        if (found == schema.nVersion)
+            return S_OK;
+        if (found != 0)
+            return HResultFromSqlite(SQLITE_NOTADB);
+        SqliteTransaction transaction(*this);
+        Execute(schema.sqlCreate);
+        Execute(schema.sqlSetVersion);
+        transaction.Commit();
+        return S_OK;
+    });
+    if (Failed(hr))
+        Close();
+    return hr;
+}
+
 void SqliteDatabase::Close()
 {
     // Every statement is finalised by its owner first, so the close cannot be refused.
@@ -158,12 +187,6 @@ std::string SqliteStatement::ColumnText(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
-}
-
-std::int64_t SchemaVersion(SqliteDatabase& db)
-{
-    SqliteStatement version(db, "PRAGMA user_version");
-    return version.Step() ? version.ColumnInt(0) : 0;
 }
 
 SqliteTransaction::~SqliteTransaction()

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "geocoding/HResult.h"
@@ -53,9 +54,18 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     // Opens the file read-write; with `create`, makes its folder and the file
-    // (0600) when missing, otherwise a missing file is ERROR_FILE_NOT_FOUND.
+    // (0600) when missing, otherwise a missing file is HResultFromError(ENOENT).
     // Then waits up to `busyMilliseconds` whenever the file is busy.
     HRESULT Open(const std::string& path, bool create, int busyMilliseconds);
+    // Open, then write-ahead logging (one program reads while the other
+    // writes), the integrity check, and the schema: made in a new file (user
+    // version 0), accepted at its version; another version is SQLITE_NOTADB.
+    struct Schema {
+        const char* sqlCreate;      // CREATE TABLE ...
+        const char* sqlSetVersion;  // PRAGMA user_version = <nVersion>
+        std::int64_t nVersion;
+    };
+    HRESULT OpenStore(const std::string& path, bool create, int busyMilliseconds, const Schema& schema);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
     sqlite3* Handle() const { return m_db; }
@@ -94,9 +104,18 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// PRAGMA user_version, the statement done before the value is given, so that
-// no read stays open under a following write. Raises SqliteError.
-std::int64_t SchemaVersion(SqliteDatabase& db);
+// Runs `body`, giving its status, or the status of the SqliteError it raises.
+template <typename Body>
+HRESULT StoreStatus(Body body)
+{
+    try {
+        return body();
+    } catch (const SqliteError& e) {
+        return e.Status();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
 
 // BEGIN IMMEDIATE: the write lock is taken at the start, so a busy database is
 // waited for there and not half-way through. Rolled back unless committed.

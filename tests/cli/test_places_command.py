@@ -55,6 +55,7 @@ class PlacesCommandTest(unittest.TestCase):
 
     def test_add_replace_list_and_remove(self):
         self.assertEqual(self.listed(), "[]\n")
+        self.assertIn("no named place 'Domov'", self.places("remove", "Domov").stderr)
         self.assertFalse(os.path.exists(self.named), "listing made a file")
         for args in (["Kancelář", "-33.5", "-70.25"], ["Domov", "49.1951", "16.6068", "--radius", "80"],
                      ["Kancelář", "-33.5", "-70.5", "--radius=40"]):
