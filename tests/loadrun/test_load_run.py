@@ -131,6 +131,20 @@ class LoadRunTest(unittest.TestCase):
             path = os.path.join(self.dir, "cache", "KORDEX", "JizdomatMini", name)
             self.assertEqual(os.stat(path).st_mode & 0o777, 0o600, name)
 
+    def test_reuse_distance_comes_from_the_profile(self):
+        # a.clb arrives 20 m from where it left.
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "KORDEX")
+        os.makedirs(config)
+        for reuse, requests in (("0", 2), ("19.5", 2), ("20.5", 1), ("-3", 1), ("near", 1)):
+            with self.subTest(reuse=reuse):
+                with open(os.path.join(config, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
+                    f.write("[JizdomatMini]\nPlaceReuseMeters=%s\n" % reuse)
+                shutil.rmtree(self.env["XDG_CACHE_HOME"], ignore_errors=True)
+                before = self.requests()
+                self.assertEqual(self.load().returncode, 0)
+                self.assertEqual(self.requests() - before, requests)
+
     def test_ctrl_c_during_the_lookups_leaves_the_book_as_it_was(self):
         slow_log = os.path.join(self.dir, "slow.log")
         slow = subprocess.Popen([sys.executable, FAKE_SERVER, "--log", slow_log, "--lifetime", "60",
