@@ -9,6 +9,7 @@ import functools
 import os
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -130,6 +131,30 @@ class LoadRunTest(unittest.TestCase):
         for name in os.listdir(os.path.join(self.dir, "cache", "KORDEX", "JizdomatMini")):
             path = os.path.join(self.dir, "cache", "KORDEX", "JizdomatMini", name)
             self.assertEqual(os.stat(path).st_mode & 0o777, 0o600, name)
+
+    def test_two_loads_at_once_share_the_cache(self):
+        for i in range(6):  # trips far apart: each departure a request, its arrival 20 m on from the cache
+            record_file(os.path.join(self.records, "t%d.clb" % i), "150713", (8 + i) * 3600,
+                        lon="01%d36.5000" % (i + 1))
+        runs = [subprocess.Popen(self.command("--workbook", os.path.join(self.dir, "book%d.xls" % n)),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=self.env)
+                for n in range(2)]
+        for run in runs:
+            _, stderr = run.communicate(timeout=120)
+            self.assertEqual(run.returncode, 0, stderr)
+            self.assertNotIn("cache", stderr.replace("from the cache", ""))  # no warning
+        # Python's own SQLite reads the cache: sound, one place per position asked.
+        cache = sqlite3.connect(os.path.join(self.dir, "cache", "KORDEX", "JizdomatMini", "places.sqlite"))
+        try:
+            self.assertEqual(cache.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+            texts = [row[0] for row in cache.execute("SELECT display_name FROM place ORDER BY lon")]
+        finally:
+            cache.close()
+        self.assertGreaterEqual(len(texts), 6)
+        self.assertTrue(all(t.startswith("Náměstí Svobody 49.18") for t in texts), texts)
+        before = self.requests()
+        self.assertEqual(self.load().returncode, 0)
+        self.assertEqual(self.requests(), before, "a third run found every place in the cache")
 
     def test_reuse_distance_comes_from_the_profile(self):
         # a.clb arrives 20 m from where it left.
