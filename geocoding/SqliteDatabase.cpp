@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace jizdomat {
 
@@ -97,6 +99,22 @@ HRESULT SqliteDatabase::Open(const std::string& path, bool create, int busyMilli
 }
 
 HRESULT SqliteDatabase::OpenStore(const std::string& path, bool create, int busyMilliseconds, const Schema& schema)
+{
+    // Two programs opening a new file at once can each hold a read lock while
+    // wanting the write lock of the switch to the write-ahead log; SQLite then
+    // refuses one of them at once rather than wait. So a busy open is tried
+    // again until the busy timeout is over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyMilliseconds);
+    for (;;) {
+        const HRESULT hr = OpenStoreOnce(path, create, busyMilliseconds, schema);
+        if (!IsBusyStatus(hr) || std::chrono::steady_clock::now() >= deadline)
+            return hr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+HRESULT SqliteDatabase::OpenStoreOnce(const std::string& path, bool create, int busyMilliseconds,
+                                      const Schema& schema)
 {
     HRESULT hr = Open(path, create, busyMilliseconds);
     if (Failed(hr))

@@ -76,6 +76,8 @@ public:
     void CheckIntegrity();
 
 private:
+    HRESULT OpenStoreOnce(const std::string& path, bool create, int busyMilliseconds, const Schema& schema);
+
     sqlite3* m_db = nullptr;
 };
 
