@@ -26,6 +26,8 @@ public:
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
     // The error that ended a command.
     virtual void ShowError(QWidget* owner, const QString& text) = 0;
+    // A question with the buttons Yes and No; true for Yes.
+    virtual bool AskYesNo(QWidget* owner, const QString& text) = 0;
     // A file or web page, opened by the program the system associates with it;
     // a failure is not reported.
     virtual void OpenUrl(const QUrl& url) = 0;

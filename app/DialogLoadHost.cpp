@@ -60,6 +60,23 @@ void DialogLoadHost::ReportWarning(const std::string& message)
     m_warnings.push_back(message);
 }
 
+void DialogLoadHost::ReportProgress(Stage stage, int done, int total)
+{
+    // Queued, not waited for: the title may lag a step, the run never waits on it.
+    const QString title = QStringLiteral("JizdomatMini – %1 %2/%3")
+                              .arg(stage == Stage::Lookup ? QStringLiteral("adresy") : QStringLiteral("záznamy"))
+                              .arg(done)
+                              .arg(total);
+    QMetaObject::invokeMethod(&m_owner, [owner = &m_owner, title] { owner->setWindowTitle(title); },
+                              Qt::QueuedConnection);
+}
+
+void DialogLoadHost::ReportAnalysedTrip(const TripRecord& trip)
+{
+    if (trip.bHasFix)
+        m_trips.push_back(trip);
+}
+
 void DialogLoadHost::ReportRunError(const std::string& message)
 {
     OnGuiThread(m_owner, [&] { m_desktop.ShowError(&m_owner, QString::fromStdString(message)); });

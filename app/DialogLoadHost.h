@@ -5,6 +5,7 @@
 // the run until it is closed.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,25 @@ public:
     void InsertRecordLine(const std::string& recordFile) override;
     void ReportRunError(const std::string& message) override;
     void ReportWarning(const std::string& message) override;
+    // The stage and count in the window's title ("JizdomatMini – adresy 12/40").
+    void ReportProgress(Stage stage, int done, int total) override;
+    void ReportAnalysedTrip(const TripRecord& trip) override;
+    bool StopRequested() override { return m_bStop; }
 
+    // Asks the run to stop at its next step; any thread.
+    void RequestStop() { m_bStop = true; }
     // The warnings of the run, gathered for one box at its end.
     const std::vector<std::string>& Warnings() const { return m_warnings; }
+    // The analysed trips that have a position, for naming their places.
+    const std::vector<TripRecord>& AnalysedTrips() const { return m_trips; }
 
 private:
     QWidget& m_owner;
     QListWidget& m_records;
     DesktopServices& m_desktop;
     std::vector<std::string> m_warnings;  // written by the run's thread only
+    std::vector<TripRecord> m_trips;      // likewise
+    std::atomic<bool> m_bStop = false;
 };
 
 }  // namespace jizdomat

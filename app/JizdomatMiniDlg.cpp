@@ -20,6 +20,8 @@
 #include "app/DesktopServices.h"
 #include "app/DialogLoadHost.h"
 #include "app/DialogUnits.h"
+#include "app/NamedPlacesDlg.h"
+#include "geocoding/PlaceStorePaths.h"
 #include "loadrun/Profile.h"
 #include "outputs/RouteKml.h"
 #include "records/RunError.h"
@@ -236,6 +238,9 @@ void CJizdomatMiniDlg::OnLoad()
     settings.server = ServerFromNumber(m_nServer);
     settings.bAdjustTime = m_bAdjustTime != 0;
     settings.servers = ReadNominatimServers(ApplicationName());
+    settings.strPlaceCachePath = DefaultPlaceCachePath();
+    settings.strNamedPlacesPath = DefaultNamedPlacesPath();
+    settings.dPlaceReuseMeters = ReadPlaceReuseMeters(ApplicationName());
 
     m_loadHost = std::make_unique<DialogLoadHost>(*this, *m_listRecords, m_desktop);
     m_loadThread = QThread::create([this, settings] {
@@ -260,7 +265,12 @@ void CJizdomatMiniDlg::OnLoadThreadFinished()
     QStringList warnings;
     for (const std::string& warning : m_loadHost->Warnings())
         warnings << QString::fromStdString(warning);
+    m_tripPositions.clear();
+    for (const TripRecord& trip : m_loadHost->AnalysedTrips())
+        m_tripPositions.insert(QString::fromStdString(trip.strRecordFile),
+                               {trip.dDepartureLat, trip.dDepartureLon, trip.dArrivalLat, trip.dArrivalLon});
     m_loadHost.reset();
+    setWindowTitle(QStringLiteral("JizdomatMini"));
     if (!warnings.isEmpty())
         m_desktop.ShowMessage(this, warnings.join('\n'));
     EnableCommands(true);
@@ -285,8 +295,16 @@ void CJizdomatMiniDlg::accept()
 
 void CJizdomatMiniDlg::done(int result)
 {
-    if (!IsLoadRunning())
+    if (!IsLoadRunning()) {
         QDialog::done(result);
+        return;
+    }
+    const bool stop = m_desktop.AskYesNo(
+        this, QStringLiteral("Zastavit načítání? Kniha jízd zůstane tak, jak byla; nalezené adresy zůstanou "
+                             "v mezipaměti."));
+    // The run may have ended while the question was open.
+    if (stop && m_loadHost)
+        m_loadHost->RequestStop();
 }
 
 void CJizdomatMiniDlg::keyPressEvent(QKeyEvent* event)
@@ -301,18 +319,45 @@ void CJizdomatMiniDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void CJizdomatMiniDlg::AddContextMenuItems(QMenu& menu)
+void CJizdomatMiniDlg::AddContextMenuItems(QMenu& menu, const QString& recordLine)
 {
     menu.addAction(QStringLiteral("&About JizdomatMini..."), this, [this] {
         CAboutDlg about(m_hIcon, this);
         about.exec();
     });
+    menu.addAction(QStringLiteral("Pojmenovaná místa…"), this, [this] { OpenNamedPlaces(); });
+    const auto trip = m_tripPositions.constFind(recordLine);
+    if (trip == m_tripPositions.constEnd())
+        return;
+    const TripPositions positions = *trip;
+    menu.addAction(QStringLiteral("Pojmenovat místo odjezdu…"), this, [this, positions] {
+        OpenNamedPlaces(std::pair(positions.dDepartureLat, positions.dDepartureLon));
+    });
+    menu.addAction(QStringLiteral("Pojmenovat místo příjezdu…"), this, [this, positions] {
+        OpenNamedPlaces(std::pair(positions.dArrivalLat, positions.dArrivalLon));
+    });
+}
+
+CNamedPlacesDlg* CJizdomatMiniDlg::OpenNamedPlaces(std::optional<std::pair<double, double>> position)
+{
+    auto* places = new CNamedPlacesDlg(m_desktop, DefaultNamedPlacesPath(), this);
+    places->setAttribute(Qt::WA_DeleteOnClose);
+    if (position)
+        places->PrefillPosition(position->first, position->second);
+    places->open();
+    return places;
 }
 
 void CJizdomatMiniDlg::contextMenuEvent(QContextMenuEvent* event)
 {
+    // A right click on a line of the list offers to name that trip's places.
+    QString recordLine;
+    const QPoint onList = m_listRecords->viewport()->mapFrom(this, event->pos());
+    if (m_listRecords->viewport()->rect().contains(onList))
+        if (const QListWidgetItem* line = m_listRecords->itemAt(onList))
+            recordLine = line->text();
     QMenu menu(this);
-    AddContextMenuItems(menu);
+    AddContextMenuItems(menu, recordLine);
     menu.exec(event->globalPos());
 }
 

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "loadrun/LoadRun.h"
 
@@ -23,6 +25,7 @@ class QThread;
 
 namespace jizdomat {
 
+class CNamedPlacesDlg;
 class DesktopServices;
 class DialogLoadHost;
 
@@ -38,8 +41,12 @@ public:
     QWidget* GetDlgItem(int id) const;
     // true: the controls into the members; false: the members into the controls.
     void UpdateData(bool saveAndValidate);
-    // The items of the window's context menu: the about box.
-    void AddContextMenuItems(QMenu& menu);
+    // The items of the window's context menu: the about box, the named places
+    // and, on a line of the list whose trip the last Load analysed, naming its
+    // departure or arrival place.
+    void AddContextMenuItems(QMenu& menu, const QString& recordLine = {});
+    // Opens the named-places window, its fields prefilled with the position when given.
+    CNamedPlacesDlg* OpenNamedPlaces(std::optional<std::pair<double, double>> position = std::nullopt);
     bool IsLoadRunning() const { return m_loadThread != nullptr; }
 
     QString m_strXlsPath;           // the trip-book workbook
@@ -56,7 +63,8 @@ public slots:
     void OnOptionClicked();
     // Enter: the controls into the members, then the dialog ends.
     void accept() override;
-    // While a Load runs the dialog stays open.
+    // While a Load runs the dialog stays open; Escape and the close box ask
+    // whether to stop the run instead.
     void done(int result) override;
 
 signals:
@@ -78,6 +86,10 @@ private:
     std::unique_ptr<DialogLoadHost> m_loadHost;
     QThread* m_loadThread = nullptr;
     LoadOutcome m_loadOutcome = LoadOutcome::Cancelled;
+    struct TripPositions {
+        double dDepartureLat, dDepartureLon, dArrivalLat, dArrivalLon;
+    };
+    QHash<QString, TripPositions> m_tripPositions;  // by record file, of the last Load
 };
 
 }  // namespace jizdomat

@@ -50,6 +50,14 @@ void QtDesktop::ShowError(QWidget* owner, const QString& text)
     RunMessageBox(owner, QMessageBox::Critical, text);
 }
 
+bool QtDesktop::AskYesNo(QWidget* owner, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void QtDesktop::OpenUrl(const QUrl& url)
 {
     QDesktopServices::openUrl(url);

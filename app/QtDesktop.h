@@ -11,6 +11,7 @@ public:
     std::optional<QString> ChooseWorkbookFile(QWidget* owner) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowError(QWidget* owner, const QString& text) override;
+    bool AskYesNo(QWidget* owner, const QString& text) override;
     void OpenUrl(const QUrl& url) override;
     ViewerResult ShowRoute(const std::string& kmlPath) override;
 };

@@ -10,5 +10,6 @@ int RunTripsCommand(const QStringList& args);
 int RunLoadCommand(const QStringList& args);
 int RunGeocodeCommand(const QStringList& args);
 int RunRouteCommand(const QStringList& args);
+int RunPlacesCommand(const QStringList& args);
 
 }  // namespace jizdomat::cli

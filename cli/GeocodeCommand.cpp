@@ -1,8 +1,11 @@
 // jizdomat geocode: one reverse-geocoding lookup of a position, printed as one
-// JSON object: the status, then the place record's fields by their names.
+// JSON object: the status, whether the place cache answered, then the place
+// record's fields by their names.
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "cli/CommandLine.h"
@@ -10,6 +13,9 @@
 #include "cli/JsonText.h"
 #include "cli/ServerOptions.h"
 #include "geocoding/Nominatim.h"
+#include "geocoding/PlaceCache.h"
+#include "geocoding/PlaceStorePaths.h"
+#include "loadrun/Profile.h"
 
 namespace jizdomat::cli {
 
@@ -32,11 +38,12 @@ QStringList NumbersAfterOptions(const QStringList& args)
     return options + QStringList{"--"} + numbers;
 }
 
-std::string PlaceJson(HRESULT status, const CNominatimPlace& place)
+std::string PlaceJson(HRESULT status, bool cached, const CNominatimPlace& place)
 {
     char statusText[16];
     std::snprintf(statusText, sizeof statusText, "0x%08X", static_cast<unsigned>(status));
     std::string json = "{\"status\": \"" + std::string(statusText) + "\"";
+    json += std::string(", \"cached\": ") + (cached ? "true" : "false");
     auto text = [&json](const char* name, const std::string& value) {
         json += ", \"" + std::string(name) + "\": " + JsonString(value);
     };
@@ -67,6 +74,8 @@ int RunGeocodeCommand(const QStringList& args)
     parser.addPositionalArgument("LAT", "Latitude in decimal degrees.");
     parser.addPositionalArgument("LON", "Longitude in decimal degrees.");
     const ServerOptions serverOptions(parser);
+    const QCommandLineOption noCache("no-cache", "Neither read nor write the place cache.");
+    parser.addOption(noCache);
     if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args), 2))
         return *exit;
 
@@ -86,11 +95,40 @@ int RunGeocodeCommand(const QStringList& args)
         return kExitUsage;
     }
 
-    CNominatim client(choice->servers);
+    // The cache as a Load uses it: the same server's place within the reuse
+    // distance answers, a new answer is kept; a cache that cannot be used is
+    // one line on stderr and the server is asked.
+    NominatimServers servers = choice->servers;
+    const std::string baseUrl = servers.BaseUrl(choice->server);
+    const std::string cachePath = parser.isSet(noCache) ? std::string() : DefaultPlaceCachePath();
+    PlaceCache cache;
+    if (!cachePath.empty()) {
+        const HRESULT hr = cache.Open(cachePath);
+        if (Failed(hr))
+            PrintError(QString::fromStdString("The place cache " + cachePath + " cannot be used ("
+                                              + DescribeStoreStatus(hr) + "); the server is asked."));
+        else if (!cache.SetAsidePath().empty())
+            PrintError(QString::fromStdString("The place cache " + cachePath + " was damaged; it is kept as "
+                                              + cache.SetAsidePath() + " and started anew."));
+    }
+    const std::time_t now = std::time(nullptr);
     CNominatimPlace place;
+    if (cache.IsOpen()
+        && cache.Find(baseUrl, query.m_dLatitude, query.m_dLongitude,
+                      ReadPlaceReuseMeters(QCoreApplication::applicationName()), now, place) == S_OK) {
+        std::fputs(PlaceJson(S_OK, true, place).c_str(), stdout);
+        return kExitOk;
+    }
+    place = CNominatimPlace();
+    CNominatim client(choice->servers);
     const HRESULT status = client.ReverseGeocode(query, place, ServerNumber(choice->server));
     client.CloseConnection();
-    std::fputs(PlaceJson(status, place).c_str(), stdout);
+    if (status == S_OK && cache.IsOpen()) {
+        if (const HRESULT hr = cache.Store(baseUrl, query.m_dLatitude, query.m_dLongitude, place, now); Failed(hr))
+            PrintError(QString::fromStdString("The answer could not be kept in the place cache " + cachePath + " ("
+                                              + DescribeStoreStatus(hr) + ")."));
+    }
+    std::fputs(PlaceJson(status, false, place).c_str(), stdout);
     return status == S_OK ? kExitOk : kExitFailed;
 }
 

@@ -1,7 +1,7 @@
 // jizdomat load: the dialog's Load command on the command line. The folder
 // argument stands for the folder chooser's answer; the list box becomes stdout
 // (one analysed record file a line, in analysis order) and every message box
-// becomes a line on stderr.
+// becomes a line on stderr, and so does the count of where the addresses came from.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/ServerOptions.h"
 #include "cli/StopSignal.h"
+#include "geocoding/PlaceStorePaths.h"
 #include "loadrun/LoadRun.h"
 #include "loadrun/Profile.h"
 #include "outputs/BookChecks.h"
@@ -36,6 +37,14 @@ public:
     void ReportRunError(const std::string& message) override { Say(message); }
     void ReportWarning(const std::string& message) override { Say(message); }
     bool StopRequested() override { return StopSignalled(); }
+    void ReportPlaceCounts(const PlaceCounts& c) override
+    {
+        if (c.nNamed + c.nCached + c.nServer + c.nFailed == 0)
+            return;  // no trip, nothing looked up
+        Say("Addresses: " + std::to_string(c.nNamed) + " from named places, " + std::to_string(c.nCached)
+            + " from the cache, " + std::to_string(c.nServer) + " from the server, " + std::to_string(c.nFailed)
+            + " failed.");
+    }
     void ReportProgress(Stage stage, int done, int total) override
     {
         if (!m_bProgress)
@@ -70,7 +79,9 @@ int RunLoadCommand(const QStringList& args)
     const QCommandLineOption utc("utc", "Keep the GPS receiver's UTC times (no shift to Central European time).");
     const QCommandLineOption again("again", "Append also the trips the trip book already holds (same record file,\n"
                                             "departure date and time); without it they are left out.");
-    parser.addOptions({workbook, utc, again});
+    const QCommandLineOption noCache("no-cache", "Neither read nor write the place cache: every address not named\n"
+                                                 "is asked of the server.");
+    parser.addOptions({workbook, utc, again, noCache});
     const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
@@ -85,6 +96,10 @@ int RunLoadCommand(const QStringList& args)
     settings.appendBookedTrips = parser.isSet(again);
     settings.server = choice->server;
     settings.servers = choice->servers;
+    if (!parser.isSet(noCache))
+        settings.strPlaceCachePath = DefaultPlaceCachePath();
+    settings.strNamedPlacesPath = DefaultNamedPlacesPath();
+    settings.dPlaceReuseMeters = ReadPlaceReuseMeters(QCoreApplication::applicationName());
 
     // A book path that is no file (a folder, a FIFO that would block) is refused before anything is read.
     try {

@@ -11,5 +11,7 @@ extern "C" int jizdomat_run_net_command(const char* name, const QStringList& arg
         return jizdomat::cli::RunLoadCommand(args);
     if (std::strcmp(name, "geocode") == 0)
         return jizdomat::cli::RunGeocodeCommand(args);
+    if (std::strcmp(name, "places") == 0)
+        return jizdomat::cli::RunPlacesCommand(args);
     return jizdomat::cli::kExitUsage;
 }

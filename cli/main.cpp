@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"trips", jizdomat::cli::RunTripsCommand, "analyse the record files of a folder, print the trips"},
     {"route", jizdomat::cli::RunRouteCommand, "write the KML route of one record file"},
     {"geocode", nullptr, "look up the address of one position (one Nominatim request)"},
+    {"places", nullptr, "named places (add, list, remove) and the place cache (clear-cache)"},
 };
 
 // Runs a command of the module beside the program (the commands that need

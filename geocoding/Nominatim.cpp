@@ -101,10 +101,14 @@ HRESULT CNominatim::CreateRequest(const std::string& path)
 HRESULT CNominatim::Download(std::string& answerFile)
 {
     answerFile = m_Request.m_strFileToDownloadInto;
-    if (IsPublicOsmServer(m_strBaseUrl))
+    const bool paced = IsPublicOsmServer(m_strBaseUrl);
+    if (paced)
         PublicOsmPacer().WaitForTurn();
+    const auto sentAt = RequestPacer::Clock::now();
     const HRESULT hr = m_Request.SendRequestSync();
     m_Request.ReleaseResources();
+    if (paced && RequestReachedServer(hr))
+        PublicOsmPacer().CountRequest(sentAt);
     return hr;
 }
 

@@ -22,15 +22,31 @@ bool IsPublicOsmServer(const std::string& baseUrl)
     return paced;
 }
 
+bool RequestReachedServer(HRESULT status)
+{
+    return status != HResultFromError(ERROR_WINHTTP_NAME_NOT_RESOLVED)
+           && status != HResultFromError(ERROR_WINHTTP_CANNOT_CONNECT);
+}
+
 void RequestPacer::WaitForTurn()
 {
+    if (const std::optional<Clock::time_point> next = NextTurn())
+        std::this_thread::sleep_until(*next);
+}
+
+void RequestPacer::CountRequest(Clock::time_point sentAt)
+{
     std::lock_guard lock(m_mutex);
-    if (m_last) {
-        const auto next = *m_last + m_gap;
-        if (std::chrono::steady_clock::now() < next)
-            std::this_thread::sleep_until(next);
-    }
-    m_last = std::chrono::steady_clock::now();
+    if (!m_last || sentAt > *m_last)
+        m_last = sentAt;
+}
+
+std::optional<RequestPacer::Clock::time_point> RequestPacer::NextTurn()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_last || Clock::now() >= *m_last + m_gap)
+        return std::nullopt;
+    return *m_last + m_gap;
 }
 
 RequestPacer& PublicOsmPacer()

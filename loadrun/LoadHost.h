@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "geocoding/PlaceLookup.h"
 #include "records/DiscoveryHost.h"
+#include "records/TripRecord.h"
 
 namespace jizdomat {
 
@@ -24,6 +26,10 @@ public:
     // Asked between the steps of a run (each file, each lookup, before the
     // save): true stops the run, and the trip book stays as it was.
     virtual bool StopRequested() { return false; }
+    // A trip just analysed, with its positions (the dialog offers to name them).
+    virtual void ReportAnalysedTrip(const TripRecord& trip) { (void)trip; }
+    // Where the run's addresses came from, once the lookups are over.
+    virtual void ReportPlaceCounts(const PlaceCounts& counts) { (void)counts; }
 };
 
 }  // namespace jizdomat

@@ -45,6 +45,7 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.InsertRecordLine(trip.strRecordFile);
         AnalyseTrip(trip, state, settings.bAdjustTime,
                     [&host](const std::string& warning) { host.ReportWarning(warning); });
+        host.ReportAnalysedTrip(trip);
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
     // Trips the book already holds (the phone still keeps last week's files)
@@ -57,9 +58,14 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         if (hadTrips && trips.empty())
             return;  // nothing new: the book stays as it is
     }
-    LookUpPlaces(trips, settings.server, settings.servers, [&host](int n, int of) {
-        host.ReportProgress(LoadHost::Stage::Lookup, n, of);
-    });
+    PlaceLookupOptions places;
+    places.strCachePath = settings.strPlaceCachePath;
+    places.strNamedPlacesPath = settings.strNamedPlacesPath;
+    places.dReuseMeters = settings.dPlaceReuseMeters;
+    places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
+    places.stopRequested = [&host] { return host.StopRequested(); };
+    places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
+    host.ReportPlaceCounts(LookUpPlaces(trips, settings.server, settings.servers, places));
     StopIfRequested(host);
     WriteTripBook(trips, settings.strXlsPath, [&host] { StopIfRequested(host); });
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geocoding/NominatimServers.h"
+#include "geocoding/PlaceLookup.h"
 #include "loadrun/LoadHost.h"
 
 namespace jizdomat {
@@ -16,6 +17,9 @@ struct LoadSettings {
     bool bAdjustTime = true;  // GPS time shifted to Central European time
     bool appendBookedTrips = false;  // also the trips whose rows the book already has
     NominatimServers servers;
+    std::string strPlaceCachePath;   // the place cache; empty: not used
+    std::string strNamedPlacesPath;  // the named places; empty: none
+    double dPlaceReuseMeters = kDefaultPlaceReuseMeters;
 };
 
 enum class LoadOutcome {

@@ -1,6 +1,9 @@
 #include "loadrun/Profile.h"
 
 #include <QSettings>
+#include <cmath>
+
+#include "geocoding/PlaceLookup.h"
 
 namespace jizdomat {
 
@@ -11,6 +14,7 @@ const QString kLastXlsFile = QStringLiteral("LastXLSFile");
 const QString kOsmUrl = QStringLiteral("NominatimOsmUrl");
 const QString kMapQuestUrl = QStringLiteral("NominatimMapQuestUrl");
 const QString kLookupDeadline = QStringLiteral("LookupDeadlineSeconds");
+const QString kPlaceReuseMeters = QStringLiteral("PlaceReuseMeters");
 
 QString Key(const QString& name) { return kSection + '/' + name; }
 
@@ -46,6 +50,14 @@ NominatimServers ReadNominatimServers(const QString& application)
     if (valid && seconds > 0 && seconds <= 3600)
         servers.nLookupDeadlineMs = static_cast<long>(seconds * 1000);
     return servers;
+}
+
+double ReadPlaceReuseMeters(const QString& application)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    bool ok = false;
+    const double meters = settings.value(Key(kPlaceReuseMeters)).toDouble(&ok);
+    return ok && std::isfinite(meters) && meters >= 0 ? meters : kDefaultPlaceReuseMeters;
 }
 
 }  // namespace jizdomat

@@ -1,5 +1,6 @@
-// The program's stored settings: the trip-book path chosen in the dialog and
-// the two Nominatim base URLs a user may set instead of the public servers.
+// The program's stored settings: the trip-book path chosen in the dialog, the
+// two Nominatim base URLs a user may set instead of the public servers and the
+// reuse distance of the place cache.
 // They live under organisation "KORDEX", the given application name, section
 // "JizdomatMini".
 #pragma once
@@ -17,5 +18,10 @@ void WriteLastXlsFile(const QString& application, const std::string& path);
 // The defaults of NominatimServers, each replaced by its profile value when set
 // (the lookup deadline "LookupDeadlineSeconds", up to an hour).
 NominatimServers ReadNominatimServers(const QString& application);
+
+// "PlaceReuseMeters": how far from a cached place a position may lie and still
+// take its address (0: only the very same position). 30 when unset or not a
+// number of 0 or more.
+double ReadPlaceReuseMeters(const QString& application);
 
 }  // namespace jizdomat

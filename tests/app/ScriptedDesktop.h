@@ -16,9 +16,10 @@ public:
     std::deque<std::optional<QString>> folderAnswers;    // one per chooser shown
     std::deque<std::optional<QString>> workbookAnswers;  // one per file dialog shown
     std::function<void()> whileChoosingFolder;           // runs while the chooser is "open"
+    std::deque<bool> yesNoAnswers;                       // one per question; unscripted: No
     ViewerResult viewerResult = ViewerResult::Shown;
 
-    QStringList messages;  // "message: text" or "error: text", in the order shown
+    QStringList messages;  // "message: text", "error: text" or "question: text", in the order shown
     QList<QUrl> openedUrls;
     QStringList shownRoutes;
     int workbookDialogs = 0;
@@ -36,6 +37,15 @@ public:
     }
     void ShowMessage(QWidget*, const QString& text) override { messages << "message: " + text; }
     void ShowError(QWidget*, const QString& text) override { messages << "error: " + text; }
+    bool AskYesNo(QWidget*, const QString& text) override
+    {
+        messages << "question: " + text;
+        if (yesNoAnswers.empty())
+            return false;
+        const bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
     void OpenUrl(const QUrl& url) override { openedUrls << url; }
     ViewerResult ShowRoute(const std::string& kmlPath) override
     {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include "IsolatedProfile.h"
 #include "ScriptedDesktop.h"
 #include "app/JizdomatMiniDlg.h"
+#include "app/NamedPlacesDlg.h"
 
 using namespace jizdomat;
 using jizdomat::test::IsolatedProfile;
@@ -34,9 +36,10 @@ QString Nmea(const QString& body)
 }
 
 // A record file of one drive: a fix and a CAN sentence each second, starting at
-// `startSeconds` after midnight UTC of `date` (ddmmyy). `badDate` replaces the
-// date of the last fix.
-void WriteRecordFile(const QString& path, const QString& date, int startSeconds, const QString& badDate = {})
+// `startSeconds` after midnight UTC of `date` (ddmmyy), 20 m northwards along
+// `lon` (dddmm.mmmm, east). `badDate` replaces the date of the last fix.
+void WriteRecordFile(const QString& path, const QString& date, int startSeconds, const QString& badDate = {},
+                     const QString& lon = "01636.5000")
 {
     const int fixes = 12;
     QStringList lines{"garbage before the first entry"};
@@ -48,10 +51,10 @@ void WriteRecordFile(const QString& path, const QString& date, int startSeconds,
                                    .arg(t % 60, 2, 10, QChar('0'));
         const QString stamp = (!badDate.isEmpty() && i == fixes - 1) ? badDate : date;
         lines << "I/CanLogger( 812): "
-                     + Nmea(QStringLiteral("GPRMC,%1,A,4911.%2,N,01636.5000,E,20.0,90.0,%3,,,A")
+                     + Nmea(QStringLiteral("GPRMC,%1,A,4911.%2,N,%3,E,20.0,90.0,%4,,,A")
                                 .arg(hhmmss)
                                 .arg(1000 + 10 * i)
-                                .arg(stamp));
+                                .arg(lon, stamp));
         lines << QStringLiteral("I/CanLogger( 812): $PCAN,C,GET,R1500,S%1,T%2,L%3,*")
                      .arg(30.0 + i, 0, 'f', 1)
                      .arg(1000.0 + i, 0, 'f', 1)
@@ -62,8 +65,9 @@ void WriteRecordFile(const QString& path, const QString& date, int startSeconds,
     file.write((lines.join('\n') + '\n').toUtf8());
 }
 
-// The record-file names in column 14 of the trip book's rows, header row first.
-QStringList TripBookRecordFiles(const QString& workbook)
+// The texts of a column of the trip book's rows, header row first; record
+// files (column 14) by their names alone.
+QStringList TripBookColumn(const QString& workbook, int column = 13)
 {
     QProcess python;
     python.start("/usr/bin/python3",
@@ -71,11 +75,18 @@ QStringList TripBookRecordFiles(const QString& workbook)
                   "import os, sys, xlrd\n"
                   "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
                   "for r in range(sheet.nrows):\n"
-                  "    print(os.path.basename(str(sheet.cell_value(r, 13))))\n",
-                  workbook});
+                  "    print(os.path.basename(str(sheet.cell_value(r, int(sys.argv[2])))))\n",
+                  workbook, QString::number(column)});
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
         return {"xlrd failed: " + QString::fromUtf8(python.readAllStandardError())};
     return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The requests a stand-in server has logged.
+int Requests(const QString& log)
+{
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
 }
 
 QStringList ListLines(const QListWidget& list)
@@ -134,6 +145,7 @@ private slots:
 
     void init()
     {
+        m_profile->ForgetCachedPlaces();
         QFile::remove(RequestLog());
         m_records = m_dir->filePath(QTest::currentTestFunction());
         QVERIFY(QDir().mkpath(m_records));
@@ -160,11 +172,110 @@ private slots:
         QCOMPARE(desktop.messages.size(), 1);
         QVERIFY2(QRegularExpression("^message: Doba zpracování \\d+$").match(desktop.messages.first()).hasMatch(),
                  qPrintable(desktop.messages.first()));
-        QCOMPARE(TripBookRecordFiles(m_workbook), (QStringList{"Soubor záznamu", "b.clb", "a.clb", "c.clb"}));
+        QCOMPARE(TripBookColumn(m_workbook), (QStringList{"Soubor záznamu", "b.clb", "a.clb", "c.clb"}));
         QVERIFY(!QFile::exists(m_records + "-typed.xls"));
-        QFile log(RequestLog());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readAll().count('\n'), 6);  // departure and arrival of each trip
+        // The trips leave from and arrive 20 m from the same place: one request, the cache gives the rest.
+        QCOMPARE(Requests(RequestLog()), 1);
+    }
+
+    void titleShowsTheStageAndCountUntilTheRunEnds()
+    {
+        WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600);
+        WriteRecordFile(m_records + "/b.clb", "150713", 9 * 3600);
+        ScriptedDesktop desktop;
+        desktop.folderAnswers.push_back(m_records);
+        CJizdomatMiniDlg dialog(desktop);
+        dialog.m_strXlsPath = m_workbook;
+        QStringList titles;
+        connect(&dialog, &QWidget::windowTitleChanged, [&titles](const QString& title) { titles << title; });
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
+        QCOMPARE(titles, (QStringList{"JizdomatMini – záznamy 1/2", "JizdomatMini – záznamy 2/2",
+                                      "JizdomatMini – adresy 1/4", "JizdomatMini – adresy 2/4",
+                                      "JizdomatMini – adresy 3/4", "JizdomatMini – adresy 4/4", "JizdomatMini"}));
+    }
+
+    void escapeDuringTheLookupsAsksAndYesStopsWithTheBookUnchanged()
+    {
+        WriteRecordFile(m_records + "/a.clb", "150713", 6 * 3600);
+        ScriptedDesktop desktop;
+        desktop.folderAnswers = {m_records, m_records};
+        CJizdomatMiniDlg dialog(desktop);
+        dialog.m_strXlsPath = m_workbook;
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
+        QFile book(m_workbook);
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        const QByteArray before = book.readAll();
+        book.close();
+
+        // Five more trips far apart, on a server that takes a second a lookup.
+        for (int i = 0; i < 5; ++i)
+            WriteRecordFile(QStringLiteral("%1/t%2.clb").arg(m_records).arg(i), "150713", (8 + i) * 3600, {},
+                            QStringLiteral("01%136.5000").arg(i + 1));
+        QProcess slow;
+        const QString slowLog = m_dir->filePath("slow.log");
+        slow.start("/usr/bin/python3", {JM_FAKE_NOMINATIM, "--log", slowLog, "--lifetime", "120", "--delay", "1"});
+        QVERIFY(slow.waitForReadyRead(10000));
+        QSettings settings = IsolatedProfile::Open();
+        const QVariant fast = settings.value("JizdomatMini/NominatimOsmUrl");
+        settings.setValue("JizdomatMini/NominatimOsmUrl",
+                          QStringLiteral("http://127.0.0.1:%1/").arg(slow.readLine().trimmed().toInt()));
+        settings.sync();
+
+        desktop.yesNoAnswers = {false, true};
+        int escapes = 0;
+        connect(&dialog, &QWidget::windowTitleChanged, &dialog, [&dialog, &escapes](const QString& title) {
+            // No after the first lookup, and the run goes on; Yes after the second.
+            if (title.contains("adresy") && escapes++ < 2)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        dialog.show();
+        const LoadOutcome outcome = RunLoad(dialog);
+        settings.setValue("JizdomatMini/NominatimOsmUrl", fast);
+        slow.kill();
+        slow.waitForFinished();
+
+        QCOMPARE(outcome, LoadOutcome::Stopped);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.windowTitle(), QString("JizdomatMini"));
+        QCOMPARE(desktop.messages.filter("question: Zastavit načítání?").size(), 2);
+        QVERIFY(desktop.messages.filter("Doba zpracování").size() == 1);  // the first run's alone
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        QCOMPARE(book.readAll(), before);
+        QVERIFY2(Requests(slowLog) < 5, "the run went on after Yes");
+    }
+
+    void lineOfAnAnalysedTripOffersToNameItsPlaces()
+    {
+        WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600);
+        ScriptedDesktop desktop;
+        desktop.folderAnswers = {m_records, m_records};
+        CJizdomatMiniDlg dialog(desktop);
+        dialog.m_strXlsPath = m_workbook;
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
+
+        QMenu menu;
+        dialog.AddContextMenuItems(menu, dialog.m_listRecords->item(0)->text());
+        QStringList items;
+        for (const QAction* action : menu.actions())
+            items << action->text();
+        QCOMPARE(items, (QStringList{"&About JizdomatMini...", "Pojmenovaná místa…", "Pojmenovat místo odjezdu…",
+                                     "Pojmenovat místo příjezdu…"}));
+        menu.actions().at(3)->trigger();
+        auto* window = dialog.findChild<CNamedPlacesDlg*>();
+        QVERIFY(window);
+        QCOMPARE(window->m_editLat->text(), QString("49.185183"));  // 4911.1110 N, the last fix
+        QCOMPARE(window->m_editLon->text(), QString("16.608333"));
+        window->m_editName->setText("Garáž");
+        window->m_editRadius->setText("5");
+        QTest::mouseClick(window->findChild<QPushButton*>("add"), Qt::LeftButton);
+        window->close();
+
+        // The next Load, into a new book (the old one holds the trip already), writes the name as
+        // the arrival place; the departure, 20 m away, is looked up.
+        QVERIFY(QFile::remove(m_workbook));
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
+        QCOMPARE(TripBookColumn(m_workbook, 2).mid(1), QStringList{"Náměstí Svobody 49.185000 16.608333, Brno, Česko"});
+        QCOMPARE(TripBookColumn(m_workbook, 5).mid(1), QStringList{"Garáž"});
     }
 
     void commandsWaitWhileLoadRuns()
@@ -182,14 +293,15 @@ private slots:
                     seen << QString::number(id);
             dialog.OnLoad();       // a second run is not started
             dialog.OnShowRoute();  // nor any other command
-            dialog.reject();       // and Escape does not close the window
+            dialog.reject();       // and Escape asks, but does not close the window
             if (dialog.isVisible())
                 seen << "still open";
         };
         QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
         QCOMPARE(seen, (QStringList{"1000", "1001", "1003", "1004", "still open"}));
         QVERIFY(desktop.folderAnswers.empty());
-        QCOMPARE(desktop.messages.size(), 1);  // the processing time alone
+        QCOMPARE(desktop.messages.size(), 2);  // whether to stop (No), then the processing time
+        QVERIFY(desktop.messages.first().startsWith("question: Zastavit načítání?"));
         QVERIFY(dialog.GetDlgItem(1000)->isEnabled());
         QVERIFY(!dialog.IsLoadRunning());
     }
@@ -221,7 +333,7 @@ private slots:
         QCOMPARE(desktop.messages.at(1), QString("message: Nalezené záznamy neobsahují data z GPS přijímače, "
                                                  "překonrolujte nastaveni GPS v OS Android !"));
         QVERIFY(desktop.messages.at(2).startsWith("message: Doba zpracování "));
-        QCOMPARE(TripBookRecordFiles(m_workbook), QStringList{"Soubor záznamu"});
+        QCOMPARE(TripBookColumn(m_workbook), QStringList{"Soubor záznamu"});
     }
 
     void badFixesAreSkippedAndTheirWarningsComeInOneBox()
@@ -240,7 +352,7 @@ private slots:
                  "message: " + m_records + "/a.clb:24: GPS fix skipped: its date \"000113\" and time \"080011\" "
                  "are not a valid date and time\n" + m_records + "/b.clb:24: GPS fix skipped: its date \"1507\" "
                  "and time \"090011\" need six characters each");
-        QCOMPARE(TripBookRecordFiles(m_workbook), (QStringList{"Soubor záznamu", "a.clb", "b.clb"}));
+        QCOMPARE(TripBookColumn(m_workbook), (QStringList{"Soubor záznamu", "a.clb", "b.clb"}));
     }
 };
 

@@ -266,7 +266,7 @@ private slots:
         ShowActive(dialog);
         QMenu menu;
         dialog.AddContextMenuItems(menu);
-        QCOMPARE(menu.actions().size(), 1);
+        QCOMPARE(menu.actions().size(), 2);
         QCOMPARE(menu.actions().first()->text(), QString("&About JizdomatMini..."));
 
         QString title;
@@ -306,7 +306,7 @@ private slots:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 30), dialog.mapToGlobal(QPoint(300, 30)));
         QApplication::sendEvent(&dialog, &event);
-        QCOMPARE(items, QStringList{"&About JizdomatMini..."});
+        QCOMPARE(items, (QStringList{"&About JizdomatMini...", "Pojmenovaná místa…"}));
     }
 
     void makerLinkOpensTheWebPage_data()

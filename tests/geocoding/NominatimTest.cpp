@@ -252,12 +252,29 @@ TEST(RequestPacing, OnlyThePublicOsmHostIsPaced)
     for (const auto& [url, paced] : cases)
         EXPECT_EQ(IsPublicOsmServer(url), paced) << url;
 
-    RequestPacer pacer(std::chrono::milliseconds(150));
-    const auto start = std::chrono::steady_clock::now();
+    // An hour's gap: a turn that were wrongly held back would hang the test.
+    RequestPacer pacer(std::chrono::hours(1));
+    EXPECT_FALSE(pacer.NextTurn());
     pacer.WaitForTurn();
-    pacer.WaitForTurn();
-    pacer.WaitForTurn();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_FALSE(pacer.NextTurn()) << "a request that never reached the server holds back none";
+    const auto sent = RequestPacer::Clock::now();
+    pacer.CountRequest(sent);
+    EXPECT_EQ(pacer.NextTurn(), sent + std::chrono::hours(1));
+}
+
+TEST(RequestPacing, OnlyRequestsThatLeftTheComputerCount)
+{
+    const std::pair<std::uint32_t, bool> cases[] = {
+        {ERROR_WINHTTP_NAME_NOT_RESOLVED, false},
+        {ERROR_WINHTTP_CANNOT_CONNECT, false},
+        {0, true},
+        {ERROR_WINHTTP_TIMEOUT, true},
+        {ERROR_WINHTTP_CONNECTION_ERROR, true},
+        {ERROR_WINHTTP_INVALID_SERVER_RESPONSE, true},
+        {ERROR_WINHTTP_SECURE_FAILURE, true},
+    };
+    for (const auto& [error, reached] : cases)
+        EXPECT_EQ(RequestReachedServer(HResultFromError(error)), reached) << error;
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The place lookup of a Load run: order of the requests, the place texts and
-// the failure mark.
+// the failure mark; named places before the cache before the server, counted
+// in requests the loopback server saw; a cache that cannot be used; stopping.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
+#include "geocoding/NamedPlaces.h"
 #include "geocoding/PlaceLookup.h"
 #include "tests/geocoding/LoopbackServer.h"
 #include "tests/geocoding/PrivateTempFolder.h"
+#include "tests/geocoding/StoreFiles.h"
 
 namespace jizdomat {
 namespace {
@@ -43,8 +46,10 @@ TEST(PlaceLookup, ThreeTripsSixRequestsDepartureThenArrival)
     test::LoopbackServer server(AddressOfPosition);
     TripList trips{Trip(1, 2, 3, 4), Trip(5, 6, -7, 8), Trip(-9, 10, 11, 12)};
     std::vector<std::pair<int, int>> progress;
-    LookUpPlaces(trips, NominatimServer::OpenStreetMap, NominatimServers{server.BaseUrl(), "http://127.0.0.1:9/"},
-                 [&progress](int done, int total) { progress.emplace_back(done, total); });
+    PlaceLookupOptions options;
+    options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
+    const PlaceCounts counts = LookUpPlaces(
+        trips, NominatimServer::OpenStreetMap, NominatimServers{server.BaseUrl(), "http://127.0.0.1:9/"}, options);
 
     const char* const lats[] = {"1.000000", "3.000000", "5.000000", "-7.000000", "-9.000000", "11.000000"};
     const auto requests = server.Requests();
@@ -60,6 +65,8 @@ TEST(PlaceLookup, ThreeTripsSixRequestsDepartureThenArrival)
     EXPECT_EQ(trips[2].strDeparturePlace, "?");
     EXPECT_EQ(trips[2].strArrivalPlace, "Ulice 11.000000, 12.000000");
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    EXPECT_EQ(counts.nServer, 4);
+    EXPECT_EQ(counts.nFailed, 2);
     EXPECT_TRUE(temp.IsEmpty());
 }
 
@@ -82,6 +89,127 @@ TEST(PlaceLookup, ServerChoiceAndEmptyList)
     LookUpPlaces(trips, NominatimServer::OpenStreetMap, servers);
     EXPECT_EQ(trips[0].strDeparturePlace, "?");
     EXPECT_EQ(trips[0].strArrivalPlace, "?");
+}
+
+constexpr double kHomeLat = 49.195;
+constexpr double kLon = 16.608;
+constexpr double kShopLat = 49.21;
+
+class PlaceSourcesTest : public ::testing::Test {
+protected:
+    PlaceSourcesTest() : m_server(AddressOfPosition)
+    {
+        m_options.strCachePath = (m_temp.Path() / "cache/places.sqlite").string();
+        m_options.strNamedPlacesPath = (m_temp.Path() / "data/named-places.sqlite").string();
+        m_options.warn = [this](const std::string& message) { m_warnings.push_back(message); };
+    }
+
+    PlaceCounts LookUp(TripList& trips)
+    {
+        return LookUpPlaces(trips, NominatimServer::OpenStreetMap, NominatimServers{m_server.BaseUrl(), "x"},
+                            m_options);
+    }
+    void Name(const NamedPlace& place)
+    {
+        NamedPlaces store;
+        ASSERT_EQ(store.Open(m_options.strNamedPlacesPath, true), S_OK);
+        ASSERT_EQ(store.Add(place), S_OK);
+    }
+
+    test::PrivateTempFolder m_temp;
+    test::LoopbackServer m_server;
+    PlaceLookupOptions m_options;
+    std::vector<std::string> m_warnings;
+};
+
+TEST_F(PlaceSourcesTest, NamedPlaceThenCacheThenServer)
+{
+    Name({"Domov", kHomeLat, kLon, 150});
+    // Home to the shop, back home parked 90 m away, to the shop again 12 m from the last stop there.
+    TripList trips{Trip(kHomeLat, kLon, kShopLat, kLon),
+                   Trip(test::NorthBy(kShopLat, 5), kLon, test::NorthBy(kHomeLat, 90), kLon),
+                   Trip(test::NorthBy(kHomeLat, 90), kLon, test::NorthBy(kShopLat, 12), kLon)};
+    PlaceCounts counts = LookUp(trips);
+    EXPECT_EQ(m_server.Requests().size(), 1u);
+    EXPECT_EQ(trips[0].strDeparturePlace, "Domov");
+    EXPECT_EQ(trips[0].strArrivalPlace, "Ulice 49.210000, 16.608000");
+    EXPECT_EQ(trips[1].strDeparturePlace, "Ulice 49.210000, 16.608000");
+    EXPECT_EQ(trips[1].strArrivalPlace, "Domov");
+    EXPECT_EQ(trips[2].strArrivalPlace, "Ulice 49.210000, 16.608000");
+    EXPECT_EQ((std::vector<int>{counts.nNamed, counts.nCached, counts.nServer, counts.nFailed}),
+              (std::vector<int>{3, 2, 1, 0}));
+
+    // The next run asks nothing; with reuse 0 only the very same position is reused.
+    TripList again{Trip(kShopLat, kLon, test::NorthBy(kShopLat, 5), kLon)};
+    counts = LookUp(again);
+    EXPECT_EQ(counts.nCached, 2);
+    m_options.dReuseMeters = 0;
+    counts = LookUp(again);
+    EXPECT_EQ((std::vector<int>{counts.nCached, counts.nServer}), (std::vector<int>{1, 1}));
+    EXPECT_EQ(m_server.Requests().size(), 2u);
+    EXPECT_TRUE(m_warnings.empty());
+}
+
+TEST_F(PlaceSourcesTest, FailedLookupsAreNotKept)
+{
+    TripList trips{Trip(-1, 2, -1, 2)};
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(LookUp(trips).nFailed, 2);
+    EXPECT_EQ(m_server.Requests().size(), 4u);
+    EXPECT_EQ(trips[0].strArrivalPlace, "?");
+}
+
+TEST_F(PlaceSourcesTest, WithoutPathsNothingIsReadOrWritten)
+{
+    m_options.strCachePath.clear();
+    m_options.strNamedPlacesPath.clear();
+    TripList trips{Trip(1, 2, 1, 2)};
+    EXPECT_EQ(LookUp(trips).nServer, 2);
+    EXPECT_EQ(m_server.Requests().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(m_temp.Path() / "cache"));
+}
+
+TEST_F(PlaceSourcesTest, UnusableStoresWarnOnceAndTheRunGoesOn)
+{
+    // The cache's folder cannot be made; the named places are no database.
+    test::WriteFileBytes(m_temp.Path() / "cache", "a file");
+    std::filesystem::create_directories(m_temp.Path() / "data");
+    test::WriteFileBytes(m_options.strNamedPlacesPath, "Domov 49.195 16.608\n");
+    TripList trips{Trip(kHomeLat, kLon, kHomeLat, kLon)};
+    EXPECT_EQ(LookUp(trips).nServer, 2);
+    ASSERT_EQ(m_warnings.size(), 2u);
+    EXPECT_NE(m_warnings[0].find(m_options.strNamedPlacesPath), std::string::npos) << m_warnings[0];
+    EXPECT_NE(m_warnings[0].find("left as it is"), std::string::npos) << m_warnings[0];
+    EXPECT_NE(m_warnings[1].find(m_options.strCachePath), std::string::npos) << m_warnings[1];
+    EXPECT_EQ(test::FileBytes(m_options.strNamedPlacesPath), "Domov 49.195 16.608\n");
+}
+
+TEST_F(PlaceSourcesTest, CacheLockedByAnotherProcessIsLeftAfterOneWarning)
+{
+    TripList first{Trip(kHomeLat, kLon, kHomeLat, kLon)};
+    LookUp(first);
+    test::LockingProcess other(m_options.strCachePath, "DELETE FROM place");
+    ASSERT_TRUE(other.Held());
+    // Reading goes on beside the other's write; the first store waits, then the cache is left.
+    TripList trips{Trip(kHomeLat, kLon, 1, 2), Trip(3, 4, 5, 6)};
+    const PlaceCounts counts = LookUp(trips);
+    EXPECT_EQ((std::vector<int>{counts.nCached, counts.nServer}), (std::vector<int>{1, 3}));
+    EXPECT_EQ(trips[0].strDeparturePlace, "Ulice 49.195000, 16.608000");
+    EXPECT_EQ(trips[1].strArrivalPlace, "Ulice 5.000000, 6.000000");
+    EXPECT_EQ(m_warnings.size(), 1u);
+}
+
+TEST_F(PlaceSourcesTest, StopEndsTheStepBetweenLookupsKeepingWhatWasAnswered)
+{
+    TripList trips{Trip(1, 2, 3, 4), Trip(5, 6, 7, 8)};
+    int done = 0;
+    m_options.progress = [&done](int n, int) { done = n; };
+    m_options.stopRequested = [&done] { return done == 3; };
+    const PlaceCounts counts = LookUp(trips);
+    EXPECT_EQ(counts.nServer, 3);
+    EXPECT_EQ(m_server.Requests().size(), 3u);
+    m_options.stopRequested = {};
+    EXPECT_EQ(LookUp(trips).nCached, 3) << "the answers received before the stop are kept";
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class GeocodeCommandTest(unittest.TestCase):
         self.base_url = "http://127.0.0.1:%s/" % self.server.stdout.readline().strip()
         # A profile of its own, so that the user's stored server URLs do not count.
         self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"),
+                        XDG_CACHE_HOME=os.path.join(self.folder.name, "cache"),
                         HOME=self.folder.name, TMPDIR=self.temp)
 
     def tearDown(self):
@@ -64,7 +65,8 @@ class GeocodeCommandTest(unittest.TestCase):
                 lines = run.stdout.splitlines()
                 self.assertEqual(len(lines), 1)
                 answer = json.loads(lines[0])
-                self.assertEqual(list(answer), ["status"] + PLACE_FIELDS)
+                self.assertEqual(list(answer), ["status", "cached"] + PLACE_FIELDS)
+                self.assertIs(answer["cached"], False)
                 self.assertEqual(answer["status"], "0x00000000")
                 self.assertEqual(answer["m_nOsmType"], 2)
                 self.assertEqual(answer["m_strCountry"], "Česko")

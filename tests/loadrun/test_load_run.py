@@ -9,6 +9,7 @@ import functools
 import os
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -28,15 +29,15 @@ def nmea(body):
 
 
 def record_file(path, date, start_seconds, fixes=12, fuel=(40.0, 38.0), odometer=(1000.0, 1010.0),
-                bad_date=None):
-    """A record file of one drive: a fix and a CAN sentence each second."""
+                bad_date=None, lon="01636.5000"):
+    """A record file of one drive: a fix and a CAN sentence each second, northwards along `lon`."""
     lines = ["garbage before the first entry"]
     for i in range(fixes):
         t = start_seconds + i
         hhmmss = "%02d%02d%02d" % (t // 3600, t // 60 % 60, t % 60)
         lat = "4911.%04d" % (1000 + 10 * i)
         stamp = bad_date if (bad_date and i == fixes - 1) else date
-        rmc = nmea("GPRMC,%s,A,%s,N,01636.5000,E,20.0,90.0,%s,,,A" % (hhmmss, lat, stamp))
+        rmc = nmea("GPRMC,%s,A,%s,N,%s,E,20.0,90.0,%s,,,A" % (hhmmss, lat, lon, stamp))
         lines.append("I/CanLogger( 812): %s" % rmc)
         share = i / (fixes - 1)
         can = "$PCAN,C,GET,R1500,S%.1f,T%.1f,L%.1f,*" % (
@@ -58,7 +59,8 @@ class LoadRunTest(unittest.TestCase):
             stdout=subprocess.PIPE, text=True)
         self.port = int(self.server.stdout.readline())
         self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
-                        TMPDIR=os.path.join(self.dir, "tmp"))
+                        XDG_CACHE_HOME=os.path.join(self.dir, "cache"),
+                        XDG_DATA_HOME=os.path.join(self.dir, "data"), TMPDIR=os.path.join(self.dir, "tmp"))
         os.mkdir(self.env["TMPDIR"])
 
     def tearDown(self):
@@ -67,11 +69,13 @@ class LoadRunTest(unittest.TestCase):
         self.server.stdout.close()
         shutil.rmtree(self.dir)
 
-    def load(self, *extra, folder=None):
-        return subprocess.run(
-            [JIZDOMAT, "load", folder or self.records, "--workbook", self.workbook,
-             "--nominatim-url", "http://127.0.0.1:%d/" % self.port, *extra],
-            capture_output=True, text=True, env=self.env, timeout=120)
+    def command(self, *extra, folder=None, port=None):
+        return [JIZDOMAT, "load", folder or self.records, "--workbook", self.workbook,
+                "--nominatim-url", "http://127.0.0.1:%d/" % (port or self.port), *extra]
+
+    def load(self, *extra, folder=None, port=None):
+        return subprocess.run(self.command(*extra, folder=folder, port=port),
+                              capture_output=True, text=True, env=self.env, timeout=120)
 
     def rows(self):
         sheet = xlrd.open_workbook(self.workbook).sheet_by_index(0)
@@ -94,10 +98,115 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(rows[1][0:2], ["15-07-2013", "08:00:00"])  # 06:00 UTC in summer
         self.assertTrue(rows[1][2].startswith("Náměstí Svobody 49.18"), rows[1][2])
         self.assertEqual(rows[1][14], self.records)
-        # b arrives with 44, a leaves with 40: no refuelling; the lookups go departure, arrival per trip.
+        # The three trips start and end 20 m apart at the same place: the server is
+        # asked for the first departure, the cache gives the other five.
+        self.assertEqual(self.requests(), 1)
+        self.assertIn("Addresses: 0 from named places, 5 from the cache, 1 from the server, 0 failed.",
+                      result.stderr.splitlines())
+
+    def requests(self):
+        if not os.path.exists(self.log):
+            return 0
         with open(self.log, encoding="utf-8") as f:
-            requests = f.read().splitlines()
-        self.assertEqual(len(requests), 6)
+            return len(f.read().splitlines())
+
+    def test_named_places_then_the_cache_then_the_server_and_no_cache_on_request(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        # a.clb leaves from 49.185 N 16.608333 E and arrives 20 m north of it.
+        places = [JIZDOMAT, "places", "add", "Domov", "49.185", "16.608333", "--radius", "10"]
+        self.assertEqual(subprocess.run(places, env=self.env).returncode, 0)
+        cases = [  # extra options, requests made, the counts line
+            ([], 1, "Addresses: 1 from named places, 0 from the cache, 1 from the server, 0 failed."),
+            ([], 0, "Addresses: 1 from named places, 1 from the cache, 0 from the server, 0 failed."),
+            (["--no-cache"], 1, "Addresses: 1 from named places, 0 from the cache, 1 from the server, 0 failed."),
+        ]
+        for extra, requests, counts in cases:
+            before = self.requests()
+            result = self.load("--again", *extra)  # the same trip each time
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(self.requests() - before, requests, extra)
+            self.assertIn(counts, result.stderr.splitlines())
+        self.assertEqual([r[2] for r in self.rows()[1:]], ["Domov"] * 3)
+        self.assertTrue(all(r[5].startswith("Náměstí Svobody 49.18") for r in self.rows()[1:]))
+        for name in os.listdir(os.path.join(self.dir, "cache", "KORDEX", "JizdomatMini")):
+            path = os.path.join(self.dir, "cache", "KORDEX", "JizdomatMini", name)
+            self.assertEqual(os.stat(path).st_mode & 0o777, 0o600, name)
+
+    def test_two_loads_at_once_share_the_cache(self):
+        for i in range(6):  # trips far apart: each departure a request, its arrival 20 m on from the cache
+            record_file(os.path.join(self.records, "t%d.clb" % i), "150713", (8 + i) * 3600,
+                        lon="01%d36.5000" % (i + 1))
+        runs = [subprocess.Popen(self.command("--workbook", os.path.join(self.dir, "book%d.xls" % n)),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=self.env)
+                for n in range(2)]
+        for run in runs:
+            _, stderr = run.communicate(timeout=120)
+            self.assertEqual(run.returncode, 0, stderr)
+            self.assertNotIn("cache", stderr.replace("from the cache", ""))  # no warning
+        # Python's own SQLite reads the cache: sound, one place per position asked.
+        cache = sqlite3.connect(os.path.join(self.dir, "cache", "KORDEX", "JizdomatMini", "places.sqlite"))
+        try:
+            self.assertEqual(cache.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+            texts = [row[0] for row in cache.execute("SELECT display_name FROM place ORDER BY lon")]
+        finally:
+            cache.close()
+        self.assertGreaterEqual(len(texts), 6)
+        self.assertTrue(all(t.startswith("Náměstí Svobody 49.18") for t in texts), texts)
+        before = self.requests()
+        self.assertEqual(self.load().returncode, 0)
+        self.assertEqual(self.requests(), before, "a third run found every place in the cache")
+
+    def test_reuse_distance_comes_from_the_profile(self):
+        # a.clb arrives 20 m from where it left.
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "KORDEX")
+        os.makedirs(config)
+        for reuse, requests in (("0", 2), ("19.5", 2), ("20.5", 1), ("-3", 1), ("near", 1)):
+            with self.subTest(reuse=reuse):
+                with open(os.path.join(config, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
+                    f.write("[JizdomatMini]\nPlaceReuseMeters=%s\n" % reuse)
+                shutil.rmtree(self.env["XDG_CACHE_HOME"], ignore_errors=True)
+                before = self.requests()
+                self.assertEqual(self.load("--again").returncode, 0)
+                self.assertEqual(self.requests() - before, requests)
+
+    def test_ctrl_c_during_the_lookups_leaves_the_book_as_it_was(self):
+        slow_log = os.path.join(self.dir, "slow.log")
+        slow = subprocess.Popen([sys.executable, FAKE_SERVER, "--log", slow_log, "--lifetime", "60",
+                                 "--delay", "0.3"], stdout=subprocess.PIPE, text=True)
+        try:
+            port = int(slow.stdout.readline())
+            record_file(os.path.join(self.records, "a.clb"), "150713", 6 * 3600)
+            self.assertEqual(self.load(port=port).returncode, 0)
+            with open(self.workbook, "rb") as f:
+                before = f.read()
+            for i in range(5):  # trips far apart: each a request, its arrival 20 m on from the cache
+                record_file(os.path.join(self.records, "t%d.clb" % i), "150713", (8 + i) * 3600,
+                            lon="01%d36.5000" % (i + 1))
+            os.remove(slow_log)
+            run = subprocess.Popen(self.command(port=port), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=self.env)
+            deadline = time.monotonic() + 30
+            while not (os.path.exists(slow_log) and os.path.getsize(slow_log) > 0):
+                self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
+                time.sleep(0.01)
+            run.send_signal(signal.SIGINT)
+            _, stderr = run.communicate(timeout=60)
+            self.assertEqual(run.returncode, 130, stderr)
+            self.assertNotIn("Doba zpracování", stderr)
+            with open(self.workbook, "rb") as f:
+                self.assertEqual(f.read(), before)
+            with open(slow_log, encoding="utf-8") as f:
+                asked = len(f.read().splitlines())
+            self.assertLess(asked, 5, "the run went on after Ctrl-C")
+            # What the server answered before the stop was kept: the next run asks only the rest.
+            self.assertEqual(self.load(port=port).returncode, 0)
+            with open(slow_log, encoding="utf-8") as f:
+                self.assertEqual(len(f.read().splitlines()), 5)
+        finally:
+            slow.kill()
+            slow.wait()
+            slow.stdout.close()
 
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
@@ -121,18 +230,19 @@ class LoadRunTest(unittest.TestCase):
     def test_trips_already_in_the_book_are_left_out(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
         record_file(os.path.join(self.records, "b.clb"), "150713", 9 * 3600)
-        first = self.load()
+        # Without the place cache every trip that is looked up costs two requests.
+        first = self.load("--no-cache")
         self.assertEqual(first.returncode, 0, first.stderr)
         self.assertNotIn("už obsahuje", first.stderr)
-        self.assertEqual(len(self.requests()), 4)
+        self.assertEqual(self.requests(), 4)
         before = self.book_bytes()
 
         # All there: no request, no save, one message, and the run still ends well.
-        result = self.load()
+        result = self.load("--no-cache")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("Jízdy, které kniha jízd už obsahuje, se znovu nezapisují: 2", result.stderr)
         self.assertRegex(result.stderr.splitlines()[-1], r"^Doba zpracování \d+$")
-        self.assertEqual(len(self.requests()), 4)
+        self.assertEqual(self.requests(), 4)
         self.assertEqual(self.book_bytes(), before)
 
         # Some there: the same files copied to another folder count as the same
@@ -141,16 +251,16 @@ class LoadRunTest(unittest.TestCase):
         shutil.copytree(self.records, other)
         record_file(os.path.join(other, "c.clb"), "150713", 10 * 3600)
         record_file(os.path.join(other, "d.clb"), "150713", 11 * 3600)
-        result = self.load(folder=other)
+        result = self.load("--no-cache", folder=other)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("se znovu nezapisují: 2", result.stderr)
-        self.assertEqual(len(self.requests()), 8)
+        self.assertEqual(self.requests(), 8)
         rows = self.rows()
         self.assertEqual([os.path.basename(r[13]) for r in rows[1:]], ["a.clb", "b.clb", "c.clb", "d.clb"])
         self.assertEqual([self.run_fill(row) for row in (3, 4)], [31, 30])
 
         # --again appends them all once more, as before this check existed.
-        result = self.load("--again", folder=other)
+        result = self.load("--again", "--no-cache", folder=other)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertNotIn("už obsahuje", result.stderr)
         self.assertEqual(len(self.rows()), 9)
@@ -197,12 +307,6 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertFalse(os.path.exists(self.workbook))
 
-    def requests(self):
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log, encoding="utf-8") as f:
-            return f.read().splitlines()
-
     def test_two_runs_started_together_both_keep_their_rows(self):
         folders = []
         for name, hour in (("first", 6), ("second", 12)):
@@ -228,7 +332,7 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(self.load().returncode, 0)
         with open(self.workbook, "rb") as f:
             before = f.read()
-        requests = len(self.requests())
+        requests = self.requests()
         cases = [
             (".~lock.book.xls#", b",jana,notebook,15.12.2026 08:00,file:///home/jana/.config/libreoffice/4;",
              "LibreOffice (uživatel jana)"),
@@ -247,7 +351,7 @@ class LoadRunTest(unittest.TestCase):
             self.assertIn(lock, result.stderr)
             with open(self.workbook, "rb") as f:
                 self.assertEqual(f.read(), before, name)
-            self.assertEqual(len(self.requests()), requests, name)
+            self.assertEqual(self.requests(), requests, name)
 
     def test_a_run_that_could_not_save_fails_before_any_request(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
@@ -279,7 +383,7 @@ class LoadRunTest(unittest.TestCase):
             ("no workbook chosen", None, lambda path: None, "Není zvolen sešit knihy jízd"),
             ("a missing folder", os.path.join(self.dir, "gone", "book.xls"), lambda path: None, "neexistuje"),
             ("a file that is no workbook", None, not_a_workbook, "Excel 97-2003"),
-            ("a full first sheet", None, full, "se nevejde 1 jízd"),
+            ("a full first sheet", None, full, "se nevejde 1 jízda"),
             ("a read-only book", None, read_only, "jen pro čtení"),
             ("a hard-linked book", None, hard_linked, "2 pevné odkazy"),
             ("a folder", None, os.mkdir, "je to složka"),
@@ -291,7 +395,7 @@ class LoadRunTest(unittest.TestCase):
                 path = path or os.path.join(self.dir, name.replace(" ", "-") + ".xls")
                 prepare(path)
                 before = os.stat(path) if os.path.exists(path) else None
-                requests = len(self.requests())
+                requests = self.requests()
                 workbook = [] if name == "no workbook chosen" else ["--workbook", path]
                 result = subprocess.run(
                     [JIZDOMAT, "load", self.records, *workbook,
@@ -299,7 +403,7 @@ class LoadRunTest(unittest.TestCase):
                     capture_output=True, text=True, env=self.env, timeout=60)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertIn(said, result.stderr)
-                self.assertEqual(len(self.requests()), requests)
+                self.assertEqual(self.requests(), requests)
                 self.assertEqual(result.stdout, "")  # not one file analysed
                 if before is not None:
                     after = os.stat(path)
@@ -428,10 +532,11 @@ class LoadRunTest(unittest.TestCase):
     def test_usage_errors(self):
         for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"],
                      ["load", self.records, "--workbook"], ["load", self.records, "--nominatim-url"],
-                     ["load", self.records, "--server"], ["load", self.records, "--workbook", "--utc"]):
+                     ["load", self.records, "--server"], ["load", self.records, "--workbook", "--utc"],
+                     ["load", self.records, "--no-cache=yes"]):
             result = subprocess.run([JIZDOMAT, *args], capture_output=True, text=True, env=self.env)
             self.assertEqual(result.returncode, 2, args)
-        self.assertEqual(self.requests(), [])
+        self.assertEqual(self.requests(), 0)
         result = subprocess.run([JIZDOMAT, "load", "--help"], capture_output=True, text=True, env=self.env)
         self.assertTrue(result.stdout.startswith("Usage: jizdomat load [options] FOLDER\n"), result.stdout)
 

@@ -4,12 +4,14 @@
 Prints the port it listens on, then answers every reverse query with an XML
 answer whose one-line address names the queried position, so a test can tell
 which lookup gave which text. Every request line is appended to the log file
-given with --log. It stops by itself after --lifetime seconds.
+given with --log. It stops by itself after --lifetime seconds; --delay holds
+each answer back that many seconds (a slow server, for stopping a run mid-lookup).
 """
 import argparse
 import http.server
 import sys
 import threading
+import time
 import urllib.parse
 
 
@@ -31,6 +33,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
     parser.add_argument("--lifetime", type=float, default=120.0)
+    parser.add_argument("--delay", type=float, default=0.0)
     options = parser.parse_args()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -43,6 +46,7 @@ def main():
             if "reverse" not in url.path:
                 self.send_error(404)
                 return
+            time.sleep(options.delay)
             body = answer(urllib.parse.parse_qs(url.query))
             self.send_response(200)
             self.send_header("Content-Type", "text/xml; charset=UTF-8")

@@ -1,0 +1,236 @@
+// jizdomat places: the named places (add, list, remove) and the place cache
+// (clear-cache). Named places live with the user's data, the cache with the
+// user's cached data (geocoding/PlaceStorePaths.h), so clearing one never
+// touches the other.
+#include <QCommandLineParser>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
+#include "geocoding/NamedPlaces.h"
+#include "geocoding/PlaceCache.h"
+#include "geocoding/PlaceStorePaths.h"
+
+namespace jizdomat::cli {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: jizdomat places add NAME LAT LON [--radius METERS]\n"
+    "       jizdomat places list [--format json|csv]\n"
+    "       jizdomat places remove NAME\n"
+    "       jizdomat places clear-cache\n"
+    "\n"
+    "A named place gives its name as the address of every departure and arrival\n"
+    "within its radius (default 150 m; the nearest place when several reach);\n"
+    "no server is asked for them. Adding an existing name replaces that place.\n"
+    "clear-cache forgets every address the servers gave; named places stay.\n";
+
+// A number as the shortest text that reads back as the same number.
+std::string NumberText(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// Negative numbers look like options to the parser: every argument that is a
+// number and not the value of an option goes after "--", in its order.
+QStringList NumbersAfterOptions(const QStringList& args, const QStringList& valuedOptions)
+{
+    QStringList options{args.value(0)};
+    QStringList numbers;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            numbers += args.mid(i + 1);
+            break;
+        }
+        if (valuedOptions.contains(args[i]) && i + 1 < args.size()) {
+            options << args[i] << args[i + 1];
+            ++i;
+            continue;
+        }
+        bool isNumber = false;
+        args[i].toDouble(&isNumber);
+        (isNumber ? numbers : options) << args[i];
+    }
+    return options + QStringList{"--"} + numbers;
+}
+
+std::optional<int> OpenNamedPlaces(NamedPlaces& store, bool create)
+{
+    const std::string path = DefaultNamedPlacesPath();
+    if (path.empty()) {
+        PrintError("jizdomat: neither XDG_DATA_HOME nor HOME is set: there is nowhere to keep named places.");
+        return kExitFailed;
+    }
+    const HRESULT hr = store.Open(path, create);
+    if (Failed(hr)) {
+        QString text = QString::fromStdString("jizdomat: the named places in " + path + " cannot be used: "
+                                              + DescribeStoreStatus(hr) + ".");
+        if (IsDamagedStatus(hr))
+            text += " The file is left as it is; move it away to start a new one.";
+        PrintError(text);
+        return kExitFailed;
+    }
+    return std::nullopt;
+}
+
+int Add(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Names a place: departures and arrivals within its radius get NAME as address.");
+    parser.addPositionalArgument("NAME", "The name (UTF-8), unique among the named places.");
+    parser.addPositionalArgument("LAT", "Latitude in decimal degrees, negative south.");
+    parser.addPositionalArgument("LON", "Longitude in decimal degrees, negative west.");
+    const QCommandLineOption radius("radius", "Radius in metres (default 150).", "METERS", "150");
+    parser.addOption(radius);
+    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {"--radius"}), 3))
+        return *exit;
+    const QStringList values = parser.positionalArguments();
+    bool latOk = false;
+    bool lonOk = false;
+    bool radiusOk = false;
+    NamedPlace place;
+    place.strName = values.at(0).toStdString();
+    place.dLat = values.at(1).toDouble(&latOk);
+    place.dLon = values.at(2).toDouble(&lonOk);
+    place.dRadius = parser.value(radius).toDouble(&radiusOk);
+    if (!latOk || !lonOk || !radiusOk || !IsValidNamedPlace(place)) {
+        PrintError("places add takes a name, a latitude within ±90, a longitude within ±180 (decimal degrees)\n"
+                   "and a radius above 0 metres, e.g. places add Domov 49.1951 16.6068 --radius 100.");
+        return kExitUsage;
+    }
+    NamedPlaces store;
+    if (const auto exit = OpenNamedPlaces(store, true))
+        return *exit;
+    const HRESULT hr = store.Add(place);
+    if (Failed(hr)) {
+        PrintError(QString::fromStdString("jizdomat: the named place cannot be stored: " + DescribeStoreStatus(hr)));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int List(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Prints the named places: name, latitude, longitude, radius in metres.");
+    const QCommandLineOption format("format", "Output format: json (default) or csv.", "FORMAT", "json");
+    parser.addOption(format);
+    if (const auto exit = ParseCommandLine(parser, args, 0))
+        return *exit;
+    const QString formatName = parser.value(format);
+    if (formatName != "json" && formatName != "csv") {
+        PrintError("--format takes json or csv, not '" + formatName + "'.");
+        return kExitUsage;
+    }
+    std::vector<NamedPlace> places;
+    // No file yet: no places, and listing them makes none.
+    if (!DefaultNamedPlacesPath().empty() && ::access(DefaultNamedPlacesPath().c_str(), F_OK) == 0) {
+        NamedPlaces store;
+        if (const auto exit = OpenNamedPlaces(store, false))
+            return *exit;
+        if (const HRESULT hr = store.List(places); Failed(hr)) {
+            PrintError(QString::fromStdString("jizdomat: the named places cannot be read: " + DescribeStoreStatus(hr)));
+            return kExitFailed;
+        }
+    }
+    std::string out;
+    if (formatName == "json") {
+        out = "[";
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const NamedPlace& p = places[i];
+            out += (i == 0 ? "\n  {\"name\": " : ",\n  {\"name\": ") + JsonString(p.strName) + ", \"lat\": "
+                   + NumberText(p.dLat) + ", \"lon\": " + NumberText(p.dLon) + ", \"radius\": "
+                   + NumberText(p.dRadius) + "}";
+        }
+        out += places.empty() ? "]\n" : "\n]\n";
+    } else {
+        out = "name,lat,lon,radius\n";
+        for (const NamedPlace& p : places) {
+            std::string name = "\"";
+            for (const char c : p.strName)
+                name += c == '"' ? std::string("\"\"") : std::string(1, c);
+            out += name + "\"," + NumberText(p.dLat) + "," + NumberText(p.dLon) + "," + NumberText(p.dRadius) + "\n";
+        }
+    }
+    std::fputs(out.c_str(), stdout);
+    return kExitOk;
+}
+
+int Remove(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Forgets the named place NAME.");
+    parser.addPositionalArgument("NAME", "The name of the place.");
+    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {}), 1))
+        return *exit;
+    const std::string name = parser.positionalArguments().at(0).toStdString();
+    NamedPlaces store;
+    const bool anyNamed = ::access(DefaultNamedPlacesPath().c_str(), F_OK) == 0;
+    if (anyNamed) {
+        if (const auto exit = OpenNamedPlaces(store, false))
+            return *exit;
+    }
+    const HRESULT hr = anyNamed ? store.Remove(name) : S_FALSE;
+    if (hr == S_FALSE) {
+        PrintError(QString::fromStdString("jizdomat: there is no named place '" + name + "'."));
+        return kExitFailed;
+    }
+    if (Failed(hr)) {
+        PrintError(QString::fromStdString("jizdomat: the named place cannot be removed: " + DescribeStoreStatus(hr)));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int ClearCache(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Forgets every address kept in the place cache; named places stay.");
+    if (const auto exit = ParseCommandLine(parser, args, 0))
+        return *exit;
+    const std::string path = DefaultPlaceCachePath();
+    if (path.empty() || ::access(path.c_str(), F_OK) != 0)
+        return kExitOk;  // nothing kept
+    PlaceCache cache;
+    HRESULT hr = cache.Open(path);
+    if (Succeeded(hr))
+        hr = cache.Clear();
+    if (Failed(hr)) {
+        PrintError(QString::fromStdString("jizdomat: the place cache " + path + " cannot be cleared: "
+                                          + DescribeStoreStatus(hr) + "."));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunPlacesCommand(const QStringList& args)
+{
+    const QString action = args.value(1);
+    const QStringList rest = QStringList{"places " + action} + args.mid(2);
+    if (action == "add")
+        return Add(rest);
+    if (action == "list")
+        return List(rest);
+    if (action == "remove")
+        return Remove(rest);
+    if (action == "clear-cache")
+        return ClearCache(rest);
+    if (action == "--help" || action == "-h") {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+}  // namespace jizdomat::cli

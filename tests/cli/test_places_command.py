@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""End-to-end tests of `jizdomat places` and of the place cache seen through
+`jizdomat geocode`, against the stand-in Nominatim on 127.0.0.1.
+
+Usage: test_places_command.py PATH/TO/jizdomat PATH/TO/fake_nominatim.py
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+JIZDOMAT = None
+FAKE_NOMINATIM = None
+
+
+class PlacesCommandTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        home = self.folder.name
+        self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                        XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "data"))
+        self.named = os.path.join(home, "data", "KORDEX", "JizdomatMini", "named-places.sqlite")
+        self.cache = os.path.join(home, "cache", "KORDEX", "JizdomatMini", "places.sqlite")
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def places(self, *args):
+        return subprocess.run([JIZDOMAT, "places", *args], capture_output=True, text=True, env=self.env,
+                              timeout=60)
+
+    def listed(self, *args):
+        run = self.places("list", *args)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return run.stdout
+
+    def test_usage_errors_exit_2_and_store_nothing(self):
+        cases = [
+            [], ["rename"], ["add"], ["add", "Domov", "49.2"], ["add", "Domov", "49.2", "16.6", "7"],
+            ["add", "", "49.2", "16.6"], ["add", "Domov", "90.5", "16.6"], ["add", "Domov", "49.2", "-180.5"],
+            ["add", "Domov", "nan", "16.6"], ["add", "Domov", "49.2", "inf"], ["add", "Domov", "sever", "16.6"],
+            ["add", "Domov", "49.2", "16.6", "--radius", "0"], ["add", "Domov", "49.2", "16.6", "--radius", "-5"],
+            ["add", "Domov", "49.2", "16.6", "--radius", "daleko"], ["add", "Domov", "49.2", "16.6", "--radius"],
+            ["list", "--format", "xml"], ["list", "extra"], ["remove"], ["clear-cache", "now"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                run = self.places(*args)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertEqual(run.stdout, "")
+                self.assertNotEqual(run.stderr, "")
+        self.assertFalse(os.path.exists(self.named))
+
+    def test_add_replace_list_and_remove(self):
+        self.assertEqual(self.listed(), "[]\n")
+        self.assertIn("no named place 'Domov'", self.places("remove", "Domov").stderr)
+        self.assertFalse(os.path.exists(self.named), "listing made a file")
+        for args in (["Kancelář", "-33.5", "-70.25"], ["Domov", "49.1951", "16.6068", "--radius", "80"],
+                     ["Kancelář", "-33.5", "-70.5", "--radius=40"]):
+            run = self.places("add", *args)
+            self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(json.loads(self.listed("--format", "json")), [
+            {"name": "Domov", "lat": 49.1951, "lon": 16.6068, "radius": 80},
+            {"name": "Kancelář", "lat": -33.5, "lon": -70.5, "radius": 40},
+        ])
+        self.assertEqual(self.listed("--format", "csv"),
+                         'name,lat,lon,radius\n"Domov",49.1951,16.6068,80\n"Kancelář",-33.5,-70.5,40\n')
+        self.assertEqual(self.places("remove", "Chata").returncode, 1)
+        self.assertEqual(self.places("remove", "Domov").returncode, 0)
+        self.assertEqual([p["name"] for p in json.loads(self.listed())], ["Kancelář"])
+        self.assertEqual(os.stat(self.named).st_mode & 0o777, 0o600)
+        self.assertEqual(os.stat(os.path.dirname(self.named)).st_mode & 0o777, 0o700)
+
+    def test_damaged_named_places_are_reported_and_left_alone(self):
+        os.makedirs(os.path.dirname(self.named))
+        with open(self.named, "w", encoding="utf-8") as f:
+            f.write("Domov 49.1951 16.6068\n")
+        for args in (["list"], ["add", "Chata", "49", "16"], ["remove", "Domov"]):
+            with self.subTest(args=args):
+                run = self.places(*args)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(self.named, run.stderr)
+        with open(self.named, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "Domov 49.1951 16.6068\n")
+
+    def test_geocode_uses_the_cache_until_it_is_cleared(self):
+        log = os.path.join(self.folder.name, "requests.log")
+        server = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", log, "--lifetime", "60"],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            url = "http://127.0.0.1:%s/" % server.stdout.readline().strip()
+
+            def geocode(*extra):
+                run = subprocess.run([JIZDOMAT, "geocode", "-33.5", "14.25", "--nominatim-url", url, *extra],
+                                     capture_output=True, text=True, env=self.env, timeout=60)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                return json.loads(run.stdout)
+
+            self.assertEqual(self.places("add", "Domov", "-33.5", "14.25").returncode, 0)
+            cases = [  # extra options, "cached", requests so far
+                ([], False, 1), ([], True, 1), (["--no-cache"], False, 2), ([], True, 2),
+                ("clear", False, 3),
+            ]
+            for extra, cached, requests in cases:
+                with self.subTest(extra=extra):
+                    if extra == "clear":
+                        self.assertEqual(self.places("clear-cache").returncode, 0)
+                        extra = []
+                    answer = geocode(*extra)
+                    self.assertEqual(answer["cached"], cached)
+                    self.assertIn("Náměstí Svobody -33.500000", answer["m_strDisplayName"])
+                    self.assertEqual(answer["m_strCountry"], "Česko")
+                    with open(log, encoding="utf-8") as f:
+                        self.assertEqual(len(f.read().splitlines()), requests)
+            # Clearing the cache keeps the named places.
+            self.assertEqual([p["name"] for p in json.loads(self.listed())], ["Domov"])
+            for name in os.listdir(os.path.dirname(self.cache)):
+                self.assertEqual(os.stat(os.path.join(os.path.dirname(self.cache), name)).st_mode & 0o777, 0o600)
+        finally:
+            server.kill()
+            server.wait()
+            server.stdout.close()
+
+
+if __name__ == "__main__":
+    JIZDOMAT = sys.argv.pop(1)
+    FAKE_NOMINATIM = sys.argv.pop(1)
+    unittest.main(verbosity=2)
