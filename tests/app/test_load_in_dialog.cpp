@@ -18,6 +18,7 @@
 #include "IsolatedProfile.h"
 #include "ScriptedDesktop.h"
 #include "app/JizdomatMiniDlg.h"
+#include "tests/support/RecordLines.h"
 
 using namespace jizdomat;
 using jizdomat::test::IsolatedProfile;
@@ -25,41 +26,14 @@ using jizdomat::test::ScriptedDesktop;
 
 namespace {
 
-QString Nmea(const QString& body)
-{
-    int checksum = 0;
-    for (QChar c : body)
-        checksum ^= c.toLatin1();
-    return QStringLiteral("$%1*%2").arg(body, QString::number(checksum, 16).toUpper().rightJustified(2, '0'));
-}
-
-// A record file of one drive: a fix and a CAN sentence each second, starting at
-// `startSeconds` after midnight UTC of `date` (ddmmyy). `badDate` replaces the
-// date of the last fix.
+// A record file of one drive (tests/support/RecordLines.h); `badDate`
+// replaces the date of the last fix.
 void WriteRecordFile(const QString& path, const QString& date, int startSeconds, const QString& badDate = {})
 {
-    const int fixes = 12;
-    QStringList lines{"garbage before the first entry"};
-    for (int i = 0; i < fixes; ++i) {
-        const int t = startSeconds + i;
-        const QString hhmmss = QStringLiteral("%1%2%3")
-                                   .arg(t / 3600, 2, 10, QChar('0'))
-                                   .arg(t / 60 % 60, 2, 10, QChar('0'))
-                                   .arg(t % 60, 2, 10, QChar('0'));
-        const QString stamp = (!badDate.isEmpty() && i == fixes - 1) ? badDate : date;
-        lines << "I/CanLogger( 812): "
-                     + Nmea(QStringLiteral("GPRMC,%1,A,4911.%2,N,01636.5000,E,20.0,90.0,%3,,,A")
-                                .arg(hhmmss)
-                                .arg(1000 + 10 * i)
-                                .arg(stamp));
-        lines << QStringLiteral("I/CanLogger( 812): $PCAN,C,GET,R1500,S%1,T%2,L%3,*")
-                     .arg(30.0 + i, 0, 'f', 1)
-                     .arg(1000.0 + i, 0, 'f', 1)
-                     .arg(40.0 - i * 0.2, 0, 'f', 1);
-    }
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write((lines.join('\n') + '\n').toUtf8());
+    file.write(QByteArray::fromStdString(
+        jizdomat::test::Drive(date.toStdString(), startSeconds, 12, badDate.toStdString())));
 }
 
 // The record-file names in column 14 of the trip book's rows, header row first.

@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "geocoding/HttpDownloader.h"
-#include "tests/geocoding/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace jizdomat {
 namespace {
@@ -115,13 +116,8 @@ class HttpDownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path()
-                   / ("jm-http-" + std::to_string(::getpid()) + "-"
-                      + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
         ASSERT_EQ(m_session.Open("JizdomatMini-test", ProxyAccess::None), S_OK);
     }
-    void TearDown() override { fs::remove_all(m_folder); }
 
     // One blocking download into a file (or memory when file is empty).
     HRESULT Fetch(CSyncHttpDownloader& downloader, const std::string& baseUrl, const std::string& path)
@@ -139,7 +135,7 @@ protected:
         return hr;
     }
 
-    fs::path m_folder;
+    test::TempFolder m_folder;
     CHttpSession m_session;
 };
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "geocoding/PlaceLookup.h"
-#include "tests/geocoding/LoopbackServer.h"
-#include "tests/geocoding/PrivateTempFolder.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace jizdomat {
 namespace {
@@ -39,7 +39,7 @@ TripRecord Trip(double depLat, double depLon, double arrLat, double arrLon)
 
 TEST(PlaceLookup, ThreeTripsSixRequestsDepartureThenArrival)
 {
-    test::PrivateTempFolder temp;
+    test::TempFolder temp(test::TempFolder::AsTmpdir);
     test::LoopbackServer server(AddressOfPosition);
     TripList trips{Trip(1, 2, 3, 4), Trip(5, 6, -7, 8), Trip(-9, 10, 11, 12)};
     std::vector<std::pair<int, int>> progress;

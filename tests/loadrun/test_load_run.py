@@ -5,70 +5,42 @@ The lookups go to a stand-in Nominatim on 127.0.0.1; the workbook is read
 back with xlrd, a reader independent of ours.
 Usage: test_load_run.py PATH/TO/jizdomat
 """
-import functools
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 import xlrd
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jizdomat_test import FakeNominatim, main, private_environment, temp_folder, write_record_file  # noqa: E402
+
 JIZDOMAT = None
-HERE = os.path.dirname(os.path.abspath(__file__))
-FAKE_SERVER = os.path.join(HERE, "..", "support", "fake_nominatim.py")
 
 
-def nmea(body):
-    checksum = functools.reduce(lambda a, c: a ^ ord(c), body, 0)
-    return "$%s*%02X" % (body, checksum)
-
-
-def record_file(path, date, start_seconds, fixes=12, fuel=(40.0, 38.0), odometer=(1000.0, 1010.0),
-                bad_date=None):
-    """A record file of one drive: a fix and a CAN sentence each second."""
-    lines = ["garbage before the first entry"]
-    for i in range(fixes):
-        t = start_seconds + i
-        hhmmss = "%02d%02d%02d" % (t // 3600, t // 60 % 60, t % 60)
-        lat = "4911.%04d" % (1000 + 10 * i)
-        stamp = bad_date if (bad_date and i == fixes - 1) else date
-        rmc = nmea("GPRMC,%s,A,%s,N,01636.5000,E,20.0,90.0,%s,,,A" % (hhmmss, lat, stamp))
-        lines.append("I/CanLogger( 812): %s" % rmc)
-        share = i / (fixes - 1)
-        can = "$PCAN,C,GET,R1500,S%.1f,T%.1f,L%.1f,*" % (
-            30.0 + i, odometer[0] + share * (odometer[1] - odometer[0]), fuel[0] + share * (fuel[1] - fuel[0]))
-        lines.append("I/CanLogger( 812): %s" % can)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
+def record_file(path, date, start_seconds, fuel=(40.0, 38.0), odometer=(1000.0, 1010.0), bad_date=None):
+    """A record file of one drive of 12 fixes: CAN values after each fix, the
+    odometer and the fuel moving evenly between their first and last readings."""
+    def can(i):
+        share = i / 11
+        return "R1500,S%.1f,T%.1f,L%.1f" % (30.0 + i, odometer[0] + share * (odometer[1] - odometer[0]),
+                                            fuel[0] + share * (fuel[1] - fuel[0]))
+    write_record_file(path, date, start_seconds, can=can, last_date=bad_date)
 
 
 class LoadRunTest(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="jm-load-")
+        self.dir = temp_folder(self, "jm-load-")
         self.records = os.path.join(self.dir, "records")
         os.mkdir(self.records)
         self.workbook = os.path.join(self.dir, "book.xls")
-        self.log = os.path.join(self.dir, "requests.log")
-        self.server = subprocess.Popen(
-            [sys.executable, FAKE_SERVER, "--log", self.log, "--lifetime", "60"],
-            stdout=subprocess.PIPE, text=True)
-        self.port = int(self.server.stdout.readline())
-        self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
-                        TMPDIR=os.path.join(self.dir, "tmp"))
-        os.mkdir(self.env["TMPDIR"])
-
-    def tearDown(self):
-        self.server.kill()
-        self.server.wait()
-        self.server.stdout.close()
-        shutil.rmtree(self.dir)
+        self.server = FakeNominatim(self, self.dir)
+        self.env = private_environment(self.dir)
 
     def load(self, *extra, folder=None):
         return subprocess.run(
             [JIZDOMAT, "load", folder or self.records, "--workbook", self.workbook,
-             "--nominatim-url", "http://127.0.0.1:%d/" % self.port, *extra],
+             "--nominatim-url", self.server.base_url, *extra],
             capture_output=True, text=True, env=self.env, timeout=120)
 
     def rows(self):
@@ -93,9 +65,7 @@ class LoadRunTest(unittest.TestCase):
         self.assertTrue(rows[1][2].startswith("Náměstí Svobody 49.18"), rows[1][2])
         self.assertEqual(rows[1][14], self.records)
         # b arrives with 44, a leaves with 40: no refuelling; the lookups go departure, arrival per trip.
-        with open(self.log, encoding="utf-8") as f:
-            requests = f.read().splitlines()
-        self.assertEqual(len(requests), 6)
+        self.assertEqual(len(self.server.requests()), 6)
 
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
@@ -151,5 +121,4 @@ class LoadRunTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    JIZDOMAT = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    main(globals(), "JIZDOMAT")

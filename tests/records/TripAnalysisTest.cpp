@@ -1,4 +1,5 @@
 #include "records/TripAnalysis.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "RecordFixtures.h"
+#include "tests/support/RecordLines.h"
+#include "tests/support/TempFolder.h"
 #include "records/Degrees.h"
 #include "records/GpsDistance.h"
 #include "records/RunError.h"
@@ -240,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"second 60 in the minute of the fix before",
                   Fix(0, "140524") + Head(test::Rmc("000060", "V", "1", "1", "1", "140524")),
                   ":2: unspecified failure"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test::NameFromTable());
 
 TEST(ApplyCanValues, NothingPresentChangesNothing)
 {

@@ -43,20 +43,6 @@ BookFacts ReadWithXlrd(const std::filesystem::path& book);
 // Every sheet through ssconvert, as rows of CSV fields.
 std::vector<std::vector<std::vector<std::string>>> ReadWithSsconvert(const std::filesystem::path& book);
 
-// A fresh folder under the test temp folder, removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::string Quote(const std::filesystem::path& path);
 
 // A trip with the texts and readings the tests look for.

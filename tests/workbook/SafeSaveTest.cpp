@@ -1,6 +1,7 @@
 // A trip book is never lost: an empty path, an unreadable file or a failed save
 // end the run with a message and leave whatever was at the path as it was.
 #include "BookReaders.h"
+#include "tests/support/TempFolder.h"
 
 #include "outputs/TripBook.h"
 #include "records/RunError.h"
@@ -53,7 +54,7 @@ TEST(SafeSave, EmptyPathAsksToChooseAWorkbook)
 
 TEST(SafeSave, FileThatIsNoWorkbookIsNeverReplaced)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     TripList valid{Trip(40, 30, 100, 200, 1)};
     for (int i = 0; i < 200; ++i) {
         valid.push_back(Trip(40, 30, 100, 200, 1));
@@ -88,7 +89,7 @@ TEST(SafeSave, FileThatIsNoWorkbookIsNeverReplaced)
 
 TEST(SafeSave, FailedSaveLeavesTheOldWorkbookWhole)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList first{Trip(40, 30, 100, 200, 1)};
     WriteTripBook(first, path);
@@ -115,7 +116,7 @@ TEST(SafeSave, FailedSaveLeavesTheOldWorkbookWhole)
 
 TEST(SafeSave, SaveIntoAMissingFolderIsReported)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "chybí" / "kniha.xls";
     TripList trips{Trip(40, 30, 0, 0, 1)};
     const std::string message = MessageOf(trips, path.string());
@@ -125,7 +126,7 @@ TEST(SafeSave, SaveIntoAMissingFolderIsReported)
 
 TEST(SafeSave, SaveKeepsTheFilePermissions)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList trips{Trip(40, 30, 0, 0, 1)};
     WriteTripBook(trips, path);
