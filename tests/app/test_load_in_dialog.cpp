@@ -40,7 +40,7 @@ void WriteRecordFile(const QString& path, const QString& date, int startSeconds,
 QStringList TripBookRecordFiles(const QString& workbook)
 {
     QProcess python;
-    python.start("/usr/bin/python3",
+    python.start(JM_PYTHON,
                  {"-c",
                   "import os, sys, xlrd\n"
                   "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
@@ -89,7 +89,7 @@ private slots:
     {
         m_profile = std::make_unique<IsolatedProfile>();
         m_dir = std::make_unique<QTemporaryDir>();
-        m_nominatim.start("/usr/bin/python3",
+        m_nominatim.start(JM_PYTHON,
                           {JM_FAKE_NOMINATIM, "--log", RequestLog(), "--lifetime", "600"});
         QVERIFY(m_nominatim.waitForReadyRead(10000));
         const int port = m_nominatim.readLine().trimmed().toInt();

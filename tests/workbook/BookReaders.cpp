@@ -112,7 +112,7 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
     TempFolder folder;
     const std::filesystem::path file = folder / "script.py";
     std::ofstream(file) << script;
-    std::string command = "/usr/bin/python3 " + Quote(file);
+    std::string command = Quote(JM_PYTHON) + " " + Quote(file);
     for (const std::string& arg : args) {
         command += " " + Quote(arg);
     }
@@ -122,7 +122,7 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
 BookFacts ReadWithXlrd(const std::filesystem::path& book)
 {
     BookFacts facts;
-    std::istringstream out(RunCommand("/usr/bin/python3 " + Quote(JM_XLS_FACTS) + " " + Quote(book)));
+    std::istringstream out(RunCommand(Quote(JM_PYTHON) + " " + Quote(JM_XLS_FACTS) + " " + Quote(book)));
     std::string line;
     while (std::getline(out, line)) {
         facts.lines.push_back(line);

@@ -35,7 +35,7 @@ struct BookFacts {
 // Runs a shell command; gives its standard output and fails the test on a non-zero exit.
 std::string RunCommand(const std::string& command);
 
-// Runs an inline Python script with the Debian python3 (which has xlrd and xlwt).
+// Runs an inline Python script with the python3 CMake found (the Debian one has xlrd and xlwt).
 std::string RunPython(const std::string& script, const std::vector<std::string>& args);
 
 BookFacts ReadWithXlrd(const std::filesystem::path& book);
