@@ -11,7 +11,7 @@ DEB_PACKAGES = cmake g++ make pkg-config python3 \
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
   libcurl4-openssl-dev libpugixml-dev libgsf-1-dev libcpp-httplib-dev \
   python3-xlrd python3-xlwt gnumeric gpsbabel xvfb xauth \
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev desktop-file-utils appstream man-db
 
 .PHONY: deps build build-san test test-fast test-san demo bench fuzz clean
 

@@ -1,5 +1,6 @@
 // jizdomat: the command-line twin of the JizdomatMini dialog.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +25,22 @@ const Command kCommands[] = {
     {"geocode", nullptr, "look up the address of one position (one Nominatim request)"},
 };
 
-// Runs a command of the module beside the program (the commands that need
-// libcurl and libgsf, which the program itself does not load).
+// Where the module is: beside the program in the build tree, else at its
+// installed place, the same path from bin/ wherever the tree was installed.
+QString NetModulePath()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString beside = folder + "/jizdomat_net.so";
+    if (QFile::exists(beside))
+        return beside;
+    return QDir::cleanPath(folder + "/" JM_NET_MODULE_FROM_BIN "/jizdomat_net.so");
+}
+
+// Runs a command of the module (the commands that need libcurl and libgsf,
+// which the program itself does not load).
 int RunModuleCommand(const char* name, const QStringList& args)
 {
-    const QString path = QCoreApplication::applicationDirPath() + "/jizdomat_net.so";
+    const QString path = NetModulePath();
     void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     using Run = int (*)(const char*, const QStringList&);
     const auto run = module ? reinterpret_cast<Run>(dlsym(module, "jizdomat_run_net_command")) : nullptr;

@@ -17,10 +17,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_NOMINATIM = os.path.join(HERE, "fake_nominatim.py")
 
 
-def main(module_globals, *names, verbosity=2):
-    """Sets each named global to the next command-line argument, then runs the tests."""
-    for name in names:
+def main(module_globals, *paths, texts=(), verbosity=2):
+    """Sets each named global to the next command-line argument (the paths made
+    absolute, then the texts as they are), then runs the tests."""
+    for name in paths:
         module_globals[name] = os.path.abspath(sys.argv.pop(1))
+    for name in texts:
+        module_globals[name] = sys.argv.pop(1)
     unittest.main(verbosity=verbosity)
 
 
