@@ -53,6 +53,10 @@ void AddRoutes(httplib::Server& server)
         res.set_content("secret", "text/plain");
     });
     server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+    // Port 9 is closed: followed, this redirect would end in "cannot connect".
+    server.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("ftp://127.0.0.1:9/ok");
+    });
     server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
             sink.write("one,", 4);
@@ -206,6 +210,7 @@ TEST_F(HttpDownloaderTest, TransportFailuresCarryWinHttpNumbers)
         {"https://" + plainOrigin, "ok", HResultFromError(12175)},  // TLS spoken to a plain server
         {server.BaseUrl(), "stall", HResultFromError(12002)},
         {"ftp://" + plainOrigin, "ok", HResultFromError(12006)},
+        {server.BaseUrl(), "to-ftp", HResultFromError(12006)},  // a redirect to no HTTP(S) is not followed
         {"not a url", "ok", HResultFromError(12005)},
     };
     ASSERT_EQ(m_session.SetTimeouts(5000, 1), S_OK);
