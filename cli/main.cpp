@@ -59,7 +59,8 @@ void PrintUsage(std::FILE* out)
                "Commands:\n", out);
     for (const Command& c : kCommands)
         std::fprintf(out, "  %-9s %s\n", c.name, c.summary);
-    std::fputs("\n'jizdomat COMMAND --help' describes a command's options.\n", out);
+    std::fputs("\n'jizdomat COMMAND --help' describes a command's options; 'jizdomat --version'\n"
+               "prints the version.\n", out);
 }
 
 }  // namespace
