@@ -11,9 +11,9 @@ DEB_PACKAGES = cmake g++ make pkg-config python3 \
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
   libcurl4-openssl-dev libpugixml-dev libsqlite3-dev libgsf-1-dev libcpp-httplib-dev \
   python3-xlrd python3-xlwt python3-olefile gnumeric gpsbabel xvfb xauth \
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev desktop-file-utils appstream man-db dpkg-dev
 
-.PHONY: deps build build-san test test-fast test-san demo bench fuzz clean
+.PHONY: deps build build-san test test-fast test-san test-package package demo bench fuzz clean
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do \
@@ -32,8 +32,9 @@ build-san: deps
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DJM_SANITIZE=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 
-# Every test, in the ordinary build and again under ASan and UBSan.
-test: test-fast test-san
+# Every test, in the ordinary build and again under ASan and UBSan, and the
+# Debian package as a user would install it.
+test: test-fast test-san test-package
 
 test-fast: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -41,6 +42,15 @@ test-fast: build
 test-san: build-san
 	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS) -LE no-sanitizer
+
+# The Debian package jizdomatmini_VERSION_ARCH.deb in $(BUILD) (CPack).
+package: build
+	rm -f $(BUILD)/jizdomatmini_*.deb
+	cmake --build $(BUILD) --target package
+
+# The package unpacked into a scratch root (dpkg -x); its jizdomat runs from there.
+test-package: package
+	python3 tests/install/test_package.py $(wildcard $(BUILD)/jizdomatmini_*.deb) examples/records
 
 demo: build
 	@mkdir -p out

@@ -1,5 +1,6 @@
 // jizdomat: the command-line twin of the JizdomatMini dialog.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <cstring>
@@ -25,11 +26,22 @@ const Command kCommands[] = {
     {"places", nullptr, "named places (add, list, remove) and the place cache (clear-cache)"},
 };
 
-// Runs a command of the module beside the program (the commands that need
-// libcurl and libgsf, which the program itself does not load).
+// Where the module is: beside the program in the build tree, else at its
+// installed place, the same path from bin/ wherever the tree was installed.
+QString NetModulePath()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString beside = folder + "/jizdomat_net.so";
+    if (QFile::exists(beside))
+        return beside;
+    return QDir::cleanPath(folder + "/" JM_NET_MODULE_FROM_BIN "/jizdomat_net.so");
+}
+
+// Runs a command of the module (the commands that need libcurl and libgsf,
+// which the program itself does not load).
 int RunModuleCommand(const char* name, const QStringList& args)
 {
-    const QString path = QCoreApplication::applicationDirPath() + "/jizdomat_net.so";
+    const QString path = NetModulePath();
     void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     using Run = int (*)(const char*, const QStringList&);
     const auto run = module ? reinterpret_cast<Run>(dlsym(module, "jizdomat_run_net_command")) : nullptr;
@@ -48,7 +60,8 @@ void PrintUsage(std::FILE* out)
                "Commands:\n", out);
     for (const Command& c : kCommands)
         std::fprintf(out, "  %-9s %s\n", c.name, c.summary);
-    std::fputs("\n'jizdomat COMMAND --help' describes a command's options.\n", out);
+    std::fputs("\n'jizdomat COMMAND --help' describes a command's options; 'jizdomat --version'\n"
+               "prints the version.\n", out);
 }
 
 }  // namespace

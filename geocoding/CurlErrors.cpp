@@ -1,6 +1,6 @@
-// curl's failures as the WinHTTP error numbers of the same meaning, so that
-// a status reads the same whatever client carried the request.
-#include "geocoding/HttpObjects.h"
+#include "geocoding/CurlErrors.h"
+
+#include "geocoding/HResult.h"
 
 namespace jizdomat {
 

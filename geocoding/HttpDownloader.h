@@ -1,10 +1,16 @@
 // Fetches one resource over HTTP into a file or into memory.
 //
-// CAsyncHttpDownloader runs a transfer driven by the notifications of a
-// non-blocking session; CSyncHttpDownloader adds the blocking transfer that the
-// geocoding client uses. Calling order for one blocking download: set
-// m_strFileToDownloadInto, Initialize, SendRequestSync, ReleaseResources, Close;
-// the same object is then initialised again for the next request.
+// What the program itself uses is small: the Nominatim client makes one
+// blocking GET per lookup with CSyncHttpDownloader, into a file of its own.
+// Calling order for one blocking download: set m_strFileToDownloadInto,
+// Initialize, SendRequestSync, ReleaseResources, Close; the same object is
+// then initialised again for the next request.
+//
+// The rest is the download layer's full contract, kept whole and tested so
+// that the client stays a drop-in user of it: CAsyncHttpDownloader runs a
+// transfer driven by the notifications of a non-blocking session, and either
+// kind can download into memory, upload a body (m_strFileToUpload), resume a
+// partial answer (206) and answer server and proxy logins.
 //
 // Each authentication challenge (401 server, 407 proxy) is answered once; the
 // same challenge twice in a row ends the transfer with the login failure. Any

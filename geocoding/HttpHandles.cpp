@@ -1,7 +1,5 @@
 #include "geocoding/HttpHandles.h"
 
-#include <mutex>
-
 #include "geocoding/AsyncTransferLoop.h"
 #include "geocoding/HttpObjects.h"
 
@@ -118,39 +116,6 @@ HRESULT CHttpRequest::Send(const std::string& headers, const void* optionalData,
     if (!request)
         return HResultFromError(ERROR_INVALID_HANDLE);
     return request->Send(headers, optionalData, optionalLength, totalLength, context);
-}
-
-// --- session object ---
-
-HttpSessionObject::HttpSessionObject()
-{
-    share = curl_share_init();
-    if (!share)
-        return;
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &HttpSessionObject::Lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &HttpSessionObject::Unlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-}
-
-HttpSessionObject::~HttpSessionObject()
-{
-    if (loop)
-        loop->Stop();
-    if (share)
-        curl_share_cleanup(share);
-}
-
-void HttpSessionObject::Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
-{
-    static_cast<HttpSessionObject*>(self)->m_shareLocks[data].lock();
-}
-
-void HttpSessionObject::Unlock(CURL*, curl_lock_data data, void* self)
-{
-    static_cast<HttpSessionObject*>(self)->m_shareLocks[data].unlock();
 }
 
 }  // namespace jizdomat

@@ -16,9 +16,6 @@ namespace jizdomat {
 
 class AsyncTransferLoop;
 
-// The curl failure as the WinHTTP error number of the same meaning.
-std::uint32_t WinHttpErrorFromCurl(CURLcode code);
-
 class HttpSessionObject final : public HttpObject {
 public:
     HttpSessionObject();
@@ -85,7 +82,9 @@ public:
 
 private:
     HttpRequestObject() = default;
-    void Configure();
+    // Sets the request's options; a failure is that of an option that keeps
+    // the request safe, and the request must not go out.
+    CURLcode Configure();
     void Start();
     void Unpause();
     template <class Pred> void Pump(Pred reached);

@@ -28,7 +28,7 @@ while [ $i -lt 2000 ]; do
 done
 
 port_file="$work/port"
-/usr/bin/python3 "$root/tests/support/fake_nominatim.py" --log "$work/requests.log" --lifetime 3600 >"$port_file" &
+"${PYTHON:-python3}" "$root/tests/support/fake_nominatim.py" --log "$work/requests.log" --lifetime 3600 >"$port_file" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 while [ ! -s "$port_file" ]; do sleep 0.1; done

@@ -20,6 +20,7 @@
 #include "ScriptedDesktop.h"
 #include "app/JizdomatMiniDlg.h"
 #include "app/NamedPlacesDlg.h"
+#include "tests/support/RecordLines.h"
 
 using namespace jizdomat;
 using jizdomat::test::IsolatedProfile;
@@ -27,42 +28,15 @@ using jizdomat::test::ScriptedDesktop;
 
 namespace {
 
-QString Nmea(const QString& body)
-{
-    int checksum = 0;
-    for (QChar c : body)
-        checksum ^= c.toLatin1();
-    return QStringLiteral("$%1*%2").arg(body, QString::number(checksum, 16).toUpper().rightJustified(2, '0'));
-}
-
-// A record file of one drive: a fix and a CAN sentence each second, starting at
-// `startSeconds` after midnight UTC of `date` (ddmmyy), 20 m northwards along
-// `lon` (dddmm.mmmm, east). `badDate` replaces the date of the last fix.
+// A record file of one drive (tests/support/RecordLines.h) northwards along
+// `lon` (dddmm.mmmm, east); `badDate` replaces the date of the last fix.
 void WriteRecordFile(const QString& path, const QString& date, int startSeconds, const QString& badDate = {},
                      const QString& lon = "01636.5000")
 {
-    const int fixes = 12;
-    QStringList lines{"garbage before the first entry"};
-    for (int i = 0; i < fixes; ++i) {
-        const int t = startSeconds + i;
-        const QString hhmmss = QStringLiteral("%1%2%3")
-                                   .arg(t / 3600, 2, 10, QChar('0'))
-                                   .arg(t / 60 % 60, 2, 10, QChar('0'))
-                                   .arg(t % 60, 2, 10, QChar('0'));
-        const QString stamp = (!badDate.isEmpty() && i == fixes - 1) ? badDate : date;
-        lines << "I/CanLogger( 812): "
-                     + Nmea(QStringLiteral("GPRMC,%1,A,4911.%2,N,%3,E,20.0,90.0,%4,,,A")
-                                .arg(hhmmss)
-                                .arg(1000 + 10 * i)
-                                .arg(lon, stamp));
-        lines << QStringLiteral("I/CanLogger( 812): $PCAN,C,GET,R1500,S%1,T%2,L%3,*")
-                     .arg(30.0 + i, 0, 'f', 1)
-                     .arg(1000.0 + i, 0, 'f', 1)
-                     .arg(40.0 - i * 0.2, 0, 'f', 1);
-    }
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write((lines.join('\n') + '\n').toUtf8());
+    file.write(QByteArray::fromStdString(
+        jizdomat::test::Drive(date.toStdString(), startSeconds, 12, badDate.toStdString(), lon.toDouble())));
 }
 
 // The texts of a column of the trip book's rows, header row first; record
@@ -70,7 +44,7 @@ void WriteRecordFile(const QString& path, const QString& date, int startSeconds,
 QStringList TripBookColumn(const QString& workbook, int column = 13)
 {
     QProcess python;
-    python.start("/usr/bin/python3",
+    python.start(JM_PYTHON,
                  {"-c",
                   "import os, sys, xlrd\n"
                   "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
@@ -126,7 +100,7 @@ private slots:
     {
         m_profile = std::make_unique<IsolatedProfile>();
         m_dir = std::make_unique<QTemporaryDir>();
-        m_nominatim.start("/usr/bin/python3",
+        m_nominatim.start(JM_PYTHON,
                           {JM_FAKE_NOMINATIM, "--log", RequestLog(), "--lifetime", "600"});
         QVERIFY(m_nominatim.waitForReadyRead(10000));
         const int port = m_nominatim.readLine().trimmed().toInt();
@@ -213,7 +187,7 @@ private slots:
                             QStringLiteral("01%136.5000").arg(i + 1));
         QProcess slow;
         const QString slowLog = m_dir->filePath("slow.log");
-        slow.start("/usr/bin/python3", {JM_FAKE_NOMINATIM, "--log", slowLog, "--lifetime", "120", "--delay", "1"});
+        slow.start(JM_PYTHON, {JM_FAKE_NOMINATIM, "--log", slowLog, "--lifetime", "120", "--delay", "1"});
         QVERIFY(slow.waitForReadyRead(10000));
         QSettings settings = IsolatedProfile::Open();
         const QVariant fast = settings.value("JizdomatMini/NominatimOsmUrl");
@@ -349,9 +323,9 @@ private slots:
         QCOMPARE(desktop.messages.size(), 2);
         QVERIFY(desktop.messages.at(0).startsWith("message: Doba zpracování "));
         QCOMPARE(desktop.messages.at(1),
-                 "message: " + m_records + "/a.clb:24: GPS fix skipped: its date \"000113\" and time \"080011\" "
+                 "message: " + m_records + "/a.clb:24: GPS fix skipped: its date \"000113\" and time \"080011.00\" "
                  "are not a valid date and time\n" + m_records + "/b.clb:24: GPS fix skipped: its date \"1507\" "
-                 "and time \"090011\" need six characters each");
+                 "and time \"090011.00\" need six characters each");
         QCOMPARE(TripBookColumn(m_workbook), (QStringList{"Soubor záznamu", "a.clb", "b.clb"}));
     }
 };

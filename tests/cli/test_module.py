@@ -7,8 +7,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jizdomat_test import main, temp_folder  # noqa: E402
 
 JIZDOMAT = None
 
@@ -23,21 +25,16 @@ class ModuleTest(unittest.TestCase):
         self.assertIn("--workbook", p.stdout)
 
     def test_a_missing_module_fails_its_commands_only(self):
-        folder = tempfile.mkdtemp(prefix="jm-module-")
-        try:
-            alone = os.path.join(folder, "jizdomat")
-            shutil.copy(JIZDOMAT, alone)
-            for command in ("load", "geocode"):
-                p = subprocess.run([alone, command, "--help"], capture_output=True, text=True, timeout=60)
-                self.assertEqual((p.returncode, p.stdout), (1, ""))
-                self.assertIn("jizdomat: the command '%s' is missing: " % command, p.stderr)
-                self.assertIn("jizdomat_net.so", p.stderr)
-            p = subprocess.run([alone, "trips", folder], capture_output=True, text=True, timeout=60)
-            self.assertEqual((p.returncode, p.stdout), (0, "[]\n"))
-        finally:
-            shutil.rmtree(folder)
-
+        folder = temp_folder(self, "jm-module-")
+        alone = os.path.join(folder, "jizdomat")
+        shutil.copy(JIZDOMAT, alone)
+        for command in ("load", "geocode"):
+            p = subprocess.run([alone, command, "--help"], capture_output=True, text=True, timeout=60)
+            self.assertEqual((p.returncode, p.stdout), (1, ""))
+            self.assertIn("jizdomat: the command '%s' is missing: " % command, p.stderr)
+            self.assertIn("jizdomat_net.so", p.stderr)
+        p = subprocess.run([alone, "trips", folder], capture_output=True, text=True, timeout=60)
+        self.assertEqual((p.returncode, p.stdout), (0, "[]\n"))
 
 if __name__ == "__main__":
-    JIZDOMAT = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    main(globals(), "JIZDOMAT")

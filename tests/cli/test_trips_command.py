@@ -4,15 +4,15 @@
 Usage: test_trips_command.py PATH/TO/jizdomat
 """
 import csv
-import functools
 import io
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jizdomat_test import main, temp_folder, write_record_file  # noqa: E402
 
 JIZDOMAT = None
 
@@ -26,29 +26,9 @@ NO_GPS = ("Nalezené záznamy neobsahují data z GPS přijímače, "
           "překonrolujte nastaveni GPS v OS Android !")
 
 
-def nmea(body):
-    checksum = functools.reduce(lambda a, c: a ^ ord(c), body, 0)
-    return "$%s*%02X" % (body, checksum)
-
-
-def write_trip(path, date, start, fixes=12, can=None, first_can=None, date_of_last=None, talker="GP",
-               hemispheres="N,E"):
-    """One drive: a fix each second; `can(i)` gives the parameters after each fix."""
-    lines = ["--------- beginning of main"]
-    if first_can:
-        lines.append("I/CanLogger( 812): $PCAN,C,GET,%s,*" % first_can)
-    for i in range(fixes):
-        t = start + i
-        stamp = date_of_last if (date_of_last and i == fixes - 1) else date
-        north, east = hemispheres.split(",")
-        rmc = nmea("%sRMC,%02d%02d%02d.00,A,4911.%04d,%s,01636.5000,%s,20.0,90.0,%s,,,A"
-                   % (talker, t // 3600, t // 60 % 60, t % 60, 1000 + 10 * i, north, east, stamp))
-        lines.append("I/CanLogger( 812): 05-14 07:40:00.236 %s" % rmc)
-        if can:
-            lines.append("I/CanLogger( 812): $PCAN,C,GET,%s,*" % can(i))
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8", newline="") as f:
-        f.write("\r\n".join(lines) + "\r\n")
+def write_trip(path, date, start, **options):
+    """The logger writes CR LF."""
+    write_record_file(path, date, start, newline="\r\n", **options)
 
 
 def run(*args, cwd=None):
@@ -58,10 +38,7 @@ def run(*args, cwd=None):
 
 class TripsCommandTest(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="jm-trips-")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
+        self.dir = temp_folder(self, "jm-trips-")
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
@@ -143,7 +120,7 @@ class TripsCommandTest(unittest.TestCase):
 
     def test_a_bad_fix_is_skipped_with_a_warning_naming_file_and_line(self):
         write_trip(self.path("rec", "a.clb"), "140524", 3600)
-        write_trip(self.path("rec", "b.clb"), "140524", 7200, date_of_last="000524")
+        write_trip(self.path("rec", "b.clb"), "140524", 7200, last_date="000524")
         code, out, err = run("--utc", self.path("rec"))
         self.assertEqual(code, 0, err)
         self.assertEqual(err.splitlines(), [self.path("rec", "b.clb") + ':13: GPS fix skipped: its date "000524" '
@@ -177,5 +154,4 @@ class TripsCommandTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    JIZDOMAT = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    main(globals(), "JIZDOMAT")

@@ -14,7 +14,7 @@ using namespace jizdomat;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = fuzz::WriteScratchFile("trip.clb", data, size);
-    const std::string folder = fuzz::ScratchFolder().string();
+    const std::string folder = fuzz::ScratchFolder().Path().string();
 
     // Each input takes one of the four ways (two modes, two clocks), picked by
     // its length, so that an input costs two reads of the file, not eight.

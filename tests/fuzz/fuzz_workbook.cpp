@@ -58,7 +58,7 @@ TripList TwoTrips(const std::string& folder)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = fuzz::WriteScratchFile("book.xls", data, size);
-    TripList trips = TwoTrips(fuzz::ScratchFolder().string());
+    TripList trips = TwoTrips(fuzz::ScratchFolder().Path().string());
     try {
         WriteTripBook(trips, path);
     } catch (const RunError&) {

@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "geocoding/HttpDownloader.h"
-#include "tests/geocoding/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace jizdomat {
 namespace {
@@ -52,6 +53,10 @@ void AddRoutes(httplib::Server& server)
         res.set_content("secret", "text/plain");
     });
     server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+    // Port 9 is closed: followed, this redirect would end in "cannot connect".
+    server.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("ftp://127.0.0.1:9/ok");
+    });
     server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
             sink.write("one,", 4);
@@ -115,13 +120,8 @@ class HttpDownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path()
-                   / ("jm-http-" + std::to_string(::getpid()) + "-"
-                      + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
         ASSERT_EQ(m_session.Open("JizdomatMini-test", ProxyAccess::None), S_OK);
     }
-    void TearDown() override { fs::remove_all(m_folder); }
 
     // One blocking download into a file (or memory when file is empty).
     HRESULT Fetch(CSyncHttpDownloader& downloader, const std::string& baseUrl, const std::string& path)
@@ -139,7 +139,7 @@ protected:
         return hr;
     }
 
-    fs::path m_folder;
+    test::TempFolder m_folder;
     CHttpSession m_session;
 };
 
@@ -210,6 +210,7 @@ TEST_F(HttpDownloaderTest, TransportFailuresCarryWinHttpNumbers)
         {"https://" + plainOrigin, "ok", HResultFromError(12175)},  // TLS spoken to a plain server
         {server.BaseUrl(), "stall", HResultFromError(12002)},
         {"ftp://" + plainOrigin, "ok", HResultFromError(12006)},
+        {server.BaseUrl(), "to-ftp", HResultFromError(12006)},  // a redirect to no HTTP(S) is not followed
         {"not a url", "ok", HResultFromError(12005)},
     };
     ASSERT_EQ(m_session.SetTimeouts(5000, 1), S_OK);

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "geocoding/NamedPlaces.h"
-#include "tests/geocoding/PrivateTempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/geocoding/StoreFiles.h"
 
 namespace jizdomat {
@@ -21,7 +21,7 @@ constexpr double kLon = 16.608;
 class NamedPlacesTest : public ::testing::Test {
 protected:
     std::string StorePath() const { return (m_temp.Path() / "data/KORDEX/JizdomatMini/named-places.sqlite").string(); }
-    test::PrivateTempFolder m_temp;
+    test::TempFolder m_temp{test::TempFolder::AsTmpdir};
 };
 
 TEST_F(NamedPlacesTest, AddReplacesByNameRemoveAndListByName)

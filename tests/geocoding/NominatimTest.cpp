@@ -9,8 +9,8 @@
 #include "geocoding/AnswerFile.h"
 #include "geocoding/Nominatim.h"
 #include "geocoding/RequestPacing.h"
-#include "tests/geocoding/LoopbackServer.h"
-#include "tests/geocoding/PrivateTempFolder.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace jizdomat {
 namespace {
@@ -51,7 +51,7 @@ private:
 
 class NominatimTest : public ::testing::Test {
 protected:
-    test::PrivateTempFolder m_temp;
+    test::TempFolder m_temp{test::TempFolder::AsTmpdir};
     AnswerServer m_server;
     CNominatim m_client{NominatimServers{m_server.BaseUrl(), m_server.BaseUrl()}};
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "geocoding/PlaceCache.h"
-#include "tests/geocoding/PrivateTempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/geocoding/StoreFiles.h"
 
 namespace jizdomat {
@@ -48,7 +48,7 @@ protected:
         return hr == S_OK ? place.m_strDisplayName : std::string();
     }
 
-    test::PrivateTempFolder m_temp;
+    test::TempFolder m_temp{test::TempFolder::AsTmpdir};
 };
 
 TEST_F(PlaceCacheTest, ReusesTheSameServersPlaceWithinTheDistanceForAYear)

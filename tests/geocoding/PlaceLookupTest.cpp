@@ -8,9 +8,9 @@
 
 #include "geocoding/NamedPlaces.h"
 #include "geocoding/PlaceLookup.h"
-#include "tests/geocoding/LoopbackServer.h"
-#include "tests/geocoding/PrivateTempFolder.h"
 #include "tests/geocoding/StoreFiles.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace jizdomat {
 namespace {
@@ -42,7 +42,7 @@ TripRecord Trip(double depLat, double depLon, double arrLat, double arrLon)
 
 TEST(PlaceLookup, ThreeTripsSixRequestsDepartureThenArrival)
 {
-    test::PrivateTempFolder temp;
+    test::TempFolder temp(test::TempFolder::AsTmpdir);
     test::LoopbackServer server(AddressOfPosition);
     TripList trips{Trip(1, 2, 3, 4), Trip(5, 6, -7, 8), Trip(-9, 10, 11, 12)};
     std::vector<std::pair<int, int>> progress;
@@ -116,7 +116,7 @@ protected:
         ASSERT_EQ(store.Add(place), S_OK);
     }
 
-    test::PrivateTempFolder m_temp;
+    test::TempFolder m_temp{test::TempFolder::AsTmpdir};
     test::LoopbackServer m_server;
     PlaceLookupOptions m_options;
     std::vector<std::string> m_warnings;

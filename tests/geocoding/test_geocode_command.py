@@ -1,20 +1,21 @@
 #!/usr/bin/python3
 """End-to-end tests of `jizdomat geocode` against the stand-in Nominatim on 127.0.0.1.
 
-Usage: test_geocode_command.py PATH/TO/jizdomat PATH/TO/fake_nominatim.py
+Usage: test_geocode_command.py PATH/TO/jizdomat
 """
 import json
 import os
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jizdomat_test import FakeNominatim, main, private_environment, temp_folder  # noqa: E402
+
 JIZDOMAT = None
-FAKE_NOMINATIM = None
 PLACE_FIELDS = ["m_strPlaceId", "m_nOsmType", "m_strOsmId", "m_strDisplayName", "m_strHouseNumber",
                 "m_strRoad", "m_strVillage", "m_strTown", "m_strCity", "m_strCounty", "m_strPostcode",
                 "m_strCountry", "m_strCountryCode"]
@@ -22,24 +23,12 @@ PLACE_FIELDS = ["m_strPlaceId", "m_nOsmType", "m_strOsmId", "m_strDisplayName", 
 
 class GeocodeCommandTest(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.log = os.path.join(self.folder.name, "requests.log")
-        self.temp = os.path.join(self.folder.name, "tmp")
-        os.mkdir(self.temp)
-        self.server = subprocess.Popen(
-            ["/usr/bin/python3", FAKE_NOMINATIM, "--log", self.log, "--lifetime", "60"],
-            stdout=subprocess.PIPE, text=True)
-        self.base_url = "http://127.0.0.1:%s/" % self.server.stdout.readline().strip()
+        self.folder = temp_folder(self, "jm-geocode-")
+        self.server = FakeNominatim(self, self.folder)
+        self.base_url = self.server.base_url
         # A profile of its own, so that the user's stored server URLs do not count.
-        self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder.name, "config"),
-                        XDG_CACHE_HOME=os.path.join(self.folder.name, "cache"),
-                        HOME=self.folder.name, TMPDIR=self.temp)
-
-    def tearDown(self):
-        self.server.kill()
-        self.server.wait()
-        self.server.stdout.close()
-        self.folder.cleanup()
+        self.env = private_environment(self.folder)
+        self.temp = self.env["TMPDIR"]
 
     def geocode(self, *args):
         run = subprocess.run([JIZDOMAT, "geocode", *args], capture_output=True, text=True,
@@ -48,8 +37,7 @@ class GeocodeCommandTest(unittest.TestCase):
         return run
 
     def requests(self):
-        with open(self.log, encoding="utf-8") as log:
-            return log.read().splitlines()
+        return self.server.requests()
 
     def test_lookup_prints_status_then_place_fields(self):
         cases = [  # arguments, the request the server saw
@@ -91,7 +79,7 @@ class GeocodeCommandTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 2)
                 self.assertEqual(run.stdout, "")
                 self.assertNotEqual(run.stderr, "")
-        self.assertFalse(os.path.exists(self.log) and self.requests())
+        self.assertEqual(self.requests(), [])
 
     def test_help_names_the_command(self):
         run = self.geocode("--help")
@@ -116,8 +104,8 @@ class GeocodeCommandTest(unittest.TestCase):
                         return
 
         threading.Thread(target=drip, daemon=True).start()
-        os.makedirs(os.path.join(self.folder.name, "config", "KORDEX"))
-        with open(os.path.join(self.folder.name, "config", "KORDEX", "JizdomatMini.conf"), "w") as f:
+        os.makedirs(os.path.join(self.folder, "config", "KORDEX"))
+        with open(os.path.join(self.folder, "config", "KORDEX", "JizdomatMini.conf"), "w") as f:
             f.write("[JizdomatMini]\nLookupDeadlineSeconds=2\n")
         started = time.monotonic()
         run = self.geocode("49.2", "16.6", "--nominatim-url", "http://127.0.0.1:%d/" % listener.getsockname()[1])
@@ -127,6 +115,4 @@ class GeocodeCommandTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    JIZDOMAT = sys.argv.pop(1)
-    FAKE_NOMINATIM = sys.argv.pop(1)
-    unittest.main()
+    main(globals(), "JIZDOMAT")

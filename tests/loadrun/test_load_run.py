@@ -5,69 +5,45 @@ The lookups go to a stand-in Nominatim on 127.0.0.1; the workbook is read
 back with xlrd, a reader independent of ours.
 Usage: test_load_run.py PATH/TO/jizdomat
 """
-import functools
 import os
 import shutil
 import signal
 import sqlite3
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import xlrd
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jizdomat_test import (FAKE_NOMINATIM, FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
+                           write_record_file)
+
 JIZDOMAT = None
-HERE = os.path.dirname(os.path.abspath(__file__))
-FAKE_SERVER = os.path.join(HERE, "..", "support", "fake_nominatim.py")
 
 
-def nmea(body):
-    checksum = functools.reduce(lambda a, c: a ^ ord(c), body, 0)
-    return "$%s*%02X" % (body, checksum)
-
-
-def record_file(path, date, start_seconds, fixes=12, fuel=(40.0, 38.0), odometer=(1000.0, 1010.0),
-                bad_date=None, lon="01636.5000"):
-    """A record file of one drive: a fix and a CAN sentence each second, northwards along `lon`."""
-    lines = ["garbage before the first entry"]
-    for i in range(fixes):
-        t = start_seconds + i
-        hhmmss = "%02d%02d%02d" % (t // 3600, t // 60 % 60, t % 60)
-        lat = "4911.%04d" % (1000 + 10 * i)
-        stamp = bad_date if (bad_date and i == fixes - 1) else date
-        rmc = nmea("GPRMC,%s,A,%s,N,%s,E,20.0,90.0,%s,,,A" % (hhmmss, lat, lon, stamp))
-        lines.append("I/CanLogger( 812): %s" % rmc)
-        share = i / (fixes - 1)
-        can = "$PCAN,C,GET,R1500,S%.1f,T%.1f,L%.1f,*" % (
-            30.0 + i, odometer[0] + share * (odometer[1] - odometer[0]), fuel[0] + share * (fuel[1] - fuel[0]))
-        lines.append("I/CanLogger( 812): %s" % can)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
+def record_file(path, date, start_seconds, fuel=(40.0, 38.0), odometer=(1000.0, 1010.0), bad_date=None,
+                lon="01636.5000"):
+    """A record file of one drive of 12 fixes northwards along `lon`: CAN values
+    after each fix, the odometer and the fuel moving evenly between their first
+    and last readings."""
+    def can(i):
+        share = i / 11
+        return "R1500,S%.1f,T%.1f,L%.1f" % (30.0 + i, odometer[0] + share * (odometer[1] - odometer[0]),
+                                            fuel[0] + share * (fuel[1] - fuel[0]))
+    write_record_file(path, date, start_seconds, can=can, last_date=bad_date, lon=lon)
 
 
 class LoadRunTest(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="jm-load-")
+        self.dir = temp_folder(self, "jm-load-")
         self.records = os.path.join(self.dir, "records")
         os.mkdir(self.records)
         self.workbook = os.path.join(self.dir, "book.xls")
-        self.log = os.path.join(self.dir, "requests.log")
-        self.server = subprocess.Popen(
-            [sys.executable, FAKE_SERVER, "--log", self.log, "--lifetime", "60"],
-            stdout=subprocess.PIPE, text=True)
-        self.port = int(self.server.stdout.readline())
-        self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
-                        XDG_CACHE_HOME=os.path.join(self.dir, "cache"),
-                        XDG_DATA_HOME=os.path.join(self.dir, "data"), TMPDIR=os.path.join(self.dir, "tmp"))
-        os.mkdir(self.env["TMPDIR"])
-
-    def tearDown(self):
-        self.server.kill()
-        self.server.wait()
-        self.server.stdout.close()
-        shutil.rmtree(self.dir)
+        self.server = FakeNominatim(self, self.dir)
+        self.port = self.server.port
+        self.env = private_environment(self.dir)
 
     def command(self, *extra, folder=None, port=None):
         return [JIZDOMAT, "load", folder or self.records, "--workbook", self.workbook,
@@ -105,10 +81,7 @@ class LoadRunTest(unittest.TestCase):
                       result.stderr.splitlines())
 
     def requests(self):
-        if not os.path.exists(self.log):
-            return 0
-        with open(self.log, encoding="utf-8") as f:
-            return len(f.read().splitlines())
+        return len(self.server.requests())
 
     def test_named_places_then_the_cache_then_the_server_and_no_cache_on_request(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
@@ -172,7 +145,7 @@ class LoadRunTest(unittest.TestCase):
 
     def test_ctrl_c_during_the_lookups_leaves_the_book_as_it_was(self):
         slow_log = os.path.join(self.dir, "slow.log")
-        slow = subprocess.Popen([sys.executable, FAKE_SERVER, "--log", slow_log, "--lifetime", "60",
+        slow = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", slow_log, "--lifetime", "60",
                                  "--delay", "0.3"], stdout=subprocess.PIPE, text=True)
         try:
             port = int(slow.stdout.readline())
@@ -285,7 +258,7 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual([os.path.basename(p) for p in result.stdout.splitlines()], ["a.clb", "b.clb", "c.clb"])
         lines = result.stderr.splitlines()
         self.assertEqual(lines[0], os.path.join(self.records, "b.clb") + ':24: GPS fix skipped: its date "000113" '
-                                   'and time "090011" are not a valid date and time')
+                                   'and time "090011.00" are not a valid date and time')
         self.assertRegex(lines[-1], r"^Doba zpracování \d+$")
         rows = self.rows()
         self.assertEqual([os.path.basename(r[13]) for r in rows[1:]], ["a.clb", "b.clb", "c.clb"])
@@ -542,5 +515,4 @@ class LoadRunTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    JIZDOMAT = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    main(globals(), "JIZDOMAT")

@@ -1,4 +1,5 @@
 #include "records/CanValues.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ using Value = std::optional<double>;
 constexpr std::nullopt_t none = std::nullopt;
 
 struct CanCase {
+    const char* name;
     std::string entry;
     Value r, s, t, l;
 };
@@ -20,7 +22,7 @@ struct CanCase {
 // Test names show the case, not its bytes.
 void PrintTo(const CanCase& c, std::ostream* os)
 {
-    *os << c.entry;
+    *os << c.name;
 }
 
 class ParseCanValuesTest : public ::testing::TestWithParam<CanCase> {};
@@ -38,23 +40,23 @@ TEST_P(ParseCanValuesTest, ReadsTheLettersItUses)
 INSTANTIATE_TEST_SUITE_P(
     Entries, ParseCanValuesTest,
     ::testing::Values(
-        CanCase{"I/x $PCAN,C,GET,R1850,S62.5,T123456.7,L38.2,*", 1850, 62.5, 123456.7, 38.2},
-        CanCase{"I/x $PCAN,C,GET,RX,S50,*", none, 50, none, none},
-        CanCase{"I/x $PCAN,C,GET,R-5,*", -5, none, none, none},
-        CanCase{"I/x $PCAN,C,GET,R,S,T,L,*", 0, 0, 0, 0},
-        CanCase{"I/x $PCAN,C,GET,R12.9,*", 12, none, none, none},
-        CanCase{"I/x $PCAN,C,GET,R800,S40", none, none, none, none},
-        CanCase{"I/x $PCAN,C,GET,R800,S40*", none, none, none, none},
-        CanCase{"I/x $PCAN,C,GET," + std::string(486, 'x') + "R1,*", none, none, none, none},
-        CanCase{"I/x $PCAN,C,GET," + std::string(485, 'x') + "R1,*", 1, none, none, none},
-        CanCase{"I/x $PCAN,C,GET,ST5,*", none, 0, 5, none},               // the first capital anywhere
-        CanCase{"I/x $PCAN,C,GET,LX,L40,*", none, none, none, none},      // only the first L counts
-        CanCase{"I/x $PCAN,C,GET,R99999999999,*", 2147483647, none, none, none},
-        CanCase{"I/x $PCAN,C,GET,T1e999,*", none, none, HUGE_VAL, none},
-        CanCase{"I/x $GPRMC,1,A $PCAN,C,GET,R1,* $PCAN,C,GET,R2,*", 1, none, none, none},
-        CanCase{"I/x $PCAN,C,SET,R1,*", none, none, none, none},
-        CanCase{"", none, none, none, none}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+        CanCase{"all four values", "I/x $PCAN,C,GET,R1850,S62.5,T123456.7,L38.2,*", 1850, 62.5, 123456.7, 38.2},
+        CanCase{"a letter without a number is no value", "I/x $PCAN,C,GET,RX,S50,*", none, 50, none, none},
+        CanCase{"negative engine value", "I/x $PCAN,C,GET,R-5,*", -5, none, none, none},
+        CanCase{"empty numbers read as 0", "I/x $PCAN,C,GET,R,S,T,L,*", 0, 0, 0, 0},
+        CanCase{"engine value truncated", "I/x $PCAN,C,GET,R12.9,*", 12, none, none, none},
+        CanCase{"no closing comma and star", "I/x $PCAN,C,GET,R800,S40", none, none, none, none},
+        CanCase{"no comma before the star", "I/x $PCAN,C,GET,R800,S40*", none, none, none, none},
+        CanCase{"the R past the line limit is not seen", "I/x $PCAN,C,GET," + std::string(486, 'x') + "R1,*", none, none, none, none},
+        CanCase{"the R at the line limit is seen", "I/x $PCAN,C,GET," + std::string(485, 'x') + "R1,*", 1, none, none, none},
+        CanCase{"the first capital anywhere", "I/x $PCAN,C,GET,ST5,*", none, 0, 5, none},
+        CanCase{"only the first L counts", "I/x $PCAN,C,GET,LX,L40,*", none, none, none, none},
+        CanCase{"engine value clamped", "I/x $PCAN,C,GET,R99999999999,*", 2147483647, none, none, none},
+        CanCase{"odometer overflow is infinite", "I/x $PCAN,C,GET,T1e999,*", none, none, HUGE_VAL, none},
+        CanCase{"only the first CAN sentence counts", "I/x $GPRMC,1,A $PCAN,C,GET,R1,* $PCAN,C,GET,R2,*", 1, none, none, none},
+        CanCase{"SET is no GET sentence", "I/x $PCAN,C,SET,R1,*", none, none, none, none},
+        CanCase{"empty entry", "", none, none, none, none}),
+    test::NameFromTable());
 
 }  // namespace
 }  // namespace jizdomat

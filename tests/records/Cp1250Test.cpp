@@ -1,4 +1,5 @@
 #include "records/Cp1250.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ namespace jizdomat {
 namespace {
 
 struct ConversionCase {
+    const char* name;
     std::string utf8;
     std::string cp1250;
 };
@@ -16,7 +18,7 @@ struct ConversionCase {
 // Test names show the case, not its bytes.
 void PrintTo(const ConversionCase& c, std::ostream* os)
 {
-    *os << c.cp1250.size() << " bytes";
+    *os << c.name;
 }
 
 class Utf8ToCp1250Test : public ::testing::TestWithParam<ConversionCase> {};
@@ -31,14 +33,15 @@ TEST_P(Utf8ToCp1250Test, ConvertsOneByteACharacter)
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf8ToCp1250Test,
     ::testing::Values(
-        ConversionCase{"Nalezené záznamy", "Nalezen\xE9 z\xE1znamy"},
-        ConversionCase{"\xC5\x98\xC3\xAD\xC5\xA1\xC5\xA5", "\xD8\xED\x9A\x9D"},  // Říšť
-        ConversionCase{"\xF0\x9F\x98\x80!", "?!"},            // a character the code page lacks
-        ConversionCase{"\xEF\xBB\xBFI", "?I"},                // a byte order mark is such a character
-        ConversionCase{"\xE2\x82x", "?x"},                    // a broken sequence is one "?"
-        ConversionCase{"\xC0\xAF", "??"},                     // overlong form: each byte
-        ConversionCase{"\xED\xA0\x80", "???"},                // an encoded surrogate
-        ConversionCase{std::string("a\0b", 3), std::string("a\0b", 3)}));
+        ConversionCase{"Czech letters", "Nalezené záznamy", "Nalezen\xE9 z\xE1znamy"},
+        ConversionCase{"more Czech letters", "\xC5\x98\xC3\xAD\xC5\xA1\xC5\xA5", "\xD8\xED\x9A\x9D"},  // Říšť
+        ConversionCase{"a character the code page lacks", "\xF0\x9F\x98\x80!", "?!"},
+        ConversionCase{"a byte order mark is such a character", "\xEF\xBB\xBFI", "?I"},
+        ConversionCase{"a broken sequence is one question mark", "\xE2\x82x", "?x"},
+        ConversionCase{"overlong form each byte", "\xC0\xAF", "??"},
+        ConversionCase{"an encoded surrogate", "\xED\xA0\x80", "???"},
+        ConversionCase{"a zero byte is kept", std::string("a\0b", 3), std::string("a\0b", 3)}),
+    test::NameFromTable());
 
 TEST(Utf8ToCp1250, NeverWritesPastTheOutput)
 {

@@ -1,4 +1,5 @@
 #include "records/Discovery.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "RecordFixtures.h"
+#include "tests/support/RecordLines.h"
+#include "tests/support/TempFolder.h"
 #include "records/CalendarTime.h"
 
 namespace jizdomat {
@@ -130,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                   6, KeyOf("140524", 105)},
         ProbeCase{"an empty file", "", 0, 0},
         ProbeCase{"binary garbage", std::string("\x00\xff\x13I\n\x01\x02", 7), 0, 0}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test::NameFromTable());
 
 TEST(ProbeRecordFile, AFileThatCannotBeOpenedGivesNothing)
 {
@@ -150,7 +152,7 @@ TEST(FindRecordFiles, ProbesTheChosenFolderAndSortsByTime)
     RecordingHost host;
     const std::optional<TripList> trips = FindRecordFiles(folder.Path(), host);
     ASSERT_TRUE(trips);
-    EXPECT_EQ(Files(*trips), (std::vector<std::string>{folder.Path() + "/b.CLB", folder.Path() + "/a.clb"}));
+    EXPECT_EQ(Files(*trips), (std::vector<std::string>{(folder / "b.CLB").string(), (folder / "a.clb").string()}));
     EXPECT_EQ((*trips)[0].nSortKey, KeyOf("140524", 3609));
     EXPECT_EQ((*trips)[0].strFolder, folder.Path());
     EXPECT_EQ(host.nResets, 1);
@@ -165,8 +167,8 @@ TEST(FindRecordFiles, EqualKeysKeepTheOrderOfTheirNames)
     RecordingHost host;
     const std::optional<TripList> trips = FindRecordFiles(folder.Path(), host);
     ASSERT_TRUE(trips);
-    EXPECT_EQ(Files(*trips), (std::vector<std::string>{folder.Path() + "/A.clb", folder.Path() + "/b.clb",
-                                                       folder.Path() + "/c.clb"}));
+    EXPECT_EQ(Files(*trips), (std::vector<std::string>{(folder / "A.clb").string(), (folder / "b.clb").string(),
+                                                       (folder / "c.clb").string()}));
 }
 
 TEST(FindRecordFiles, ARejectedFileInTheFolderKeepsSubfoldersUnsearched)
@@ -212,7 +214,7 @@ TEST(FindRecordFiles, SubfolderFilesHaveTheirChecksumsTestedWithADecoderOfTheirO
     RecordingHost host;
     const std::optional<TripList> trips = FindRecordFiles(folder.Path(), host);
     ASSERT_TRUE(trips);
-    EXPECT_EQ(Files(*trips), std::vector<std::string>{folder.Path() + "/S/a.clb"});
+    EXPECT_EQ(Files(*trips), std::vector<std::string>{(folder / "S/a.clb").string()});
 }
 
 TEST(FindRecordFiles, AnEmptyFolderGivesBothMessages)
@@ -230,7 +232,7 @@ TEST(FindRecordFiles, AFolderThatCannotBeEnteredEndsTheRunSilently)
     TempFolder folder;
     const std::string file = folder.Write("a.clb", "");
     const std::string before = std::filesystem::current_path();
-    for (const std::string& path : {folder.Path() + "/missing", file}) {
+    for (const std::string& path : {(folder / "missing").string(), file}) {
         RecordingHost host;
         EXPECT_FALSE(FindRecordFiles(path, host)) << path;
         EXPECT_EQ(host.nResets, 0);

@@ -1,4 +1,5 @@
 #include "records/Nmea0183.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "RecordFixtures.h"
+#include "tests/support/RecordLines.h"
 #include "records/RmcDecoding.h"
 
 namespace jizdomat {
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCase{"another talker's sentence", WithChecksum("$GPGGA,123519,4807.038,N"), "GGA", "123519"},
         FailedCase{"short address field", "$RM,1,2", "RM", "123519"},
         FailedCase{"no dollar", "GPRMC,101010,V", "", "123519"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test::NameFromTable());
 
 struct DecodeCase {
     const char* name;
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                    FixStatus::Valid, 0, 8, 6, "4"},
         DecodeCase{"absurd numbers", "$GPRMC,101010,A,1e400,N,1e-400,E,99999999999999999999,,",
                    "101010", FixStatus::Valid, HUGE_VAL, 0, 1e20, ""}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test::NameFromTable());
 
 TEST(DecodeRmc, TextWithoutRmcChangesNothing)
 {

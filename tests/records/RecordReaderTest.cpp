@@ -1,4 +1,5 @@
 #include "records/RecordReader.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "RecordFixtures.h"
+#include "tests/support/RecordLines.h"
+#include "tests/support/TempFolder.h"
 #include "records/Cp1250.h"
 
 namespace jizdomat {
@@ -73,12 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"UTF-8 converted to code page 1250", "P\xC5\x99\xC3\xAD\n", {"P\xF8\xED", ""}},
         LineCase{"characters the code page lacks", "\xE2\x82\xAC\xE2\x98\x83x\n", {"\x80?x", ""}},
         LineCase{"invalid UTF-8", "a\xFF" "b\xC3\n", {"a?b?", ""}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return n;
-    });
+    test::NameFromTable());
 
 TEST(ReadRecordLine, LinesLongerThanTheReadBufferAreCutAndCounted)
 {
@@ -173,8 +170,8 @@ TEST(RecordStream, RefusesWhatIsNotARegularFile)
     TempFolder folder;
     RecordStream stream;
     EXPECT_FALSE(stream.Open(folder.Path()));
-    EXPECT_FALSE(stream.Open(folder.Path() + "/missing.clb"));
-    const std::string fifo = folder.Path() + "/pipe.clb";
+    EXPECT_FALSE(stream.Open((folder / "missing.clb").string()));
+    const std::string fifo = (folder / "pipe.clb").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(stream.Open(fifo));  // and does not block
     EXPECT_FALSE(stream.IsGood());
@@ -239,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kHead100 + "\n" + std::string(950, 'b'), {kHead100 + std::string(922, 'b')}},
         EntryCase{"an over-long head line is cut and reading goes on",
                   "I" + std::string(2000, 'h') + "\nIb\n", {"I" + std::string(1021, 'h'), "Ib"}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    test::NameFromTable());
 
 TEST(ReadRecordEntry, GivesTheLineNumberOfEachHeadLine)
 {

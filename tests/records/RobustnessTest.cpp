@@ -5,7 +5,8 @@
 #include <random>
 #include <string>
 
-#include "RecordFixtures.h"
+#include "tests/support/RecordLines.h"
+#include "tests/support/TempFolder.h"
 #include "records/Discovery.h"
 #include "records/TripAnalysis.h"
 

@@ -1,4 +1,5 @@
 #include "records/TripAnalysis.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,8 @@
 #include <vector>
 
 #include "ReceiverSentences.h"
-#include "RecordFixtures.h"
+#include "tests/support/RecordLines.h"
+#include "tests/support/TempFolder.h"
 #include "records/Degrees.h"
 #include "records/GpsDistance.h"
 
@@ -32,7 +34,7 @@ TripRecord Analyse(const std::string& content, RunWorkingState& run, bool bAdjus
     trip.strRecordFile = folder.Write("a.clb", content);
     AnalyseTrip(trip, run, bAdjustTime, [&](const std::string& warning) {
         ASSERT_TRUE(warnings) << "unexpected warning: " << warning;
-        warnings->push_back(warning.substr(folder.Path().size() + 1));
+        warnings->push_back(warning.substr(folder.Path().string().size() + 1));
     });
     return trip;
 }

@@ -4,18 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 
 #include "geocoding/Nominatim.h"
 #include "geocoding/PlaceLookup.h"
-#include "MisbehavingServer.h"
-#include "PrivateTempFolder.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace jizdomat {
 namespace {
 
-using testing::Answer;
-using testing::MisbehavingServer;
-using testing::PrivateTempFolder;
+using test::Answer;
+using test::LoopbackServer;
+using test::TempFolder;
 using Clock = std::chrono::steady_clock;
 
 constexpr long kStallSeconds = 2;
@@ -31,13 +33,18 @@ constexpr HRESULT kTimedOut = HResultFromError(ERROR_WINHTTP_TIMEOUT);
 constexpr HRESULT kTooLarge = HResultFromError(ERROR_FILE_TOO_LARGE);
 constexpr HRESULT kResetStatus = HResultFromError(ERROR_WINHTTP_CONNECTION_ERROR);
 
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LookupFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(LookupFault, FailsInTimeLeavesNoFileAndTheNextLookupWorks)
 {
-    PrivateTempFolder temp;
+    TempFolder temp(TempFolder::AsTmpdir);
     const Answer fault = GetParam().answer;
-    MisbehavingServer server([fault](int request) { return request == 0 ? fault : Answer::Good; });
+    LoopbackServer server([fault](int request) { return request == 0 ? fault : Answer::Good; });
     NominatimServers servers{server.BaseUrl(), server.BaseUrl()};
     servers.nLookupDeadlineMs = kDeadlineMs;
     CNominatim client(servers);
@@ -59,7 +66,7 @@ TEST_P(LookupFault, FailsInTimeLeavesNoFileAndTheNextLookupWorks)
     CNominatimPlace place;
     EXPECT_EQ(client.ReverseGeocode(query, place, 0), S_OK);
     client.CloseConnection();
-    EXPECT_EQ(place.m_strDisplayName, MisbehavingServer::PlaceName(1));
+    EXPECT_EQ(place.m_strDisplayName, LoopbackServer::PlaceName(1));
     EXPECT_TRUE(temp.Files().empty());
 }
 
@@ -70,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Server, LookupFault,
                                            FaultCase{"Huge", Answer::Huge, kTooLarge},
                                            FaultCase{"HugeUnannounced", Answer::HugeUnannounced, kTooLarge},
                                            FaultCase{"AnnouncesAGigabyte", Answer::AnnouncesGigabyte, kTooLarge}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::NameFromTable());
 
 TripList ThreeTrips()
 {
@@ -87,8 +94,8 @@ TripList ThreeTrips()
 // Faults that end at once: the place lookup marks the failed places and goes on.
 TEST(LookUpPlacesAfterFaults, MarksFailedPlacesAndGoesOn)
 {
-    PrivateTempFolder temp;
-    MisbehavingServer server([](int request) {
+    TempFolder temp(TempFolder::AsTmpdir);
+    LoopbackServer server([](int request) {
         switch (request) {
         case 0: return Answer::ResetMidway;
         case 1: return Answer::Huge;
@@ -99,13 +106,13 @@ TEST(LookUpPlacesAfterFaults, MarksFailedPlacesAndGoesOn)
     TripList trips = ThreeTrips();
     LookUpPlaces(trips, NominatimServer::OpenStreetMap, NominatimServers{server.BaseUrl(), server.BaseUrl()});
 
-    EXPECT_EQ(server.Requests(), 6);
+    EXPECT_EQ(server.Requests().size(), 6u);
     EXPECT_EQ(trips[0].strDeparturePlace, "?");
     EXPECT_EQ(trips[0].strArrivalPlace, "?");
-    EXPECT_EQ(trips[1].strDeparturePlace, MisbehavingServer::PlaceName(2));
-    EXPECT_EQ(trips[1].strArrivalPlace, MisbehavingServer::PlaceName(3));
+    EXPECT_EQ(trips[1].strDeparturePlace, LoopbackServer::PlaceName(2));
+    EXPECT_EQ(trips[1].strArrivalPlace, LoopbackServer::PlaceName(3));
     EXPECT_EQ(trips[2].strDeparturePlace, "?");
-    EXPECT_EQ(trips[2].strArrivalPlace, MisbehavingServer::PlaceName(5));
+    EXPECT_EQ(trips[2].strArrivalPlace, LoopbackServer::PlaceName(5));
     EXPECT_TRUE(temp.Files().empty());
 }
 

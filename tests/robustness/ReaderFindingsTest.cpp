@@ -15,7 +15,7 @@
 #include "outputs/TripBook.h"
 #include "outputs/Workbook.h"
 #include "records/RunError.h"
-#include "PrivateTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace jizdomat {
 namespace {
@@ -66,8 +66,8 @@ class WorkbookFinding : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(WorkbookFinding, AppendLeavesTheFileAloneOrSavesAWorkbookThatLoads)
 {
-    testing::PrivateTempFolder folder;
-    const std::filesystem::path path = std::filesystem::path(folder.Path()) / "book.xls";
+    test::TempFolder folder(test::TempFolder::AsTmpdir);
+    const std::filesystem::path path = folder / "book.xls";
     std::filesystem::copy_file(std::filesystem::path(JM_FINDINGS_DIR "/workbook") / GetParam(), path);
     const std::string before = FileBytes(path);
     TripList trips(2);

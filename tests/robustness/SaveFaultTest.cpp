@@ -3,6 +3,7 @@
 // is complete), and a refused write is reported.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,7 @@
 #include "outputs/TripBook.h"
 #include "outputs/Workbook.h"
 #include "records/RunError.h"
-#include "PrivateTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace jizdomat {
 namespace {
@@ -92,8 +93,8 @@ class WriteRefused : public ::testing::TestWithParam<double> {};
 
 TEST_P(WriteRefused, KeepsTheOldWorkbookAndReportsTheFailure)
 {
-    testing::PrivateTempFolder folder;
-    const std::string path = folder.Path() + "/kniha jízd.xls";
+    test::TempFolder folder(test::TempFolder::AsTmpdir);
+    const std::string path = (folder / "kniha jízd.xls").string();
     TripList first = Trips(40);
     WriteTripBook(first, path);
     const std::string old = FileBytes(path);
@@ -112,7 +113,8 @@ TEST_P(WriteRefused, KeepsTheOldWorkbookAndReportsTheFailure)
 }
 
 // How much of the old workbook's size the disk takes before it refuses.
-INSTANTIATE_TEST_SUITE_P(AtFractionOfTheOldSize, WriteRefused, ::testing::Values(0.0, 0.1, 0.5, 0.99));
+INSTANTIATE_TEST_SUITE_P(AtFractionOfTheOldSize, WriteRefused, ::testing::Values(0.0, 0.1, 0.5, 0.99),
+                         [](const auto& info) { return std::to_string(std::lround(info.param * 100)) + "_percent"; });
 
 // Appends trips in a child process and kills it with SIGKILL after `delay`;
 // gives whether the child had already finished.
@@ -137,8 +139,8 @@ bool AppendAndKill(const std::string& path, int trips, Clock::duration delay)
 
 TEST(KilledSave, LeavesTheOldOrTheNewWorkbookNeverABrokenOne)
 {
-    testing::PrivateTempFolder folder;
-    const std::string path = folder.Path() + "/book.xls";
+    test::TempFolder folder(test::TempFolder::AsTmpdir);
+    const std::string path = (folder / "book.xls").string();
     constexpr int kAppended = 400;
     TripList base = Trips(6000);
     WriteTripBook(base, path);

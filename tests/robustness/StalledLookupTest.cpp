@@ -6,29 +6,29 @@
 #include <chrono>
 
 #include "geocoding/PlaceLookup.h"
-#include "MisbehavingServer.h"
-#include "PrivateTempFolder.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 namespace jizdomat {
 namespace {
 
-using testing::Answer;
-using testing::MisbehavingServer;
+using test::Answer;
+using test::LoopbackServer;
 
 TEST(StalledLookup, EndsAfterTheStallTimeOutAndTheRunGoesOn)
 {
-    testing::PrivateTempFolder temp;
-    MisbehavingServer server([](int request) { return request == 0 ? Answer::Silent : Answer::Good; });
+    test::TempFolder temp(test::TempFolder::AsTmpdir);
+    LoopbackServer server([](int request) { return request == 0 ? Answer::Silent : Answer::Good; });
     TripList trips(2);
     const auto start = std::chrono::steady_clock::now();
     LookUpPlaces(trips, NominatimServer::MapQuest, NominatimServers{server.BaseUrl(), server.BaseUrl()});
     const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_LT(took, std::chrono::seconds(45));
-    EXPECT_EQ(server.Requests(), 4);
+    EXPECT_EQ(server.Requests().size(), 4u);
     EXPECT_EQ(trips[0].strDeparturePlace, "?");
-    EXPECT_EQ(trips[0].strArrivalPlace, MisbehavingServer::PlaceName(1));
-    EXPECT_EQ(trips[1].strArrivalPlace, MisbehavingServer::PlaceName(3));
+    EXPECT_EQ(trips[0].strArrivalPlace, LoopbackServer::PlaceName(1));
+    EXPECT_EQ(trips[1].strArrivalPlace, LoopbackServer::PlaceName(3));
     EXPECT_TRUE(temp.Files().empty());
 }
 

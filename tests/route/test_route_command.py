@@ -7,12 +7,14 @@ Usage: test_route_command.py JIZDOMAT RECORD_FILE
 import os
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
-JIZDOMAT = sys.argv[1]
-RECORD = sys.argv[2]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jizdomat_test import main, temp_folder  # noqa: E402
+
+JIZDOMAT = None
+RECORD = None
 
 
 def point_lines(kml_path):
@@ -24,15 +26,11 @@ def point_lines(kml_path):
 
 class RouteCommandTest(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
+        self.dir = temp_folder(self, "jm-route-")
         self.bin = os.path.join(self.dir, "bin")
         os.mkdir(self.bin)
         self.env = dict(os.environ, PATH=self.bin, XDG_DATA_HOME=os.path.join(self.dir, "data"),
                         HOME=self.dir)
-
-    def tearDown(self):
-        self.tmp.cleanup()
 
     def run_route(self, *args):
         return subprocess.run([JIZDOMAT, "route", *args], env=self.env, capture_output=True,
@@ -141,4 +139,4 @@ class RouteCommandTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    main(globals(), "JIZDOMAT", "RECORD")

@@ -1,4 +1,5 @@
 #include "BookReaders.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,10 +109,10 @@ std::string Quote(const std::filesystem::path& path)
 
 std::string RunPython(const std::string& script, const std::vector<std::string>& args)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path file = folder / "script.py";
     std::ofstream(file) << script;
-    std::string command = "/usr/bin/python3 " + Quote(file);
+    std::string command = Quote(JM_PYTHON) + " " + Quote(file);
     for (const std::string& arg : args) {
         command += " " + Quote(arg);
     }
@@ -121,7 +122,7 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
 BookFacts ReadWithXlrd(const std::filesystem::path& book)
 {
     BookFacts facts;
-    std::istringstream out(RunCommand("/usr/bin/python3 " + Quote(JM_XLS_FACTS) + " " + Quote(book)));
+    std::istringstream out(RunCommand(Quote(JM_PYTHON) + " " + Quote(JM_XLS_FACTS) + " " + Quote(book)));
     std::string line;
     while (std::getline(out, line)) {
         facts.lines.push_back(line);
@@ -138,7 +139,7 @@ BookFacts ReadWithXlrd(const std::filesystem::path& book)
 
 std::vector<std::vector<std::vector<std::string>>> ReadWithSsconvert(const std::filesystem::path& book)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     RunCommand("ssconvert -S -T Gnumeric_stf:stf_csv " + Quote(book) + " " + Quote(folder / "sheet%n.csv") +
                " 2>/dev/null");
     std::vector<std::vector<std::vector<std::string>>> sheets;
@@ -152,21 +153,6 @@ std::vector<std::vector<std::vector<std::string>>> ReadWithSsconvert(const std::
         sheets.push_back(std::move(rows));
     }
     return sheets;
-}
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "jm-workbook-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a scratch folder");
-    }
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 TripRecord Trip(double fuelDeparture, double fuelArrival, double odometerDeparture, double odometerArrival,

@@ -35,27 +35,13 @@ struct BookFacts {
 // Runs a shell command; gives its standard output and fails the test on a non-zero exit.
 std::string RunCommand(const std::string& command);
 
-// Runs an inline Python script with the Debian python3 (which has xlrd and xlwt).
+// Runs an inline Python script with the python3 CMake found (the Debian one has xlrd and xlwt).
 std::string RunPython(const std::string& script, const std::vector<std::string>& args);
 
 BookFacts ReadWithXlrd(const std::filesystem::path& book);
 
 // Every sheet through ssconvert, as rows of CSV fields.
 std::vector<std::vector<std::vector<std::string>>> ReadWithSsconvert(const std::filesystem::path& book);
-
-// A fresh folder under the test temp folder, removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::string Quote(const std::filesystem::path& path);
 

@@ -5,6 +5,7 @@
 // fixtures come from cfb_fixtures.py (packed apart from our writer); xlrd and
 // olefile judge the results beside our own reading of the directory.
 #include "BookReaders.h"
+#include "tests/support/TempFolder.h"
 
 #include "outputs/BiffRecords.h"
 #include "outputs/CompoundDirectory.h"
@@ -26,17 +27,17 @@ namespace {
 constexpr int kI = 8;
 constexpr int kJ = 9;
 
-std::filesystem::path Fixture(const ScratchFolder& folder, const std::string& fixture, const std::string& arg = "")
+std::filesystem::path Fixture(const TempFolder& folder, const std::string& fixture, const std::string& arg = "")
 {
     const std::filesystem::path path = folder / (fixture + arg + ".xls");
-    RunCommand("/usr/bin/python3 " + Quote(JM_CFB_FIXTURES) + " " + fixture + " " + Quote(path) +
+    RunCommand(Quote(JM_PYTHON) + " " + Quote(JM_CFB_FIXTURES) + " " + fixture + " " + Quote(path) +
                (arg.empty() ? "" : " " + Quote(arg)));
     return path;
 }
 
 std::string OlefileFacts(const std::filesystem::path& path)
 {
-    return RunCommand("/usr/bin/python3 " + Quote(JM_CFB_FIXTURES) + " facts " + Quote(path));
+    return RunCommand(Quote(JM_PYTHON) + " " + Quote(JM_CFB_FIXTURES) + " facts " + Quote(path));
 }
 
 // The entries' names as olefile lists them, in directory order.
@@ -91,7 +92,7 @@ void ExpectKept(const BookFacts& before, const BookFacts& after)
 
 TEST(ForeignContainer, EmbeddedObjectAndFormStoragesKeepTheirDirectoryFactsAndOrder)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = Fixture(folder, "embedded-object");
     const std::string olefileBefore = OlefileFacts(path);
     const std::vector<std::string> ownBefore = DirectoryFacts(path);
@@ -121,7 +122,7 @@ class WorkbookStreamName : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(WorkbookStreamName, IsFoundInAnyCaseAndKeptOnSave)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = Fixture(folder, "stream-named", GetParam());
     TripList trips{Trip(40, 30, 0, 0, 12.5)};
     WriteTripBook(trips, path);
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Names, WorkbookStreamName, ::testing::Values("Book", "B
 
 TEST(WorkbookStreamNameDualFormat, StaleBookBesideTheWorkbookIsKeptAsItIs)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = Fixture(folder, "dual-format");
     const biff::CompoundFile before = biff::ReadCompoundFile(path);
     ASSERT_EQ(before.workbookName, "Workbook");
@@ -153,7 +154,7 @@ TEST(WorkbookStreamNameDualFormat, StaleBookBesideTheWorkbookIsKeptAsItIs)
 
 TEST(WorkbookStreamNameOlderBiff, BookHoldingBiff5IsRefusedAndTheFileStaysAsItWas)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = Fixture(folder, "biff5-only");
     const biff::Bytes before = FileBytes(path);
     TripList trips{Trip(40, 30, 0, 0, 12.5)};
@@ -168,7 +169,7 @@ TEST(WorkbookStreamNameOlderBiff, BookHoldingBiff5IsRefusedAndTheFileStaysAsItWa
 
 TEST(DamagedContainer, IsRefusedWithOurMessageAloneOnStderr)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = Fixture(folder, "damaged-minifat");
     const biff::Bytes before = FileBytes(path);
     TripList trips{Trip(40, 30, 0, 0, 12.5)};
@@ -181,7 +182,7 @@ TEST(DamagedContainer, IsRefusedWithOurMessageAloneOnStderr)
 TEST(MergedRange, TripsStartBelowAMergedRangeThatReachesBelowTheLastCell)
 {
     // L11:Q26 merged, cells down to row 18.
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = Fixture(folder, "merged-below");
     const BookFacts before = ReadWithXlrd(path);
     ASSERT_EQ(before.Rows(0), 18);
@@ -201,7 +202,7 @@ TEST(MergedRange, TripsStartBelowAMergedRangeThatReachesBelowTheLastCell)
 
 TEST(MergedRange, RangeToTheLastRowLeavesNoRoomAndTheMessageCountsTheTrips)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = Fixture(folder, "merged-to-last-row");
     const biff::Bytes before = FileBytes(path);
     TripList trips(4);
@@ -242,7 +243,7 @@ std::map<int, std::vector<biff::Record>> RowRecords(const std::filesystem::path&
 TEST(UntouchedRows, KeepTheirRowAndCellRecordsByteForByte)
 {
     // ROW records wider than their cells, and row 3's records interrupted by row 4's.
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = Fixture(folder, "untouched-rows");
     const std::map<int, std::vector<biff::Record>> before = RowRecords(path);
     const BookFacts xlrdBefore = ReadWithXlrd(path);
@@ -267,7 +268,7 @@ class FirstSheet : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FirstSheet, ThatHoldsNoCellsIsRefusedAndTheBookStaysAsItWas)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = Fixture(folder, "first-sheet", GetParam());
     const biff::Bytes before = FileBytes(path);
     ReadWithXlrd(path);  // the fixture is a workbook xlrd reads

@@ -1,6 +1,7 @@
 // Workbooks made by other programs keep every sheet, cell and format when the
 // trip book appends to them, and take the new rows below their last row.
 #include "BookReaders.h"
+#include "tests/support/TempFolder.h"
 
 #include "outputs/CompoundFile.h"
 #include "outputs/TripBook.h"
@@ -75,7 +76,7 @@ void ExpectKept(const BookFacts& before, const BookFacts& after)
 
 TEST(RoundTrip, XlwtWorkbookKeepsEverythingAndTakesRowsBelowItsLastRow)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "xlwt.xls";
     RunPython(kXlwtBook, {path.string(), "5005.5"});
     const BookFacts before = ReadWithXlrd(path);
@@ -101,7 +102,7 @@ TEST(RoundTrip, XlwtWorkbookKeepsEverythingAndTakesRowsBelowItsLastRow)
 
 TEST(RoundTrip, TextAboveCountsAsOdometerZero)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "xlwt.xls";
     RunPython(kXlwtBook, {path.string(), "text"});
     TripList trips{Trip(40, 30, 0, 0, 12.5)};
@@ -113,7 +114,7 @@ TEST(RoundTrip, TextAboveCountsAsOdometerZero)
 
 TEST(RoundTrip, EmptyFirstSheetTakesTheFirstTripInRowZeroWithoutHeader)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "empty-first.xls";
     RunPython(kXlwtEmptyFirstSheet, {path.string()});
     const BookFacts before = ReadWithXlrd(path);
@@ -134,7 +135,7 @@ TEST(RoundTrip, EmptyFirstSheetTakesTheFirstTripInRowZeroWithoutHeader)
 
 TEST(RoundTrip, RepeatedRunsReuseTheirCellFormats)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList trips{Trip(40, 30, 0, 0, 1), Trip(30, 20, 0, 0, 1)};
     WriteTripBook(trips, path);
@@ -154,7 +155,7 @@ TEST(RoundTrip, RepeatedRunsReuseTheirCellFormats)
 TEST(RoundTrip, StreamsBesideTheWorkbookAreCarriedOver)
 {
     // Document properties and a macro storage, as Excel keeps them beside the workbook stream.
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList first{Trip(40, 30, 100, 120.5, 20)};
     WriteTripBook(first, path);

@@ -1,6 +1,7 @@
 // A trip book is never lost: an empty path, an unreadable file or a failed save
 // end the run with a message and leave whatever was at the path as it was.
 #include "BookReaders.h"
+#include "tests/support/TempFolder.h"
 
 #include "outputs/BookLock.h"
 #include "outputs/TripBook.h"
@@ -56,7 +57,7 @@ TEST(SafeSave, EmptyPathAsksToChooseAWorkbook)
 
 TEST(SafeSave, FileThatIsNoWorkbookIsNeverReplaced)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     TripList valid{Trip(40, 30, 100, 200, 1)};
     for (int i = 0; i < 200; ++i) {
         valid.push_back(Trip(40, 30, 100, 200, 1));
@@ -91,7 +92,7 @@ TEST(SafeSave, FileThatIsNoWorkbookIsNeverReplaced)
 
 TEST(SafeSave, FailedSaveLeavesTheOldWorkbookWhole)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList first{Trip(40, 30, 100, 200, 1)};
     WriteTripBook(first, path);
@@ -118,7 +119,7 @@ TEST(SafeSave, FailedSaveLeavesTheOldWorkbookWhole)
 
 TEST(SafeSave, SaveIntoAMissingFolderIsReported)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "chybí" / "kniha.xls";
     TripList trips{Trip(40, 30, 0, 0, 1)};
     const std::string message = MessageOf(trips, path.string());
@@ -128,7 +129,7 @@ TEST(SafeSave, SaveIntoAMissingFolderIsReported)
 
 TEST(SafeSave, SaveKeepsTheFilePermissions)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList trips{Trip(40, 30, 0, 0, 1)};
     WriteTripBook(trips, path);
@@ -145,7 +146,7 @@ TEST(SafeSave, SaveKeepsTheFilePermissions)
 // to a book that does not exist yet gets its target created.
 TEST(SafeSave, SymbolicLinksAreFollowedAlsoWhenDangling)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     std::filesystem::create_directory(folder / "books");
     std::filesystem::create_symlink("books/kniha.xls", folder / "link.xls");
     TripList trips{Trip(40, 30, 0, 0, 1)};
@@ -161,7 +162,7 @@ TEST(SafeSave, SymbolicLinksAreFollowedAlsoWhenDangling)
 // one of a process still at work is left to it.
 TEST(SafeSave, NoNewFileOutlivesItsSave)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList trips{Trip(40, 30, 0, 0, 1)};
     WriteTripBook(trips, path);
@@ -194,7 +195,7 @@ TEST(SafeSave, NoNewFileOutlivesItsSave)
 // its patience with nothing changed, and can be stopped while it waits.
 TEST(BookLock, WaitsSaysSoOnceAndGivesUpWithoutTouchingTheBook)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList trips{Trip(40, 30, 0, 0, 1)};
     WriteTripBook(trips, path);

@@ -1,6 +1,7 @@
 // Gnumeric reads what the trip book writes, and a workbook Gnumeric made from a
 // CSV source keeps its values when the trip book appends to it.
 #include "BookReaders.h"
+#include "tests/support/TempFolder.h"
 
 #include "outputs/TripBook.h"
 #include "outputs/Workbook.h"
@@ -20,7 +21,7 @@ double Number(const std::string& field)
 
 TEST(Ssconvert, ReadsTheHeaderAndTheTripRows)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     TripList trips{Trip(40, 30, 1000, 1065.75, 64.8), Trip(36, 30, 0, 0, 14.2)};
     WriteTripBook(trips, folder / "kniha.xls");
 
@@ -41,7 +42,7 @@ TEST(Ssconvert, ReadsTheHeaderAndTheTripRows)
 
 TEST(Ssconvert, WorkbookMadeByGnumericKeepsItsValues)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     // I and J side by side: Gnumeric writes such pairs as one MULRK record.
     std::ofstream(folder / "zdroj.csv") << "Datum,Řidič,Poznámka,,,,,,Odjezd,Příjezd\n"
                                            "1.1.2025,Jana Dvořáková,\"služební, Brno\",,,,,,1100.5,1200.5\n"
@@ -77,7 +78,7 @@ TEST(Ssconvert, TouchedRowKeepsItsNumbersThroughMulRk)
 {
     // Gnumeric writes I and J as two RK records; once the program touches that
     // row they go out as one MULRK, which the next load reads in place.
-    ScratchFolder folder;
+    TempFolder folder;
     std::ofstream(folder / "zdroj.csv") << "a,,,,,,,,1100.5,1200.5\n";
     const std::filesystem::path path = folder / "gnumeric.xls";
     RunCommand("ssconvert -T Gnumeric_Excel:excel_biff8 " + Quote(folder / "zdroj.csv") + " " + Quote(path) +
@@ -115,9 +116,9 @@ class SsconvertForeign : public ::testing::TestWithParam<ForeignCase> {};
 
 TEST_P(SsconvertForeign, ReadsTheAppendedRowBelowTheRowsAsTheyWere)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
-    RunCommand(std::string("/usr/bin/python3 ") + Quote(JM_CFB_FIXTURES) + " " + GetParam().fixture + " " +
+    RunCommand(Quote(JM_PYTHON) + " " + Quote(JM_CFB_FIXTURES) + " " + GetParam().fixture + " " +
                Quote(path) + " " + GetParam().arg);
     const auto before = ReadWithSsconvert(path).at(0);
     TripList trips{Trip(40, 30, 0, 0, 12.5)};

@@ -1,6 +1,7 @@
 // The trip book as xlrd reads it back: header, values, fills, refuelling marks
 // and the odometer rule, in new workbooks and across runs.
 #include "BookReaders.h"
+#include "tests/support/TempFolder.h"
 
 #include "outputs/BookedTrips.h"
 #include "outputs/TripBook.h"
@@ -18,7 +19,7 @@ constexpr int kR = 17;
 
 TEST(TripBook, NewWorkbookStartsWithTheHeaderRowOnSheetJizdomat)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     TripList trips{Trip(40, 35, 1000, 1065, 64.8)};
     WriteTripBook(trips, folder / "kniha.xls");
 
@@ -44,7 +45,7 @@ TEST(TripBook, NewWorkbookStartsWithTheHeaderRowOnSheetJizdomat)
 
 TEST(TripBook, TripRowHoldsTextsAndNumbersAsTheTripHasThem)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     TripRecord trip = Trip(40.25, 35.5, 1000, 1065.75, 64.8);
     trip.strDeparturePlace = "?";
     trip.dMaxSpeed = 142.123456789;
@@ -83,7 +84,7 @@ TEST(TripBook, FirstAndLastRowOfARunCarryTheirFills)
         {4, {31, 0, 0, 30}},
     };
     for (const Case& c : cases) {
-        ScratchFolder folder;
+        TempFolder folder;
         TripList trips(c.trips, Trip(40, 40, 0, 0, 10));
         WriteTripBook(trips, folder / "kniha.xls");
         const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
@@ -112,7 +113,7 @@ TEST(TripBook, RefuellingAboveFiveUnitsIsMarkedInColumnR)
     };
     const std::vector<Case> cases{{25.0, false}, {25.5, true}, {20.0, false}, {10.0, false}, {60.0, true}};
     for (const Case& c : cases) {
-        ScratchFolder folder;
+        TempFolder folder;
         TripList trips{Trip(30, 20, 0, 0, 5), Trip(c.nextDeparture, 10, 0, 0, 5)};
         WriteTripBook(trips, folder / "kniha.xls");
         EXPECT_EQ(trips[0].bRefuelled, c.marked) << c.nextDeparture;
@@ -147,7 +148,7 @@ TEST(TripBook, OdometerRuleInANewWorkbook)
         {"chain of two", {Trip(0, 0, 100, 120.5, 3), Trip(0, 0, 0, 0, 10), Trip(0, 0, 0, 0, 5)}, 3, 130.5, 135.5},
     };
     for (const Case& c : cases) {
-        ScratchFolder folder;
+        TempFolder folder;
         TripList trips = c.trips;
         WriteTripBook(trips, folder / "kniha.xls");
         const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
@@ -163,7 +164,7 @@ TEST(TripBook, OdometerRuleInANewWorkbook)
 
 TEST(TripBook, SecondRunAppendsBelowAndContinuesTheOdometer)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList first{Trip(40, 30, 100, 120.5, 20), Trip(30, 25, 120.5, 150, 29)};
     WriteTripBook(first, path);
@@ -186,7 +187,7 @@ TEST(TripBook, SecondRunAppendsBelowAndContinuesTheOdometer)
 
 TEST(TripBook, EmptyTripListSavesHeaderOnlyOrLeavesRowsAsTheyWere)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     TripList none;
     WriteTripBook(none, path);
@@ -203,7 +204,7 @@ TEST(TripBook, ManyLongTextsSplitTheStringTableAcrossRecords)
 {
     // Over 8224 bytes of strings, some needing two bytes a character, so the
     // string table runs on in CONTINUE records and some strings are cut.
-    ScratchFolder folder;
+    TempFolder folder;
     TripList trips;
     for (int i = 0; i < 300; ++i) {
         TripRecord trip = Trip(10, 10, 0, 0, 1);
@@ -224,7 +225,7 @@ TEST(TripBook, ManyLongTextsSplitTheStringTableAcrossRecords)
 // the file was in, a Windows one included.
 TEST(BookedTrips, RowsOfAForeignBookMatchByFileNameAndDeparture)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
     RunPython(R"(
 import sys, xlwt

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "geocoding/AsyncTransferLoop.h"
+#include "geocoding/CurlErrors.h"
 #include "geocoding/HttpObjects.h"
 
 namespace jizdomat {
@@ -61,6 +62,37 @@ std::vector<std::string> HeaderLines(const std::string& headers)
 }
 
 }  // namespace
+
+HttpSessionObject::HttpSessionObject()
+{
+    share = curl_share_init();
+    if (!share)
+        return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &HttpSessionObject::Lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &HttpSessionObject::Unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+HttpSessionObject::~HttpSessionObject()
+{
+    if (loop)
+        loop->Stop();
+    if (share)
+        curl_share_cleanup(share);
+}
+
+void HttpSessionObject::Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+{
+    static_cast<HttpSessionObject*>(self)->m_shareLocks[data].lock();
+}
+
+void HttpSessionObject::Unlock(CURL*, curl_lock_data data, void* self)
+{
+    static_cast<HttpSessionObject*>(self)->m_shareLocks[data].unlock();
+}
 
 HRESULT HttpRequestObject::Open(const std::shared_ptr<HttpConnectionObject>& connection, const std::string& path,
                                 const std::string& verb, const std::string& version, const std::string& referrer,
@@ -163,7 +195,7 @@ HRESULT HttpRequestObject::Send(const std::string& headers, const void* optional
     return S_OK;
 }
 
-void HttpRequestObject::Configure()
+CURLcode HttpRequestObject::Configure()
 {
     curl_easy_reset(m_easy);
     const HttpSessionObject& session = *m_connection->session;
@@ -187,10 +219,19 @@ void HttpRequestObject::Configure()
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, session.nStallSeconds));
     // The stall time-out misses a server that drips a byte now and then; this one does not.
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, std::max(0L, session.nTotalTimeoutMs));
-    // Redirects are followed, but never from https down to plain http.
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, m_strUrl.starts_with("https:") ? "https" : "http,https");
+    // The options that keep a request safe are not left to defaults, and a
+    // request goes out only when curl took every one of them: HTTP(S) alone;
+    // redirects never from https down to plain http; certificates checked.
+    const bool bHttps = m_strUrl.starts_with("https:");
+    for (const CURLcode set : {curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https"),
+                               curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, bHttps ? "https" : "http,https"),
+                               curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L),
+                               curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L)}) {
+        if (set != CURLE_OK)
+            return set;
+    }
     curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveChunk);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpRequestObject::OnCurlHeader);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
@@ -235,6 +276,7 @@ void HttpRequestObject::Configure()
         curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_strProxyPassword.c_str());
         curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, CurlSchemeFor(m_dwProxyScheme));
     }
+    return CURLE_OK;
 }
 
 // Puts the request (again) on its multi handle: a re-send after a challenge
@@ -244,6 +286,8 @@ void HttpRequestObject::Start()
     CURLM* multi = m_loop ? m_loop->Multi() : m_multi;
     if (m_bAdded)
         curl_multi_remove_handle(multi, m_easy);
+    m_bAdded = false;
+    CURLcode configured = CURLE_OK;
     {
         std::lock_guard lock(m_mutex);
         m_bDone = false;
@@ -257,7 +301,11 @@ void HttpRequestObject::Start()
         m_staged.clear();
         m_nStagedPos = 0;
         m_bWritePaused = false;
-        Configure();
+        configured = Configure();
+    }
+    if (configured != CURLE_OK) {
+        MarkDone(configured);
+        return;
     }
     m_bAdded = curl_multi_add_handle(multi, m_easy) == CURLM_OK;
     if (!m_bAdded)

@@ -1,44 +1,12 @@
-// Small record files for the tests: a temporary folder, and sentences with
-// correct checksums.
+// Lines of record files for the tests, as the logger writes them: head lines
+// carrying "$GPRMC" sentences with correct checksums and "$PCAN,C,GET," values,
+// and whole drives made of them.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace jizdomat::test {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/jm-records-XXXXXX";
-        m_path = ::mkdtemp(name);
-    }
-    ~TempFolder() { std::filesystem::remove_all(m_path); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-
-    // Writes `content` to a file under the folder (making its folders) and
-    // gives its full path.
-    std::string Write(const std::string& relative, const std::string& content) const
-    {
-        const std::filesystem::path p = std::filesystem::path(m_path) / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
-
-private:
-    std::string m_path;
-};
 
 // "*HH" for the sentence from "$" on.
 inline std::string WithChecksum(const std::string& sentence)
@@ -73,10 +41,6 @@ inline std::string Head(const std::string& sentence)
     return "I/CanLogger(1234): 05-14 07:40:00.236 " + sentence + "\n";
 }
 
-}  // namespace jizdomat::test
-
-namespace jizdomat::test {
-
 // A head line with a fix: `second` counts from 00:00:00 of the date (ddmmyy),
 // latitude and longitude in NMEA form.
 inline std::string Fix(int second, const std::string& date, double lat = 4910.0, double lon = 1636.0,
@@ -102,6 +66,25 @@ inline std::string Fixes(int n, int firstSecond, const std::string& date)
 inline std::string Can(const std::string& parameters)
 {
     return Head("$PCAN,C,GET," + parameters + ",*");
+}
+
+// A record file of one drive: after a line that starts no entry, `fixes`
+// fixes one second apart from `firstSecond` after midnight UTC of `date`
+// (ddmmyy), moving north at 20 knots, each followed by CAN values (engine on,
+// speed, odometer and fuel), along the longitude `lon` (NMEA form). `lastDate`,
+// when given, is the last fix's date.
+inline std::string Drive(const std::string& date, int firstSecond, int fixes = 12, const std::string& lastDate = "",
+                         double lon = 1636.5)
+{
+    std::string out = "--------- beginning of main\n";
+    for (int i = 0; i < fixes; ++i) {
+        const bool bLast = i == fixes - 1;
+        out += Fix(firstSecond + i, bLast && !lastDate.empty() ? lastDate : date, 4911.1 + 0.001 * i, lon, 20.0);
+        char values[96];
+        std::snprintf(values, sizeof values, "R1500,S%.1f,T%.1f,L%.1f", 30.0 + i, 1000.0 + i, 40.0 - i * 0.2);
+        out += Can(values);
+    }
+    return out;
 }
 
 }  // namespace jizdomat::test
