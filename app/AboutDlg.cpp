@@ -23,8 +23,8 @@ QLabel* CreateText(QWidget& dialog, const QString& text, const DialogUnits& unit
 }  // namespace
 
 CAboutDlg::CAboutDlg(const QIcon& icon, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("About JizdomatMini"));
     setFont(DialogFont());

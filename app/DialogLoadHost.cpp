@@ -67,8 +67,8 @@ void DialogLoadHost::ReportProgress(Stage stage, int done, int total)
                               .arg(stage == Stage::Lookup ? QStringLiteral("adresy") : QStringLiteral("záznamy"))
                               .arg(done)
                               .arg(total);
-    QMetaObject::invokeMethod(&m_owner, [owner = &m_owner, title] { owner->setWindowTitle(title); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_owner, [owner = &m_owner, title] { owner->setWindowTitle(title); }, Qt::QueuedConnection);
 }
 
 void DialogLoadHost::ReportAnalysedTrip(const TripRecord& trip)

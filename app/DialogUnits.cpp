@@ -12,8 +12,7 @@ int MulDiv(int n, int numerator, int denominator)
 {
     const long long product = static_cast<long long>(n) * numerator;
     const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator
-                                         : -((-product + half) / denominator));
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : -((-product + half) / denominator));
 }
 
 }  // namespace
@@ -25,7 +24,7 @@ QFont DialogFont()
     return font;
 }
 
-DialogUnits::DialogUnits(int baseX, int baseY) : m_nBaseX(baseX), m_nBaseY(baseY) {}
+DialogUnits::DialogUnits(int baseX, int baseY) : m_nBaseX(baseX), m_nBaseY(baseY) { }
 
 DialogUnits DialogUnits::Of(const QFont& font)
 {

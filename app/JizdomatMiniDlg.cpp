@@ -63,9 +63,8 @@ QPushButton* CreateIconButton(QWidget& dialog, int id, const QString& caption, c
 }  // namespace
 
 CJizdomatMiniDlg::CJizdomatMiniDlg(DesktopServices& desktop, QWidget* parent)
-    : QDialog(parent,
-              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                  | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       m_desktop(desktop)
 {
     m_hIcon = QIcon(QStringLiteral(":/icons/128.png"));
@@ -116,8 +115,7 @@ void CJizdomatMiniDlg::CreateControls()
     PlaceControl(*link, units, 259, 6, 47, 9);
     connect(link, &QPushButton::clicked, this, [this, url = MakerWebPage()] { m_desktop.OpenUrl(url); });
 
-    QPushButton* choose =
-        CreateIconButton(*this, IDC_CHOOSE_WORKBOOK, QStringLiteral("Open excel"), ":/icons/136.png");
+    QPushButton* choose = CreateIconButton(*this, IDC_CHOOSE_WORKBOOK, QStringLiteral("Open excel"), ":/icons/136.png");
     PlaceControl(*choose, units, 67, 7, 30, 27);
     connect(choose, &QPushButton::clicked, this, &CJizdomatMiniDlg::OnChooseWorkbook);
 
@@ -224,8 +222,8 @@ void CJizdomatMiniDlg::OnShowRoute()
     }
     if (m_desktop.ShowRoute(kmlPath) == ViewerResult::NoViewer)
         m_desktop.ShowMessage(
-            this, QStringLiteral("Nebyl nalezen program pro zobrazení trasy. Trasa je uložena v souboru %1.")
-                      .arg(kmlName));
+            this,
+            QStringLiteral("Nebyl nalezen program pro zobrazení trasy. Trasa je uložena v souboru %1.").arg(kmlName));
 }
 
 void CJizdomatMiniDlg::OnLoad()
@@ -330,12 +328,10 @@ void CJizdomatMiniDlg::AddContextMenuItems(QMenu& menu, const QString& recordLin
     if (trip == m_tripPositions.constEnd())
         return;
     const TripPositions positions = *trip;
-    menu.addAction(QStringLiteral("Pojmenovat místo odjezdu…"), this, [this, positions] {
-        OpenNamedPlaces(std::pair(positions.dDepartureLat, positions.dDepartureLon));
-    });
-    menu.addAction(QStringLiteral("Pojmenovat místo příjezdu…"), this, [this, positions] {
-        OpenNamedPlaces(std::pair(positions.dArrivalLat, positions.dArrivalLon));
-    });
+    menu.addAction(QStringLiteral("Pojmenovat místo odjezdu…"), this,
+                   [this, positions] { OpenNamedPlaces(std::pair(positions.dDepartureLat, positions.dDepartureLon)); });
+    menu.addAction(QStringLiteral("Pojmenovat místo příjezdu…"), this,
+                   [this, positions] { OpenNamedPlaces(std::pair(positions.dArrivalLat, positions.dArrivalLon)); });
 }
 
 CNamedPlacesDlg* CJizdomatMiniDlg::OpenNamedPlaces(std::optional<std::pair<double, double>> position)

@@ -49,11 +49,11 @@ public:
     CNamedPlacesDlg* OpenNamedPlaces(std::optional<std::pair<double, double>> position = std::nullopt);
     bool IsLoadRunning() const { return m_loadThread != nullptr; }
 
-    QString m_strXlsPath;           // the trip-book workbook
+    QString m_strXlsPath;                  // the trip-book workbook
     QListWidget* m_listRecords = nullptr;  // the record files of the last Load, latest on top
-    int m_nServer = 0;              // 0: OpenStreetMap's Nominatim, 1: MapQuest's
-    int m_bAdjustTime = 1;          // 1: GPS time shifted to Central European time
-    QIcon m_hIcon;                  // the product's icon
+    int m_nServer = 0;                     // 0: OpenStreetMap's Nominatim, 1: MapQuest's
+    int m_bAdjustTime = 1;                 // 1: GPS time shifted to Central European time
+    QIcon m_hIcon;                         // the product's icon
 
 public slots:
     void OnLoad();

@@ -49,9 +49,8 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
 
     m_tablePlaces = new QTableWidget(0, 4, this);
     m_tablePlaces->setObjectName(QStringLiteral("places"));
-    m_tablePlaces->setHorizontalHeaderLabels(
-        {QStringLiteral("Název"), QStringLiteral("Zeměpisná šířka"), QStringLiteral("Zeměpisná délka"),
-         QStringLiteral("Poloměr (m)")});
+    m_tablePlaces->setHorizontalHeaderLabels({QStringLiteral("Název"), QStringLiteral("Zeměpisná šířka"),
+                                              QStringLiteral("Zeměpisná délka"), QStringLiteral("Poloměr (m)")});
     m_tablePlaces->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tablePlaces->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tablePlaces->setEditTriggers(QAbstractItemView::NoEditTriggers);

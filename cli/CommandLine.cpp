@@ -6,8 +6,7 @@
 
 namespace jizdomat::cli {
 
-std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args,
-                                    int positional)
+std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args, int positional)
 {
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);

@@ -16,8 +16,7 @@ constexpr int kExitStopped = 130;  // as a shell reports a command ended by Ctrl
 // Parses `args` (the sub-command's name first). Gives an exit status when the
 // command should end here (help shown: 0; usage error: 2), nothing otherwise.
 // `positional` is the exact number of positional arguments the command takes.
-std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args,
-                                    int positional);
+std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args, int positional);
 
 // A folder argument as the folder chooser would give it: absolute, without
 // "." or ".." parts and without a trailing "/".

@@ -68,9 +68,8 @@ std::string PlaceJson(HRESULT status, bool cached, const CNominatimPlace& place)
 int RunGeocodeCommand(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Looks up the address of one position (decimal degrees, negative south and west)\n"
-        "with one Nominatim request and prints the answer as one JSON object.");
+    parser.setApplicationDescription("Looks up the address of one position (decimal degrees, negative south and west)\n"
+                                     "with one Nominatim request and prints the answer as one JSON object.");
     parser.addPositionalArgument("LAT", "Latitude in decimal degrees.");
     parser.addPositionalArgument("LON", "Longitude in decimal degrees.");
     const ServerOptions serverOptions(parser);
@@ -105,17 +104,16 @@ int RunGeocodeCommand(const QStringList& args)
     if (!cachePath.empty()) {
         const HRESULT hr = cache.Open(cachePath);
         if (Failed(hr))
-            PrintError(QString::fromStdString("The place cache " + cachePath + " cannot be used ("
-                                              + DescribeStoreStatus(hr) + "); the server is asked."));
+            PrintError(QString::fromStdString("The place cache " + cachePath + " cannot be used (" +
+                                              DescribeStoreStatus(hr) + "); the server is asked."));
         else if (!cache.SetAsidePath().empty())
-            PrintError(QString::fromStdString("The place cache " + cachePath + " was damaged; it is kept as "
-                                              + cache.SetAsidePath() + " and started anew."));
+            PrintError(QString::fromStdString("The place cache " + cachePath + " was damaged; it is kept as " +
+                                              cache.SetAsidePath() + " and started anew."));
     }
     const std::time_t now = std::time(nullptr);
     CNominatimPlace place;
-    if (cache.IsOpen()
-        && cache.Find(baseUrl, query.m_dLatitude, query.m_dLongitude,
-                      ReadPlaceReuseMeters(QCoreApplication::applicationName()), now, place) == S_OK) {
+    if (cache.IsOpen() && cache.Find(baseUrl, query.m_dLatitude, query.m_dLongitude,
+                                     ReadPlaceReuseMeters(QCoreApplication::applicationName()), now, place) == S_OK) {
         std::fputs(PlaceJson(S_OK, true, place).c_str(), stdout);
         return kExitOk;
     }
@@ -125,8 +123,8 @@ int RunGeocodeCommand(const QStringList& args)
     client.CloseConnection();
     if (status == S_OK && cache.IsOpen()) {
         if (const HRESULT hr = cache.Store(baseUrl, query.m_dLatitude, query.m_dLongitude, place, now); Failed(hr))
-            PrintError(QString::fromStdString("The answer could not be kept in the place cache " + cachePath + " ("
-                                              + DescribeStoreStatus(hr) + ")."));
+            PrintError(QString::fromStdString("The answer could not be kept in the place cache " + cachePath + " (" +
+                                              DescribeStoreStatus(hr) + ")."));
     }
     std::fputs(PlaceJson(status, false, place).c_str(), stdout);
     return status == S_OK ? kExitOk : kExitFailed;

@@ -24,10 +24,12 @@ namespace {
 class CommandLineHost : public LoadHost {
 public:
     explicit CommandLineHost(std::string folder)
-        : m_strFolder(std::move(folder)), m_bProgress(isatty(fileno(stderr)) != 0) {}
+        : m_strFolder(std::move(folder)), m_bProgress(isatty(fileno(stderr)) != 0)
+    {
+    }
 
     std::optional<std::string> ChooseRecordFolder() override { return m_strFolder; }
-    void ResetRecordList() override {}
+    void ResetRecordList() override { }
     void InsertRecordLine(const std::string& recordFile) override
     {
         std::printf("%s\n", recordFile.c_str());
@@ -41,9 +43,9 @@ public:
     {
         if (c.nNamed + c.nCached + c.nServer + c.nFailed == 0)
             return;  // no trip, nothing looked up
-        Say("Addresses: " + std::to_string(c.nNamed) + " from named places, " + std::to_string(c.nCached)
-            + " from the cache, " + std::to_string(c.nServer) + " from the server, " + std::to_string(c.nFailed)
-            + " failed.");
+        Say("Addresses: " + std::to_string(c.nNamed) + " from named places, " + std::to_string(c.nCached) +
+            " from the cache, " + std::to_string(c.nServer) + " from the server, " + std::to_string(c.nFailed) +
+            " failed.");
     }
     void ReportProgress(Stage stage, int done, int total) override
     {

@@ -21,16 +21,15 @@ namespace jizdomat::cli {
 
 namespace {
 
-const char kUsage[] =
-    "Usage: jizdomat places add NAME LAT LON [--radius METERS]\n"
-    "       jizdomat places list [--format json|csv]\n"
-    "       jizdomat places remove NAME\n"
-    "       jizdomat places clear-cache\n"
-    "\n"
-    "A named place gives its name as the address of every departure and arrival\n"
-    "within its radius (default 150 m; the nearest place when several reach);\n"
-    "no server is asked for them. Adding an existing name replaces that place.\n"
-    "clear-cache forgets every address the servers gave; named places stay.\n";
+const char kUsage[] = "Usage: jizdomat places add NAME LAT LON [--radius METERS]\n"
+                      "       jizdomat places list [--format json|csv]\n"
+                      "       jizdomat places remove NAME\n"
+                      "       jizdomat places clear-cache\n"
+                      "\n"
+                      "A named place gives its name as the address of every departure and arrival\n"
+                      "within its radius (default 150 m; the nearest place when several reach);\n"
+                      "no server is asked for them. Adding an existing name replaces that place.\n"
+                      "clear-cache forgets every address the servers gave; named places stay.\n";
 
 // A number as the shortest text that reads back as the same number.
 std::string NumberText(double value)
@@ -71,8 +70,8 @@ std::optional<int> OpenNamedPlaces(NamedPlaces& store, bool create)
     }
     const HRESULT hr = store.Open(path, create);
     if (Failed(hr)) {
-        QString text = QString::fromStdString("jizdomat: the named places in " + path + " cannot be used: "
-                                              + DescribeStoreStatus(hr) + ".");
+        QString text = QString::fromStdString("jizdomat: the named places in " + path +
+                                              " cannot be used: " + DescribeStoreStatus(hr) + ".");
         if (IsDamagedStatus(hr))
             text += " The file is left as it is; move it away to start a new one.";
         PrintError(text);
@@ -146,9 +145,9 @@ int List(const QStringList& args)
         out = "[";
         for (std::size_t i = 0; i < places.size(); ++i) {
             const NamedPlace& p = places[i];
-            out += (i == 0 ? "\n  {\"name\": " : ",\n  {\"name\": ") + JsonString(p.strName) + ", \"lat\": "
-                   + NumberText(p.dLat) + ", \"lon\": " + NumberText(p.dLon) + ", \"radius\": "
-                   + NumberText(p.dRadius) + "}";
+            out += (i == 0 ? "\n  {\"name\": " : ",\n  {\"name\": ") + JsonString(p.strName) +
+                   ", \"lat\": " + NumberText(p.dLat) + ", \"lon\": " + NumberText(p.dLon) +
+                   ", \"radius\": " + NumberText(p.dRadius) + "}";
         }
         out += places.empty() ? "]\n" : "\n]\n";
     } else {
@@ -204,8 +203,8 @@ int ClearCache(const QStringList& args)
     if (Succeeded(hr))
         hr = cache.Clear();
     if (Failed(hr)) {
-        PrintError(QString::fromStdString("jizdomat: the place cache " + path + " cannot be cleared: "
-                                          + DescribeStoreStatus(hr) + "."));
+        PrintError(QString::fromStdString("jizdomat: the place cache " + path +
+                                          " cannot be cleared: " + DescribeStoreStatus(hr) + "."));
         return kExitFailed;
     }
     return kExitOk;

@@ -17,7 +17,7 @@ extern "C" void OnStopSignal(int)
 
 void CatchStopSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     // The handler is reset after the first signal: a second Ctrl-C is not held up.

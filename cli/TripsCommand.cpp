@@ -24,7 +24,7 @@ namespace {
 // Discovery's messages and warnings become lines on stderr; there is no list to empty.
 class TripsHost : public DiscoveryHost {
 public:
-    void ResetRecordList() override {}
+    void ResetRecordList() override { }
     void ShowMessage(const std::string& text) override { PrintError(QString::fromStdString(text)); }
     void ReportWarning(const std::string& message) override { PrintError(QString::fromStdString(message)); }
 };

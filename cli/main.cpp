@@ -46,8 +46,8 @@ int RunModuleCommand(const char* name, const QStringList& args)
     using Run = int (*)(const char*, const QStringList&);
     const auto run = module ? reinterpret_cast<Run>(dlsym(module, "jizdomat_run_net_command")) : nullptr;
     if (!run) {
-        jizdomat::cli::PrintError(QString("jizdomat: the command '%1' is missing: %2")
-                                      .arg(name, QString::fromLocal8Bit(dlerror())));
+        jizdomat::cli::PrintError(
+            QString("jizdomat: the command '%1' is missing: %2").arg(name, QString::fromLocal8Bit(dlerror())));
         return jizdomat::cli::kExitFailed;
     }
     return run(name, args);
@@ -57,11 +57,13 @@ void PrintUsage(std::FILE* out)
 {
     std::fputs("Usage: jizdomat COMMAND [OPTIONS] ...\n\n"
                "Turns the car logger's record files (*.clb) into a trip book.\n\n"
-               "Commands:\n", out);
+               "Commands:\n",
+               out);
     for (const Command& c : kCommands)
         std::fprintf(out, "  %-9s %s\n", c.name, c.summary);
     std::fputs("\n'jizdomat COMMAND --help' describes a command's options; 'jizdomat --version'\n"
-               "prints the version.\n", out);
+               "prints the version.\n",
+               out);
 }
 
 }  // namespace

@@ -37,9 +37,7 @@ void AsyncTransferLoop::Detach(HttpRequestObject* request)
     }
     m_toDetach.push_back(request);
     curl_multi_wakeup(m_multi);
-    m_detached.wait(lock, [&] {
-        return std::find(m_toDetach.begin(), m_toDetach.end(), request) == m_toDetach.end();
-    });
+    m_detached.wait(lock, [&] { return std::find(m_toDetach.begin(), m_toDetach.end(), request) == m_toDetach.end(); });
 }
 
 void AsyncTransferLoop::Wake()

@@ -16,8 +16,14 @@ constexpr HRESULT HResultFromError(std::uint32_t error)
     return error == 0 ? 0 : static_cast<HRESULT>(0x80070000u | (error & 0xFFFFu));
 }
 
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
+constexpr bool Failed(HRESULT hr)
+{
+    return hr < 0;
+}
+constexpr bool Succeeded(HRESULT hr)
+{
+    return hr >= 0;
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;

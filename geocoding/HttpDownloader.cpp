@@ -111,8 +111,8 @@ HRESULT CAsyncHttpDownloader::SetCredentials(std::uint32_t scheme, std::uint32_t
 
 std::uint32_t CAsyncHttpDownloader::ChooseAuthScheme(std::uint32_t supported, std::uint32_t, std::uint32_t)
 {
-    for (std::uint32_t scheme : {kAuthSchemeNegotiate, kAuthSchemeNtlm, kAuthSchemePassport, kAuthSchemeDigest,
-                                 kAuthSchemeBasic}) {
+    for (std::uint32_t scheme :
+         {kAuthSchemeNegotiate, kAuthSchemeNtlm, kAuthSchemePassport, kAuthSchemeDigest, kAuthSchemeBasic}) {
         if (supported & scheme)
             return scheme;
     }
@@ -217,8 +217,7 @@ HRESULT CAsyncHttpDownloader::OnHeadersAvailable(HttpObject*, std::uint32_t, voi
     return request->ReadData(m_pReadBuffer.get(), m_dwReadBufferSize, nullptr);
 }
 
-HRESULT CAsyncHttpDownloader::OnRequestError(HttpObject* handle, std::uint32_t code, void* data,
-                                             std::uint32_t length)
+HRESULT CAsyncHttpDownloader::OnRequestError(HttpObject* handle, std::uint32_t code, void* data, std::uint32_t length)
 {
     const auto* result = static_cast<const HttpAsyncResult*>(data);
     if (result->dwError == ERROR_WINHTTP_RESEND_REQUEST) {
@@ -260,8 +259,8 @@ HRESULT CAsyncHttpDownloader::OnReadData(const void* buffer, std::uint32_t count
     } else {
         // The array grows by the announced length at once, else by a chunk at a time.
         if (m_arrResponse.empty())
-            m_nResponseGrowth = m_nContentLength != ~std::uint64_t{0}
-                                    ? static_cast<std::uint32_t>(m_nContentLength) : m_dwReadBufferSize;
+            m_nResponseGrowth = m_nContentLength != ~std::uint64_t{0} ? static_cast<std::uint32_t>(m_nContentLength)
+                                                                      : m_dwReadBufferSize;
         const std::size_t needed = m_arrResponse.size() + count;
         if (needed > m_arrResponse.capacity())
             m_arrResponse.reserve(std::max(needed, m_arrResponse.capacity() + m_nResponseGrowth));
@@ -338,7 +337,7 @@ HRESULT CAsyncHttpDownloader::Initialize(const CHttpConnection& connection, cons
             return E_OUTOFMEMORY;
         m_dwUploadBufferSize = kChunkSize;
         m_fileUpload = FileHandle(::open(m_strFileToUpload.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat info {};
+        struct stat info { };
         if (!m_fileUpload.IsOpen() || ::fstat(m_fileUpload.Get(), &info) != 0)
             return LastSystemError();
         m_nFileToUploadSize = static_cast<std::uint64_t>(info.st_size);

@@ -57,9 +57,9 @@ public:
     virtual HRESULT WriteData();
 
     // Creates the request (empty verb: GET) and prepares the transfer's buffers and files.
-    HRESULT Initialize(const CHttpConnection& connection, const std::string& objectPath,
-                       const std::string& verb = {}, const std::string& version = {},
-                       const std::string& referrer = {}, const std::string& acceptTypes = {});
+    HRESULT Initialize(const CHttpConnection& connection, const std::string& objectPath, const std::string& verb = {},
+                       const std::string& version = {}, const std::string& referrer = {},
+                       const std::string& acceptTypes = {});
     HRESULT SendRequest();
     // All ones when the answer announces no (readable) Content-Length.
     void QueryContentLength(std::uint64_t& length);
@@ -68,8 +68,7 @@ public:
     HRESULT DeleteDownloadFile();
 
     // The function registered for the request's notifications; context is the downloader.
-    static void StatusCallback(HttpObject* handle, void* context, std::uint32_t code, void* data,
-                               std::uint32_t length);
+    static void StatusCallback(HttpObject* handle, void* context, std::uint32_t code, void* data, std::uint32_t length);
 
     std::string m_strUserName;
     std::string m_strPassword;

@@ -73,11 +73,11 @@ HRESULT CHttpConnection::Open(const CHttpSession& session, const std::string& ba
     HRESULT hr = S_OK;
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, baseUrl.c_str(), 0) != CURLUE_OK
-        || curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK)
+    if (curl_url_set(url, CURLUPART_URL, baseUrl.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK)
         hr = HResultFromError(ERROR_WINHTTP_INVALID_URL);
-    else if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK
-             || (std::string(scheme) != "http" && std::string(scheme) != "https"))
+    else if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
+             (std::string(scheme) != "http" && std::string(scheme) != "https"))
         hr = HResultFromError(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
     curl_free(scheme);
     curl_free(host);
@@ -93,16 +93,15 @@ HRESULT CHttpConnection::Open(const CHttpSession& session, const std::string& ba
     return S_OK;
 }
 
-HRESULT CHttpRequest::Open(const CHttpConnection& connection, const std::string& objectPath,
-                           const std::string& verb, const std::string& version, const std::string& referrer,
-                           const std::string& acceptTypes)
+HRESULT CHttpRequest::Open(const CHttpConnection& connection, const std::string& objectPath, const std::string& verb,
+                           const std::string& version, const std::string& referrer, const std::string& acceptTypes)
 {
     auto connectionObject = std::dynamic_pointer_cast<HttpConnectionObject>(connection.m_h);
     if (!connectionObject)
         return HResultFromError(ERROR_INVALID_HANDLE);
     std::shared_ptr<HttpRequestObject> request;
-    const HRESULT hr = HttpRequestObject::Open(connectionObject, objectPath, verb, version, referrer,
-                                               acceptTypes, request);
+    const HRESULT hr =
+        HttpRequestObject::Open(connectionObject, objectPath, verb, version, referrer, acceptTypes, request);
     if (Failed(hr))
         return hr;
     m_h = std::move(request);

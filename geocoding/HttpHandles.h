@@ -75,8 +75,8 @@ public:
 class CHttpSession : public CHttpHandle {
 public:
     // Opens the session. An empty user agent sends no User-Agent header.
-    HRESULT Open(const std::string& userAgent, ProxyAccess access = ProxyAccess::Default,
-                 const std::string& proxy = {}, const std::string& proxyBypass = {}, std::uint32_t flags = 0);
+    HRESULT Open(const std::string& userAgent, ProxyAccess access = ProxyAccess::Default, const std::string& proxy = {},
+                 const std::string& proxyBypass = {}, std::uint32_t flags = 0);
     // Connect time-out in milliseconds (60 s unless set); an answer that receives
     // nothing for stallSeconds (30 s unless set) fails with ERROR_WINHTTP_TIMEOUT.
     HRESULT SetTimeouts(long connectMs, long stallSeconds);

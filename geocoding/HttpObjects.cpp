@@ -17,32 +17,46 @@ constexpr long kReceiveChunk = 8096;
 long CurlSchemeFor(std::uint32_t scheme)
 {
     switch (scheme) {
-    case kAuthSchemeBasic: return CURLAUTH_BASIC;
-    case kAuthSchemeNtlm: return CURLAUTH_NTLM;
-    case kAuthSchemeDigest: return CURLAUTH_DIGEST;
-    case kAuthSchemeNegotiate: return CURLAUTH_NEGOTIATE;
-    default: return 0;
+    case kAuthSchemeBasic:
+        return CURLAUTH_BASIC;
+    case kAuthSchemeNtlm:
+        return CURLAUTH_NTLM;
+    case kAuthSchemeDigest:
+        return CURLAUTH_DIGEST;
+    case kAuthSchemeNegotiate:
+        return CURLAUTH_NEGOTIATE;
+    default:
+        return 0;
     }
 }
 
 std::uint32_t SchemesFromCurl(long bits)
 {
     std::uint32_t schemes = 0;
-    if (bits & CURLAUTH_BASIC) schemes |= kAuthSchemeBasic;
-    if (bits & (CURLAUTH_NTLM | CURLAUTH_NTLM_WB)) schemes |= kAuthSchemeNtlm;
-    if (bits & (CURLAUTH_DIGEST | CURLAUTH_DIGEST_IE)) schemes |= kAuthSchemeDigest;
-    if (bits & CURLAUTH_NEGOTIATE) schemes |= kAuthSchemeNegotiate;
+    if (bits & CURLAUTH_BASIC)
+        schemes |= kAuthSchemeBasic;
+    if (bits & (CURLAUTH_NTLM | CURLAUTH_NTLM_WB))
+        schemes |= kAuthSchemeNtlm;
+    if (bits & (CURLAUTH_DIGEST | CURLAUTH_DIGEST_IE))
+        schemes |= kAuthSchemeDigest;
+    if (bits & CURLAUTH_NEGOTIATE)
+        schemes |= kAuthSchemeNegotiate;
     return schemes;
 }
 
 std::uint32_t SchemeFromWord(const std::string& challenge)
 {
     const std::string word = challenge.substr(0, challenge.find(' '));
-    if (strcasecmp(word.c_str(), "Basic") == 0) return kAuthSchemeBasic;
-    if (strcasecmp(word.c_str(), "NTLM") == 0) return kAuthSchemeNtlm;
-    if (strcasecmp(word.c_str(), "Digest") == 0) return kAuthSchemeDigest;
-    if (strcasecmp(word.c_str(), "Negotiate") == 0) return kAuthSchemeNegotiate;
-    if (strncasecmp(word.c_str(), "Passport", 8) == 0) return kAuthSchemePassport;
+    if (strcasecmp(word.c_str(), "Basic") == 0)
+        return kAuthSchemeBasic;
+    if (strcasecmp(word.c_str(), "NTLM") == 0)
+        return kAuthSchemeNtlm;
+    if (strcasecmp(word.c_str(), "Digest") == 0)
+        return kAuthSchemeDigest;
+    if (strcasecmp(word.c_str(), "Negotiate") == 0)
+        return kAuthSchemeNegotiate;
+    if (strncasecmp(word.c_str(), "Passport", 8) == 0)
+        return kAuthSchemePassport;
     return 0;
 }
 
@@ -225,10 +239,10 @@ CURLcode HttpRequestObject::Configure()
     // request goes out only when curl took every one of them: HTTP(S) alone;
     // redirects never from https down to plain http; certificates checked.
     const bool bHttps = m_strUrl.starts_with("https:");
-    for (const CURLcode set : {curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https"),
-                               curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, bHttps ? "https" : "http,https"),
-                               curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L),
-                               curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L)}) {
+    for (const CURLcode set :
+         {curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https"),
+          curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, bHttps ? "https" : "http,https"),
+          curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L), curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L)}) {
         if (set != CURLE_OK)
             return set;
     }
@@ -325,7 +339,8 @@ void HttpRequestObject::Unpause()
     curl_easy_pause(m_easy, CURLPAUSE_CONT);
 }
 
-template <class Pred> void HttpRequestObject::Pump(Pred reached)
+template <class Pred>
+void HttpRequestObject::Pump(Pred reached)
 {
     for (;;) {
         {
@@ -415,8 +430,8 @@ HRESULT HttpRequestObject::QueryHeader(const std::string& name, std::string& val
     if (!m_bHeadIn)
         return HResultFromError(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
     for (const std::string& line : m_answerHeaders) {
-        if (line.size() > name.size() && line[name.size()] == ':'
-            && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0) {
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            strncasecmp(line.c_str(), name.c_str(), name.size()) == 0) {
             const std::size_t start = line.find_first_not_of(" \t", name.size() + 1);
             value = start == std::string::npos ? std::string() : line.substr(start);
             return S_OK;
@@ -436,7 +451,8 @@ HRESULT HttpRequestObject::QueryAuthSchemes(std::uint32_t& supported, std::uint3
     const bool proxy = status == 407;
     std::string challenge;
     first = Succeeded(QueryHeader(proxy ? "Proxy-Authenticate" : "WWW-Authenticate", challenge))
-                ? SchemeFromWord(challenge) : 0;
+                ? SchemeFromWord(challenge)
+                : 0;
     std::lock_guard lock(m_mutex);
     supported = SchemesFromCurl(proxy ? m_nProxyAuthAvail : m_nServerAuthAvail);
     target = proxy ? kAuthTargetProxy : kAuthTargetServer;
@@ -615,7 +631,7 @@ void HttpRequestObject::Advance()
         }
         if (m_bHeadIn && !m_pReadInto && !m_bHeadWanted)
             return;  // the owner has not asked for the rest of the body yet
-        HttpAsyncResult failure{m_pReadInto        ? kApiReadData
+        HttpAsyncResult failure{m_pReadInto         ? kApiReadData
                                 : m_bHeadWanted     ? kApiReceiveResponse
                                 : m_bWriteNotifyDue ? kApiWriteData
                                                     : kApiSendRequest,

@@ -87,7 +87,8 @@ private:
     CURLcode Configure();
     void Start();
     void Unpause();
-    template <class Pred> void Pump(Pred reached);
+    template <class Pred>
+    void Pump(Pred reached);
     HRESULT TransferFailure() const;
     void TakeAnswerHead();
     void Notify(std::uint32_t code, void* data, std::uint32_t length);
@@ -98,7 +99,7 @@ private:
     std::shared_ptr<HttpConnectionObject> m_connection;
     std::shared_ptr<AsyncTransferLoop> m_loop;  // non-blocking sessions
     CURL* m_easy = nullptr;
-    CURLM* m_multi = nullptr;                   // blocking sessions: this request's own
+    CURLM* m_multi = nullptr;  // blocking sessions: this request's own
     curl_slist* m_headerList = nullptr;
     std::string m_strUrl;
     std::string m_strVerb;
@@ -120,7 +121,7 @@ private:
     std::string m_strExtraHeaders;
     std::int64_t m_nBodyLength = -1;
     bool m_bHasBody = false;
-    std::vector<char> m_pending;      // body bytes given but not yet sent
+    std::vector<char> m_pending;  // body bytes given but not yet sent
     std::size_t m_nPendingPos = 0;
     bool m_bBodyComplete = false;
     bool m_bReadPaused = false;
@@ -129,7 +130,7 @@ private:
     std::uint32_t m_dwStatusCode = 0;
     long m_nServerAuthAvail = 0;  // curl's scheme bits offered by the answer
     long m_nProxyAuthAvail = 0;
-    std::vector<char> m_staged;       // body bytes received but not yet read
+    std::vector<char> m_staged;  // body bytes received but not yet read
     std::size_t m_nStagedPos = 0;
     bool m_bWritePaused = false;
     // Non-blocking requests: what the owner waits for.

@@ -9,9 +9,8 @@ namespace jizdomat {
 namespace {
 
 constexpr int kBusyMilliseconds = 3000;
-const char kCreate[] =
-    "CREATE TABLE IF NOT EXISTS named_place ("
-    " name TEXT PRIMARY KEY NOT NULL, lat REAL NOT NULL, lon REAL NOT NULL, radius REAL NOT NULL)";
+const char kCreate[] = "CREATE TABLE IF NOT EXISTS named_place ("
+                       " name TEXT PRIMARY KEY NOT NULL, lat REAL NOT NULL, lon REAL NOT NULL, radius REAL NOT NULL)";
 const char kList[] = "SELECT name, lat, lon, radius FROM named_place ORDER BY name";
 const char kAdd[] = "INSERT OR REPLACE INTO named_place (name, lat, lon, radius) VALUES (?1, ?2, ?3, ?4)";
 const char kRemove[] = "DELETE FROM named_place WHERE name = ?1";
@@ -20,9 +19,9 @@ const char kRemove[] = "DELETE FROM named_place WHERE name = ?1";
 
 bool IsValidNamedPlace(const NamedPlace& place)
 {
-    return !place.strName.empty() && std::isfinite(place.dLat) && std::isfinite(place.dLon)
-           && std::fabs(place.dLat) <= 90 && std::fabs(place.dLon) <= 180 && std::isfinite(place.dRadius)
-           && place.dRadius > 0;
+    return !place.strName.empty() && std::isfinite(place.dLat) && std::isfinite(place.dLon) &&
+           std::fabs(place.dLat) <= 90 && std::fabs(place.dLon) <= 180 && std::isfinite(place.dRadius) &&
+           place.dRadius > 0;
 }
 
 const NamedPlace* NamedPlaceAt(const std::vector<NamedPlace>& places, double lat, double lon)

@@ -40,14 +40,14 @@ std::string NominatimRequestPath(const CNominatimQuery& query, int nServer)
     std::string path;
     path.reserve(1024);
     path += nServer == 0 ? "reverse" : "nominatim/v1/reverse";
-    path += "?format=xml&zoom=" + std::to_string(query.m_nZoom)
-            + "&addressdetails=" + std::to_string(query.m_nAddressDetails);
+    path += "?format=xml&zoom=" + std::to_string(query.m_nZoom) +
+            "&addressdetails=" + std::to_string(query.m_nAddressDetails);
     if (!query.m_strAcceptLanguage.empty())
         path += "&accept-language=" + QueryValue(query.m_strAcceptLanguage);
     static const char* const kObjectLetters = "NWR";
     if (query.m_nOsmType >= 1 && query.m_nOsmType <= 3)
-        path += std::string("&osm_type=") + kObjectLetters[query.m_nOsmType - 1]
-                + "&osm_id=" + QueryValue(query.m_strOsmId);
+        path += std::string("&osm_type=") + kObjectLetters[query.m_nOsmType - 1] +
+                "&osm_id=" + QueryValue(query.m_strOsmId);
     else if (query.m_nOsmType == 0)
         path += "&lat=" + SixDecimals(query.m_dLatitude) + "&lon=" + SixDecimals(query.m_dLongitude);
     if (!query.m_strEmail.empty())

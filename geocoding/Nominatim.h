@@ -31,14 +31,14 @@ struct CNominatimQuery {
     double m_dLongitude = 0.0;
     std::int32_t m_nZoom = 18;
     std::int32_t m_nAddressDetails = 1;
-    std::string m_strEmail;           // sent when not empty
+    std::string m_strEmail;  // sent when not empty
 };
 
 struct CNominatimPlace {
     std::string m_strPlaceId;
-    std::int32_t m_nOsmType = 0;      // 1 node, 2 way, 3 relation, 0 anything else
+    std::int32_t m_nOsmType = 0;  // 1 node, 2 way, 3 relation, 0 anything else
     std::string m_strOsmId;
-    std::string m_strDisplayName;     // the whole address in one line
+    std::string m_strDisplayName;  // the whole address in one line
     std::string m_strHouseNumber;
     std::string m_strRoad;
     std::string m_strVillage;

@@ -13,7 +13,7 @@ namespace jizdomat {
 
 class XmlError : public std::exception {
 public:
-    explicit XmlError(HRESULT status) : m_status(status) {}
+    explicit XmlError(HRESULT status) : m_status(status) { }
     HRESULT Status() const { return m_status; }
     const char* what() const noexcept override { return "XML answer cannot be read"; }
 

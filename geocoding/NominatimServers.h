@@ -15,7 +15,10 @@ inline NominatimServer ServerFromNumber(int nServer)
 {
     return nServer == 0 ? NominatimServer::OpenStreetMap : NominatimServer::MapQuest;
 }
-inline int ServerNumber(NominatimServer server) { return server == NominatimServer::OpenStreetMap ? 0 : 1; }
+inline int ServerNumber(NominatimServer server)
+{
+    return server == NominatimServer::OpenStreetMap ? 0 : 1;
+}
 
 struct NominatimServers {
     std::string strOsmBaseUrl = "https://nominatim.openstreetmap.org/";

@@ -82,8 +82,8 @@ private:
         if (Succeeded(hr))
             hr = named.List(m_namedPlaces);
         if (Failed(hr))
-            Warn("The named places in " + path + " cannot be read (" + DescribeStoreStatus(hr)
-                 + "); this run goes on without them and the file is left as it is.");
+            Warn("The named places in " + path + " cannot be read (" + DescribeStoreStatus(hr) +
+                 "); this run goes on without them and the file is left as it is.");
     }
 
     void OpenCache(const std::string& path)
@@ -91,18 +91,18 @@ private:
         m_strCachePath = path;
         const HRESULT hr = m_cache.Open(path);
         if (!m_cache.SetAsidePath().empty() && Succeeded(hr))
-            Warn("The place cache " + path + " was damaged; it is kept as " + m_cache.SetAsidePath()
-                 + " and started anew.");
+            Warn("The place cache " + path + " was damaged; it is kept as " + m_cache.SetAsidePath() +
+                 " and started anew.");
         else if (Failed(hr))
-            Warn("The place cache " + path + " cannot be used (" + DescribeStoreStatus(hr)
-                 + "); this run goes on without it.");
+            Warn("The place cache " + path + " cannot be used (" + DescribeStoreStatus(hr) +
+                 "); this run goes on without it.");
     }
 
     void GiveUpCache(HRESULT hr)
     {
         m_cache.Close();
-        Warn("The place cache " + m_strCachePath + " cannot be used (" + DescribeStoreStatus(hr)
-             + "); this run goes on without it.");
+        Warn("The place cache " + m_strCachePath + " cannot be used (" + DescribeStoreStatus(hr) +
+             "); this run goes on without it.");
     }
 
     const PlaceLookupOptions& m_options;

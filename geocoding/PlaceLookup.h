@@ -18,8 +18,8 @@ namespace jizdomat {
 constexpr double kDefaultPlaceReuseMeters = 30.0;
 
 struct PlaceLookupOptions {
-    std::string strCachePath;        // the place cache; empty: none read or written
-    std::string strNamedPlacesPath;  // the named places; empty: none
+    std::string strCachePath;                        // the place cache; empty: none read or written
+    std::string strNamedPlacesPath;                  // the named places; empty: none
     double dReuseMeters = kDefaultPlaceReuseMeters;  // 0: only the very same position
     // Called after each lookup with the lookups done and their total (two per trip).
     std::function<void(int done, int total)> progress;

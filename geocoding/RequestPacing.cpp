@@ -14,8 +14,8 @@ bool IsPublicOsmServer(const std::string& baseUrl)
         return false;
     char* host = nullptr;
     bool paced = false;
-    if (curl_url_set(url, CURLUPART_URL, baseUrl.c_str(), 0) == CURLUE_OK
-        && curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+    if (curl_url_set(url, CURLUPART_URL, baseUrl.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK)
         paced = strcasecmp(host, "nominatim.openstreetmap.org") == 0;
     curl_free(host);
     curl_url_cleanup(url);
@@ -24,8 +24,8 @@ bool IsPublicOsmServer(const std::string& baseUrl)
 
 bool RequestReachedServer(HRESULT status)
 {
-    return status != HResultFromError(ERROR_WINHTTP_NAME_NOT_RESOLVED)
-           && status != HResultFromError(ERROR_WINHTTP_CANNOT_CONNECT);
+    return status != HResultFromError(ERROR_WINHTTP_NAME_NOT_RESOLVED) &&
+           status != HResultFromError(ERROR_WINHTTP_CANNOT_CONNECT);
 }
 
 void RequestPacer::WaitForTurn()

@@ -25,7 +25,7 @@ class RequestPacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit RequestPacer(std::chrono::milliseconds gap) : m_gap(gap) {}
+    explicit RequestPacer(std::chrono::milliseconds gap) : m_gap(gap) { }
     // Waits until the gap since the last counted request has passed.
     void WaitForTurn();
     // A request sent at `sentAt` reached the server: the next one waits for it.

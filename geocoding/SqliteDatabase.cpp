@@ -64,7 +64,7 @@ HRESULT MakePrivateFolder(const std::string& folder)
         if (end == std::string::npos)
             break;
     }
-    struct stat info {};
+    struct stat info { };
     if (::stat(folder.c_str(), &info) != 0)
         return LastSystemError();
     return S_ISDIR(info.st_mode) ? S_OK : HResultFromError(ENOTDIR);
@@ -113,8 +113,7 @@ HRESULT SqliteDatabase::OpenStore(const std::string& path, bool create, int busy
     }
 }
 
-HRESULT SqliteDatabase::OpenStoreOnce(const std::string& path, bool create, int busyMilliseconds,
-                                      const Schema& schema)
+HRESULT SqliteDatabase::OpenStoreOnce(const std::string& path, bool create, int busyMilliseconds, const Schema& schema)
 {
     HRESULT hr = Open(path, create, busyMilliseconds);
     if (Failed(hr))

@@ -35,7 +35,7 @@ std::string DescribeStoreStatus(HRESULT status);
 
 class SqliteError : public std::exception {
 public:
-    explicit SqliteError(HRESULT status) : m_status(status) {}
+    explicit SqliteError(HRESULT status) : m_status(status) { }
     HRESULT Status() const { return m_status; }
     const char* what() const noexcept override { return "SQLite database failure"; }
 

@@ -22,7 +22,11 @@ public:
     virtual void ReportRunError(const std::string& message) = 0;
     // Progress of the long stages; front ends that show none ignore it.
     enum class Stage { Analysis, Lookup };
-    virtual void ReportProgress(Stage, int done, int total) { (void)done; (void)total; }
+    virtual void ReportProgress(Stage, int done, int total)
+    {
+        (void)done;
+        (void)total;
+    }
     // Asked between the steps of a run (each file, each lookup, before the
     // save): true stops the run, and the trip book stays as it was.
     virtual bool StopRequested() { return false; }

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kBookedTripsMessage = "Jízdy, které kniha jízd už obsahuje, se znovu nezapisují: ";
 
 // Thrown where the run notices that the user asked it to stop.
-struct RunStopped {};
+struct RunStopped { };
 
 void StopIfRequested(LoadHost& host)
 {

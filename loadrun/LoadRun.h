@@ -12,9 +12,9 @@
 namespace jizdomat {
 
 struct LoadSettings {
-    std::string strXlsPath;   // the trip-book workbook
+    std::string strXlsPath;  // the trip-book workbook
     NominatimServer server = NominatimServer::OpenStreetMap;
-    bool bAdjustTime = true;  // GPS time shifted to Central European time
+    bool bAdjustTime = true;         // GPS time shifted to Central European time
     bool appendBookedTrips = false;  // also the trips whose rows the book already has
     NominatimServers servers;
     std::string strPlaceCachePath;   // the place cache; empty: not used

@@ -16,7 +16,10 @@ const QString kMapQuestUrl = QStringLiteral("NominatimMapQuestUrl");
 const QString kLookupDeadline = QStringLiteral("LookupDeadlineSeconds");
 const QString kPlaceReuseMeters = QStringLiteral("PlaceReuseMeters");
 
-QString Key(const QString& name) { return kSection + '/' + name; }
+QString Key(const QString& name)
+{
+    return kSection + '/' + name;
+}
 
 void ReadIfSet(const QSettings& settings, const QString& name, std::string& value)
 {

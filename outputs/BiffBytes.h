@@ -51,7 +51,10 @@ inline double ReadF64(std::span<const std::uint8_t> data, std::size_t offset)
     return value;
 }
 
-inline void PutU8(Bytes& out, std::uint8_t value) { out.push_back(value); }
+inline void PutU8(Bytes& out, std::uint8_t value)
+{
+    out.push_back(value);
+}
 
 inline void PutU16(Bytes& out, std::uint16_t value)
 {

@@ -76,14 +76,15 @@ void RefuseWhenOpenElsewhere(const std::filesystem::path& book, const std::files
         {folder / ("~$" + (longStem ? name.substr(2) : name)), "Excel", ExcelUser},
     };
     for (const Candidate& c : candidates) {
-        struct stat info {};
+        struct stat info { };
         if (lstat(c.lockFile.c_str(), &info) != 0)
             continue;
         const std::string user = S_ISREG(info.st_mode) ? c.user(Contents(c.lockFile)) : std::string();
         throw RunError("Kniha jízd \"" + book.string() + "\" je otevřena v programu " + c.program +
-                       (user.empty() ? "" : " (uživatel " + user + ")") + ". Zavřete ji tam a spusťte načtení znovu; "
-                       "pokud " + c.program + " neběží, smažte soubor zámku \"" + c.lockFile.string() + "\"." +
-                       kUnchanged);
+                       (user.empty() ? "" : " (uživatel " + user + ")") +
+                       ". Zavřete ji tam a spusťte načtení znovu; "
+                       "pokud " +
+                       c.program + " neběží, smažte soubor zámku \"" + c.lockFile.string() + "\"." + kUnchanged);
     }
 }
 
@@ -98,7 +99,7 @@ void CheckTripBookPlace(const std::string& workbookPath)
         Refuse(workbookPath, "je to " + *kind + ", ne sešit");
     const std::filesystem::path book = FinalTarget(workbookPath);
     const std::filesystem::path folder = book.parent_path();
-    struct stat info {};
+    struct stat info { };
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         Refuse(book.string(), "složka \"" + folder.string() + "\" neexistuje");
     if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
@@ -114,7 +115,7 @@ void CheckTripBook(const std::string& workbookPath, std::size_t tripCount)
     if (given != book.parent_path())
         RefuseWhenOpenElsewhere(book, given);
 
-    struct stat info {};
+    struct stat info { };
     if (lstat(book.c_str(), &info) == 0) {
         const std::string why = WhyNotReplaceable(book, info);
         if (!why.empty())

@@ -25,7 +25,7 @@ BookLock::BookLock(const std::string& workbookPath, const BookWait& wait)
                        ". Kniha jízd zůstala beze změny.");
     }
     // Readable by all whatever the umask, or another user's run could not wait on it.
-    struct stat info {};
+    struct stat info { };
     if (fstat(fd_, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 0444) != 0444)
         fchmod(fd_, 0644);
     auto gaveUp = std::chrono::steady_clock::now() + wait.patience;

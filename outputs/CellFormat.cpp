@@ -15,14 +15,14 @@ Bytes CellXf(const Format& format)
     const auto pattern = static_cast<std::uint32_t>(std::clamp(format.FillPattern(), 0, 18));
     const auto colour = static_cast<std::uint16_t>(std::clamp(format.PatternColor(), 0, 127));
     Bytes xf;
-    PutU16(xf, 0);          // font
-    PutU16(xf, 0);          // number format
-    PutU16(xf, 0x0001);     // locked, parent style XF 0
-    PutU8(xf, 0x20);        // bottom aligned
-    PutU8(xf, 0);           // rotation
-    PutU8(xf, 0);           // indent, shrink, reading order
+    PutU16(xf, 0);       // font
+    PutU16(xf, 0);       // number format
+    PutU16(xf, 0x0001);  // locked, parent style XF 0
+    PutU8(xf, 0x20);     // bottom aligned
+    PutU8(xf, 0);        // rotation
+    PutU8(xf, 0);        // indent, shrink, reading order
     PutU8(xf, pattern != 0 ? 0x40 : 0x00);
-    PutU32(xf, 0);          // borders
+    PutU32(xf, 0);  // borders
     PutU32(xf, pattern << 26);
     PutU16(xf, static_cast<std::uint16_t>(colour | (0x41 << 7)));  // background: system window colour
     return xf;

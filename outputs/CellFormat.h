@@ -33,7 +33,11 @@ constexpr std::uint16_t kDefaultCellXf = 15;
 // so a trip book does not gain three new XFs on every run.
 class CellFormats {
 public:
-    void Load(std::vector<Bytes> xfs) { xfs_ = std::move(xfs); loaded_ = xfs_.size(); }
+    void Load(std::vector<Bytes> xfs)
+    {
+        xfs_ = std::move(xfs);
+        loaded_ = xfs_.size();
+    }
 
     // The XF index that carries `format`, adding an XF record when needed.
     std::uint16_t Resolve(const Format& format);

@@ -36,7 +36,8 @@ struct RawEntry {
 
 std::uint64_t ReadU64(std::span<const std::uint8_t> data, std::size_t offset)
 {
-    return static_cast<std::uint64_t>(ReadU32(data, offset)) | (static_cast<std::uint64_t>(ReadU32(data, offset + 4)) << 32);
+    return static_cast<std::uint64_t>(ReadU32(data, offset)) |
+           (static_cast<std::uint64_t>(ReadU32(data, offset + 4)) << 32);
 }
 
 // The file's sectors, read where they lie (only the header, the allocation
@@ -45,7 +46,7 @@ class Sectors {
 public:
     explicit Sectors(int file) : file_(file)
     {
-        struct stat info {};
+        struct stat info { };
         if (fstat(file, &info) != 0) {
             throw CompoundFileError("soubor nelze přečíst");
         }
@@ -181,7 +182,9 @@ RawEntry ParseEntry(std::span<const std::uint8_t> entry, std::uint32_t index)
 
 class DirectoryTree {
 public:
-    explicit DirectoryTree(std::vector<RawEntry> entries) : entries_(std::move(entries)), seen_(entries_.size(), false) {}
+    explicit DirectoryTree(std::vector<RawEntry> entries) : entries_(std::move(entries)), seen_(entries_.size(), false)
+    {
+    }
 
     DirectoryEntry Build(std::uint32_t index, int depth)
     {

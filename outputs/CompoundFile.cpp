@@ -37,8 +37,8 @@ public:
     QuietGsfLog()
     {
         for (std::size_t i = 0; i < kDomains.size(); ++i) {
-            handlers_[i] = g_log_set_handler(kDomains[i], kLevels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
-                                             nullptr);
+            handlers_[i] = g_log_set_handler(
+                kDomains[i], kLevels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         }
     }
     ~QuietGsfLog()
@@ -54,9 +54,8 @@ private:
     // The compound-file reader logs under its own domain, the rest of libgsf under
     // "libgsf" or, for a child that cannot be opened, under no domain at all.
     static constexpr std::array<const char*, 3> kDomains{"libgsf:msole", "libgsf", nullptr};
-    static constexpr auto kLevels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
-                                                                G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
-                                                                G_LOG_LEVEL_DEBUG);
+    static constexpr auto kLevels = static_cast<GLogLevelFlags>(
+        G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
     std::array<guint, kDomains.size()> handlers_{};
 };
 

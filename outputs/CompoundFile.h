@@ -29,7 +29,7 @@ struct EntryFacts {
 
     std::array<std::uint8_t, 16> classId{};
     std::uint32_t stateBits = 0;
-    std::uint64_t created = 0;   // FILETIME: 100 ns since 1601
+    std::uint64_t created = 0;  // FILETIME: 100 ns since 1601
     std::uint64_t modified = 0;
     std::uint32_t place = kNoPlace;  // the entry's index in the directory it came from
 };
@@ -43,7 +43,7 @@ struct CompoundEntry {
 };
 
 struct CompoundFile {
-    Bytes workbook;                     // the BIFF8 workbook stream
+    Bytes workbook;                         // the BIFF8 workbook stream
     std::string workbookName = "Workbook";  // "Workbook" or "Book", in the case it came in
     EntryFacts workbookFacts;
     std::vector<CompoundEntry> others;  // every other child of the root

@@ -141,7 +141,9 @@ public:
         std::size_t fatSectors = 0;
         std::size_t difatSectors = 0;
         for (;;) {
-            difatSectors = fatSectors > kHeaderFatEntries ? (fatSectors - kHeaderFatEntries + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
+            difatSectors = fatSectors > kHeaderFatEntries
+                               ? (fatSectors - kHeaderFatEntries + kIdsPerSector - 2) / (kIdsPerSector - 1)
+                               : 0;
             const std::size_t needed = (dataSectors + fatSectors + difatSectors + kIdsPerSector - 1) / kIdsPerSector;
             if (needed <= fatSectors) {
                 break;
@@ -171,17 +173,17 @@ public:
         }
 
         header_.assign(kSignature, kSignature + sizeof kSignature);
-        header_.resize(24, 0);                 // header class id: zero
-        PutU16(header_, 0x003E);               // minor version
-        PutU16(header_, 0x0003);               // major version 3
-        PutU16(header_, 0xFFFE);               // little-endian
-        PutU16(header_, 9);                    // 512-byte sectors
-        PutU16(header_, 6);                    // 64-byte mini sectors
+        header_.resize(24, 0);    // header class id: zero
+        PutU16(header_, 0x003E);  // minor version
+        PutU16(header_, 0x0003);  // major version 3
+        PutU16(header_, 0xFFFE);  // little-endian
+        PutU16(header_, 9);       // 512-byte sectors
+        PutU16(header_, 6);       // 64-byte mini sectors
         header_.resize(header_.size() + 6, 0);
-        PutU32(header_, 0);                    // directory sector count: 0 in version 3
+        PutU32(header_, 0);  // directory sector count: 0 in version 3
         PutU32(header_, static_cast<std::uint32_t>(fatSectors));
         PutU32(header_, directoryStart);
-        PutU32(header_, 0);                    // transaction signature
+        PutU32(header_, 0);  // transaction signature
         PutU32(header_, kMiniStreamCutoff);
         PutU32(header_, miniFatStart);
         PutU32(header_, miniFatSectors);
@@ -258,9 +260,8 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i + 1;
     }
-    std::stable_sort(order.begin(), order.end(), [&nodes](std::size_t a, std::size_t b) {
-        return nodes[a].facts->place < nodes[b].facts->place;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&nodes](std::size_t a, std::size_t b) { return nodes[a].facts->place < nodes[b].facts->place; });
     std::vector<std::uint32_t> newIndex(nodes.size(), 0);
     for (std::size_t i = 0; i < order.size(); ++i) {
         newIndex[order[i]] = static_cast<std::uint32_t>(i + 1);
@@ -278,8 +279,9 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
     }
     for (Node& storage : placed) {
         std::vector<std::uint32_t> sorted = storage.children;
-        std::sort(sorted.begin(), sorted.end(),
-                  [&placed](std::uint32_t a, std::uint32_t b) { return SiblingBefore(placed[a].name, placed[b].name); });
+        std::sort(sorted.begin(), sorted.end(), [&placed](std::uint32_t a, std::uint32_t b) {
+            return SiblingBefore(placed[a].name, placed[b].name);
+        });
         for (std::size_t i = 1; i < sorted.size(); ++i) {
             if (!SiblingBefore(placed[sorted[i - 1]].name, placed[sorted[i]].name)) {
                 throw CompoundFileError("dvě položky souboru OLE2 mají týž název");

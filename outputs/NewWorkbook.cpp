@@ -73,7 +73,7 @@ std::vector<Record> NewGlobalsRecords()
     records.push_back(Words(kWindow1, {0x01E0, 0x005A, 0x3FCF, 0x2A4E, 0x0038, 0, 0, 1, 0x0258}));
     records.push_back(Words(kBackup, {0}));
     records.push_back(Words(kHideObj, {0}));
-    records.push_back(Words(kDateMode, {0}));  // 1900
+    records.push_back(Words(kDateMode, {0}));   // 1900
     records.push_back(Words(kPrecision, {1}));  // full
     records.push_back(Words(kRefreshAll, {0}));
     records.push_back(Words(kBookBool, {0}));
@@ -88,7 +88,7 @@ std::vector<Record> NewGlobalsRecords()
     records.push_back(Words(kStyle, {0x8000, 0xFF00}));  // Normal, built in
     records.push_back(Words(kUsesElfs, {1}));
     records.push_back(Words(kCountry, {1, 420}));  // Czech settings
-    records.push_back(Record{kSst, {}});                 // placeholder: the string table goes here
+    records.push_back(Record{kSst, {}});           // placeholder: the string table goes here
     records.push_back(Record{kEof, {}});
     return records;
 }

@@ -24,34 +24,32 @@ namespace jizdomat {
 namespace {
 
 // Every line ends with CR LF, as the viewers have always been given it.
-constexpr std::string_view kHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
-    "<Document>\r\n"
-    "<name>JizdomatMini</name>\r\n"
-    "<description></description>\r\n"
-    "<Style id=\"pstyle\">\r\n"
-    "<LineStyle>\r\n"
-    "<width>4</width>\r\n"
-    "<color>ff0000ff</color>\r\n"
-    "</LineStyle>\r\n"
-    "</Style>\r\n"
-    "<Placemark>\r\n"
-    "<name>Trasa</name>\r\n"
-    "<description></description>\r\n"
-    "<styleUrl>#pstyle</styleUrl>\r\n"
-    "<LineString>\r\n"
-    "<extrude>0</extrude>\r\n"
-    "<tessellate>1</tessellate>\r\n"
-    "<altitudeMode>relativeToGround</altitudeMode>\r\n"
-    "<coordinates>\r\n";
+constexpr std::string_view kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                   "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+                                   "<Document>\r\n"
+                                   "<name>JizdomatMini</name>\r\n"
+                                   "<description></description>\r\n"
+                                   "<Style id=\"pstyle\">\r\n"
+                                   "<LineStyle>\r\n"
+                                   "<width>4</width>\r\n"
+                                   "<color>ff0000ff</color>\r\n"
+                                   "</LineStyle>\r\n"
+                                   "</Style>\r\n"
+                                   "<Placemark>\r\n"
+                                   "<name>Trasa</name>\r\n"
+                                   "<description></description>\r\n"
+                                   "<styleUrl>#pstyle</styleUrl>\r\n"
+                                   "<LineString>\r\n"
+                                   "<extrude>0</extrude>\r\n"
+                                   "<tessellate>1</tessellate>\r\n"
+                                   "<altitudeMode>relativeToGround</altitudeMode>\r\n"
+                                   "<coordinates>\r\n";
 
-constexpr std::string_view kTail =
-    "</coordinates>\r\n"
-    "</LineString>\r\n"
-    "</Placemark>\r\n"
-    "</Document>\r\n"
-    "</kml>\r\n";
+constexpr std::string_view kTail = "</coordinates>\r\n"
+                                   "</LineString>\r\n"
+                                   "</Placemark>\r\n"
+                                   "</Document>\r\n"
+                                   "</kml>\r\n";
 
 constexpr std::size_t kMaxPointText = 127;
 constexpr std::size_t kWriteChunk = 1 << 20;
@@ -101,7 +99,7 @@ void CheckRouteOutput(const std::string& outputPath, const struct stat& record)
 {
     const std::filesystem::path target = FinalTarget(outputPath);
     const std::string refused = "Trasu nelze zapsat do \"" + outputPath + "\": ";
-    struct stat info {};
+    struct stat info { };
     if (stat(target.c_str(), &info) != 0)
         return;
     if (const std::optional<std::string> kind = NonFileKind(target))
@@ -114,16 +112,16 @@ void CheckRouteOutput(const std::string& outputPath, const struct stat& record)
 
 }  // namespace
 
-void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
-                   const WarningSink& reportWarning)
+void WriteRouteKml(const std::string& outputPath, const std::string& recordFile, const WarningSink& reportWarning)
 {
-    struct stat record {};
+    struct stat record { };
     RecordStream stream;
     const bool found = stat(recordFile.c_str(), &record) == 0;
     const int error = errno;
     if (!found || !S_ISREG(record.st_mode) || !stream.Open(recordFile)) {
-        const std::string why = !found ? std::strerror(error)
-                                : S_ISREG(record.st_mode) ? std::strerror(errno) : "není to obyčejný soubor";
+        const std::string why = !found                    ? std::strerror(error)
+                                : S_ISREG(record.st_mode) ? std::strerror(errno)
+                                                          : "není to obyčejný soubor";
         throw RunError("Soubor záznamu \"" + recordFile + "\" nelze otevřít: " + why + ".");
     }
     CheckRouteOutput(outputPath, record);

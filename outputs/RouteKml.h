@@ -22,8 +22,7 @@ namespace jizdomat {
 // it can't be written. Skipped fixes go to `reportWarning` when there is one
 // (the dialog passes none: the Load run that listed the file has reported them
 // already).
-void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
-                   const WarningSink& reportWarning = {});
+void WriteRouteKml(const std::string& outputPath, const std::string& recordFile, const WarningSink& reportWarning = {});
 
 // "TEST.KML" in the user's own application folder, which is created when missing.
 std::string DefaultRouteKmlPath();

@@ -143,7 +143,7 @@ std::filesystem::path FinalTarget(const std::string& path)
     std::filesystem::path current = std::filesystem::absolute(path);
     // As many links as the system itself follows before it gives up (ELOOP).
     for (int hop = 0; hop < 40; ++hop) {
-        struct stat info {};
+        struct stat info { };
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
             // The folder's own path without links and "..", for the lock and the messages.
             std::error_code error;
@@ -162,7 +162,7 @@ std::filesystem::path FinalTarget(const std::string& path)
 
 std::optional<std::string> NonFileKind(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
         return std::nullopt;
     if (S_ISDIR(info.st_mode))
@@ -198,7 +198,7 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
     const std::filesystem::path target = FinalTarget(path);
     RemoveLeftovers(target);
 
-    struct stat old {};
+    struct stat old { };
     const bool exists = lstat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
         Fail(target.string() + " není obyčejný soubor", EINVAL);
@@ -213,7 +213,7 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
     // (the owner first: a change of owner clears the set-id bits).
     if (exists) {
         const int fd = fileno(file.File());
-        struct stat made {};
+        struct stat made { };
         if (fstat(fd, &made) != 0 ||
             ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0))
             Fail("nelze zachovat vlastníka a skupinu souboru " + target.string());

@@ -13,7 +13,7 @@ namespace {
 // change); formatting runs and phonetic data simply run on.
 class SegmentReader {
 public:
-    explicit SegmentReader(const std::vector<std::span<const std::uint8_t>>& segments) : segments_(segments) {}
+    explicit SegmentReader(const std::vector<std::span<const std::uint8_t>>& segments) : segments_(segments) { }
 
     std::uint8_t Byte()
     {

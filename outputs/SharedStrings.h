@@ -43,8 +43,8 @@ public:
 private:
     struct Entry {
         std::u16string chars;
-        Bytes runs;     // 4 bytes a formatting run
-        Bytes phonetic; // the Far East extension, carried verbatim
+        Bytes runs;      // 4 bytes a formatting run
+        Bytes phonetic;  // the Far East extension, carried verbatim
     };
 
     // A deque never moves its entries, so the index can look at their characters in place.

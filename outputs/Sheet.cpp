@@ -17,8 +17,14 @@ constexpr std::uint32_t kRowsPerBlock = 32;
 bool IsSingleCell(std::uint16_t type)
 {
     switch (type) {
-    case kBlank: case kNumber: case kLabel: case kBoolErr: case kRk:
-    case kLabelSst: case kRString: case kFormula:
+    case kBlank:
+    case kNumber:
+    case kLabel:
+    case kBoolErr:
+    case kRk:
+    case kLabelSst:
+    case kRString:
+    case kFormula:
         return true;
     default:
         return false;
@@ -218,9 +224,10 @@ void Sheet::PlaceRebuiltRecords(const Placement& found)
         dimensionsAt_ = cellsAt_;
     } else if (!found.dimensions) {
         // A sheet without DIMENSIONS gets one before its window settings (or its EOF).
-        const auto window = std::find_if(records_.begin(), records_.end(),
-                                         [](const Record& r) { return r.type == kWindow2; });
-        dimensionsAt_ = window != records_.end() ? static_cast<std::size_t>(window - records_.begin()) : records_.size() - 1;
+        const auto window =
+            std::find_if(records_.begin(), records_.end(), [](const Record& r) { return r.type == kWindow2; });
+        dimensionsAt_ =
+            window != records_.end() ? static_cast<std::size_t>(window - records_.begin()) : records_.size() - 1;
     }
     if (!found.cells) {
         cellsAt_ = dimensionsAt_;
@@ -248,7 +255,8 @@ void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::
         const std::size_t each = type == kMulRk ? 6 : 2;
         RequireBytes(data, 0, 6);
         last = ReadU16(data, data.size() - 2);
-        if ((data.size() - 6) % each != 0 || last < first || (data.size() - 6) / each != std::size_t{last} - first + 1u) {
+        if ((data.size() - 6) % each != 0 || last < first ||
+            (data.size() - 6) / each != std::size_t{last} - first + 1u) {
             throw DamagedRecord("záznam MULRK nebo MULBLANK má chybnou délku");
         }
     }
@@ -325,7 +333,7 @@ Bytes Sheet::NewSheetStream()
     records.push_back(MakeRecord(kBof, {kBiff8Version, kBofWorksheet, 0x0DBB, 0x07CC, 0x0041, 0x0000, 0x0006, 0x0000}));
     records.push_back(MakeRecord(kCalcMode, {1}));  // automatic
     records.push_back(MakeRecord(kCalcCount, {100}));
-    records.push_back(MakeRecord(kRefMode, {1}));  // A1
+    records.push_back(MakeRecord(kRefMode, {1}));    // A1
     records.push_back(MakeRecord(kIteration, {0}));  // off
     Record delta{kDelta, {}};
     PutF64(delta.data, 0.001);
@@ -577,8 +585,9 @@ std::size_t Sheet::RunLength(const std::vector<Cell>& cells, std::size_t i)
     const std::uint32_t plainLength = cell.type == kRk ? 4 : 0;
     std::size_t run = 1;
     if ((cell.type == kRk || cell.type == kBlank) && cell.valueLength == plainLength && cell.trailingLength == 0) {
-        while (i + run < cells.size() && cells[i + run].type == cell.type && cells[i + run].column == cell.column + run &&
-               cells[i + run].trailingLength == 0 && cells[i + run].valueLength == plainLength) {
+        while (i + run < cells.size() && cells[i + run].type == cell.type &&
+               cells[i + run].column == cell.column + run && cells[i + run].trailingLength == 0 &&
+               cells[i + run].valueLength == plainLength) {
             ++run;
         }
     }

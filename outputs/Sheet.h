@@ -69,7 +69,7 @@ private:
         const Format* format = nullptr;  // set by SetCellFormat, wins over xf
         std::uint32_t value = 0;         // the record's bytes after row, column and XF
         std::uint32_t valueLength = 0;
-        std::uint32_t trailing = 0;      // whole records (STRING, SHRFMLA, ARRAY, TABLE) after a formula
+        std::uint32_t trailing = 0;  // whole records (STRING, SHRFMLA, ARRAY, TABLE) after a formula
         std::uint32_t trailingLength = 0;
     };
     // Records as read, side by side in the substream.
@@ -88,7 +88,7 @@ private:
         std::uint16_t rawFirstColumn = 0xFFFF;
         std::uint16_t rawEndColumn = 0;  // one past the last
         std::uint32_t rawSharedStrings = 0;
-        bool parsed = false;             // cells holds the row, raw is no longer used
+        bool parsed = false;  // cells holds the row, raw is no longer used
         std::vector<Cell> cells;
 
         bool HasCells() const { return parsed ? !cells.empty() : raw.length > 0; }

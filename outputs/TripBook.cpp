@@ -112,8 +112,7 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
     const int row = sheet->FirstFreeRow();
     if (static_cast<std::size_t>(Sheet::kRowCount - row) < tripCount) {
         throw RunError("Do sešitu \"" + workbookPath + "\" se nevejde " + TripCount(tripCount) +
-                       ": první list má nejvýše " + std::to_string(Sheet::kRowCount) +
-                       " řádků. Zvolte nový sešit.");
+                       ": první list má nejvýše " + std::to_string(Sheet::kRowCount) + " řádků. Zvolte nový sešit.");
     }
     opened.sheet = sheet;
     opened.row = row;

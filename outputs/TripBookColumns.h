@@ -4,9 +4,22 @@
 namespace jizdomat {
 
 enum TripBookColumn {
-    kDepartureDate = 0, kDepartureTime, kDeparturePlace, kArrivalDate, kArrivalTime, kArrivalPlace,
-    kFuelDeparture, kFuelArrival, kOdometerDeparture, kOdometerArrival, kDistanceOdometer, kDistanceGps,
-    kMaxSpeed, kRecordFile, kFolder, kRefuelledAmount = 17,
+    kDepartureDate = 0,
+    kDepartureTime,
+    kDeparturePlace,
+    kArrivalDate,
+    kArrivalTime,
+    kArrivalPlace,
+    kFuelDeparture,
+    kFuelArrival,
+    kOdometerDeparture,
+    kOdometerArrival,
+    kDistanceOdometer,
+    kDistanceGps,
+    kMaxSpeed,
+    kRecordFile,
+    kFolder,
+    kRefuelledAmount = 17,
 };
 
 }  // namespace jizdomat

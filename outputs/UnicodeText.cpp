@@ -40,8 +40,8 @@ std::string Utf16ToUtf8(const std::u16string& text)
         }
     }
     glong length = 0;
-    const std::unique_ptr<gchar, GFreeDeleter> narrow(g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(clean.data()),
-                                                                     static_cast<glong>(clean.size()), nullptr, &length, nullptr));
+    const std::unique_ptr<gchar, GFreeDeleter> narrow(g_utf16_to_utf8(
+        reinterpret_cast<const gunichar2*>(clean.data()), static_cast<glong>(clean.size()), nullptr, &length, nullptr));
     if (!narrow) {
         return {};
     }

@@ -20,7 +20,7 @@ using namespace biff;
 namespace {
 
 constexpr std::uint8_t kWorksheetOrDialog = 0x00;  // the sheet type in BOUNDSHEET
-constexpr std::uint8_t kWsBoolDialog = 0x10;        // WSBOOL's first byte: a dialog sheet
+constexpr std::uint8_t kWsBoolDialog = 0x10;       // WSBOOL's first byte: a dialog sheet
 
 // A worksheet holds cells: not a chart, macro or dialog sheet (a dialog sheet
 // has a worksheet's BOF and says what it is in its WSBOOL record).
@@ -91,7 +91,7 @@ std::unique_ptr<Workbook> Workbook::Create()
 
 bool Workbook::Load(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (path.empty() || (stat(path.c_str(), &info) != 0 && errno == ENOENT)) {
         return false;
     }
@@ -194,11 +194,12 @@ Sheet* Workbook::InsertSheet(int position, const std::string& name)
     }
     // The new BOUNDSHEET goes after the last one, or before the records that follow
     // the sheet list in a workbook that has none.
-    auto at = std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kBoundSheet; }).base();
+    auto at =
+        std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kBoundSheet; }).base();
     if (at == globals_.begin()) {
         at = std::find_if(globals_.begin(), globals_.end(), [](const Record& r) {
-            return r.type == kCountry || r.type == kSupBook || r.type == kExternSheet || r.type == kName || r.type == kSst ||
-                   r.type == kEof;
+            return r.type == kCountry || r.type == kSupBook || r.type == kExternSheet || r.type == kName ||
+                   r.type == kSst || r.type == kEof;
         });
     }
     globals_.insert(at, BoundSheetRecord(name));
@@ -306,7 +307,8 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
     }
     try {
         container_.workbook = WriteStream();
-        ReplaceFileSafely(path, [this](std::FILE* out) { WriteCompoundFile(container_, out); }, checkpoint);
+        ReplaceFileSafely(
+            path, [this](std::FILE* out) { WriteCompoundFile(container_, out); }, checkpoint);
         container_.workbook.clear();
         container_.workbook.shrink_to_fit();
     } catch (const std::system_error& error) {

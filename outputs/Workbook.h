@@ -49,8 +49,8 @@ private:
         std::unique_ptr<Sheet> sheet;  // once the sheet has been asked for
         std::size_t rawOffset = 0;     // the substream as it came, in the loaded stream
         std::size_t rawLength = 0;
-        std::uint8_t type = 0;         // the sheet type BOUNDSHEET gives
-        biff::Bytes fresh;             // the substream of a sheet the program added
+        std::uint8_t type = 0;  // the sheet type BOUNDSHEET gives
+        biff::Bytes fresh;      // the substream of a sheet the program added
     };
 
     Workbook() = default;

@@ -30,8 +30,7 @@ CalendarTime CivilFromDays(std::int64_t days)
     days += 719468;
     const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const std::int64_t mp = (5 * dayOfYear + 2) / 153;
     CalendarTime t;
@@ -43,8 +42,7 @@ CalendarTime CivilFromDays(std::int64_t days)
 
 }  // namespace
 
-FixTimeCheck FixCalendarTime(std::string_view dateText, std::string_view timeText,
-                             CalendarTime& out)
+FixTimeCheck FixCalendarTime(std::string_view dateText, std::string_view timeText, CalendarTime& out)
 {
     if (dateText.size() < 6 || timeText.size() < 6)
         return FixTimeCheck::TooShort;
@@ -55,9 +53,8 @@ FixTimeCheck FixCalendarTime(std::string_view dateText, std::string_view timeTex
     t.nHour = DigitPair(timeText, 0);
     t.nMinute = DigitPair(timeText, 2);
     t.nSecond = DigitPair(timeText, 4);
-    if (t.nYear < 1900 || t.nMonth < 1 || t.nMonth > 12 || t.nDay < 1 || t.nDay > 31 ||
-        t.nHour < 0 || t.nHour > 23 || t.nMinute < 0 || t.nMinute > 59 || t.nSecond < 0 ||
-        t.nSecond > 59)
+    if (t.nYear < 1900 || t.nMonth < 1 || t.nMonth > 12 || t.nDay < 1 || t.nDay > 31 || t.nHour < 0 || t.nHour > 23 ||
+        t.nMinute < 0 || t.nMinute > 59 || t.nSecond < 0 || t.nSecond > 59)
         return FixTimeCheck::OutOfRange;
     out = t;
     return FixTimeCheck::Valid;

@@ -27,8 +27,7 @@ enum class FixTimeCheck {
 // that they are digits; the year is 2000 + yy. Valid: year from 1900, month 1-12,
 // day 1-31, hour 0-23, minute and second 0-59 (a day past the month's end rolls
 // into the next month when the time is counted).
-FixTimeCheck FixCalendarTime(std::string_view dateText, std::string_view timeText,
-                             CalendarTime& out);
+FixTimeCheck FixCalendarTime(std::string_view dateText, std::string_view timeText, CalendarTime& out);
 
 // Seconds since 1970-01-01 00:00:00, the calendar time taken as UTC; days past a
 // month's end roll over (31-02-2013 counts as 03-03-2013).

@@ -25,8 +25,7 @@ std::optional<std::string_view> ValueAfter(std::string_view parameters, char let
 // The first ",*" at or after `from`, found by its rarer "*".
 std::size_t FindClosing(std::string_view text, std::size_t from)
 {
-    for (std::size_t star = text.find('*', from); star != std::string_view::npos;
-         star = text.find('*', star + 1)) {
+    for (std::size_t star = text.find('*', from); star != std::string_view::npos; star = text.find('*', star + 1)) {
         if (star > from && text[star - 1] == ',')
             return star - 1;
     }
@@ -44,8 +43,7 @@ CanValues ParseCanValues(std::string_view entryText)
     const std::size_t end = FindClosing(entryText, start);
     if (end == std::string_view::npos || end - start >= kMaxSentence)
         return values;
-    const std::string_view parameters =
-        entryText.substr(start + kPrefix.size(), end - start - kPrefix.size());
+    const std::string_view parameters = entryText.substr(start + kPrefix.size(), end - start - kPrefix.size());
 
     if (const auto r = ValueAfter(parameters, 'R'))
         values.R = ReadLeadingInteger(*r);

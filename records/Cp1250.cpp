@@ -13,7 +13,7 @@ namespace {
 // One converter per thread, opened on the first non-ASCII line.
 class Converter {
 public:
-    Converter() : m_cd(::iconv_open("CP1250", "UTF-8")) {}
+    Converter() : m_cd(::iconv_open("CP1250", "UTF-8")) { }
     ~Converter()
     {
         if (m_cd != reinterpret_cast<iconv_t>(-1))
@@ -41,12 +41,16 @@ std::size_t SequenceLength(const unsigned char* s, std::size_t n)
         need = 1;
     } else if (b >= 0xE0 && b <= 0xEF) {
         need = 2;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;
+        if (b == 0xE0)
+            lo = 0xA0;
+        if (b == 0xED)
+            hi = 0x9F;
     } else if (b >= 0xF0 && b <= 0xF4) {
         need = 3;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
+        if (b == 0xF0)
+            lo = 0x90;
+        if (b == 0xF4)
+            hi = 0x8F;
     } else {
         return 1;
     }
@@ -100,8 +104,7 @@ std::size_t Utf8ToCp1250(std::string_view utf8, char* out, std::size_t outSize)
         // A character the code page lacks, or a broken sequence: one "?".
         *o++ = '?';
         --outLeft;
-        const std::size_t skip =
-            SequenceLength(reinterpret_cast<const unsigned char*>(in), inLeft);
+        const std::size_t skip = SequenceLength(reinterpret_cast<const unsigned char*>(in), inLeft);
         in += skip;
         inLeft -= skip;
     }

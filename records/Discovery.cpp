@@ -59,8 +59,7 @@ bool IsRecordFileName(std::string_view name)
     if (name.size() < kExtension.size())
         return false;
     const std::string_view tail = name.substr(name.size() - kExtension.size());
-    return std::equal(tail.begin(), tail.end(), kExtension.begin(),
-                      [](char c, char e) { return Upper(c) == e; });
+    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char c, char e) { return Upper(c) == e; });
 }
 
 // The folder's entries ("." and ".." left out) in name order; false when the
@@ -76,9 +75,9 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries)
             continue;
         FolderEntry entry{std::string(name)};
         if (e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            entry.bRealDirectory = ::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                   S_ISDIR(st.st_mode);
+            struct stat st { };
+            entry.bRealDirectory =
+                ::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         } else {
             entry.bRealDirectory = e->d_type == DT_DIR;
         }
@@ -100,8 +99,8 @@ std::optional<std::string> WhyUnreadable(const std::string& path)
 
 // Probes the folder's record files in name order; true when it has any. A file
 // that can't be read is named in a warning: its trip would be missing unseen.
-bool ProbeFolder(const std::string& searched, const std::vector<FolderEntry>& entries,
-                 const std::string& chosenFolder, RmcMode mode, TripList& trips, DiscoveryHost& host)
+bool ProbeFolder(const std::string& searched, const std::vector<FolderEntry>& entries, const std::string& chosenFolder,
+                 RmcMode mode, TripList& trips, DiscoveryHost& host)
 {
     bool bAnyMatch = false;
     for (const FolderEntry& e : entries) {
@@ -119,8 +118,7 @@ bool ProbeFolder(const std::string& searched, const std::vector<FolderEntry>& en
 
 }  // namespace
 
-std::optional<TripRecord> ProbeRecordFile(const std::string& recordFile,
-                                          const std::string& folder, RmcMode mode)
+std::optional<TripRecord> ProbeRecordFile(const std::string& recordFile, const std::string& folder, RmcMode mode)
 {
     RecordStream stream;
     if (!stream.Open(recordFile))
@@ -178,9 +176,8 @@ std::optional<TripList> FindRecordFiles(const std::string& chosenFolder, Discove
     }
     if (trips.empty())
         host.ShowMessage(kNoGpsDataMessage);
-    std::stable_sort(trips.begin(), trips.end(), [](const TripRecord& a, const TripRecord& b) {
-        return a.nSortKey < b.nSortKey;
-    });
+    std::stable_sort(trips.begin(), trips.end(),
+                     [](const TripRecord& a, const TripRecord& b) { return a.nSortKey < b.nSortKey; });
     return trips;
 }
 

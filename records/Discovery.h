@@ -30,7 +30,6 @@ std::optional<TripList> FindRecordFiles(const std::string& chosenFolder, Discove
 // nProbeFixes and nSortKey set) when at least 6 fixes were counted and the last
 // one's time lies after 2007-01-01 00:00:00; nothing otherwise or when the file
 // can't be opened.
-std::optional<TripRecord> ProbeRecordFile(const std::string& recordFile,
-                                          const std::string& folder, RmcMode mode);
+std::optional<TripRecord> ProbeRecordFile(const std::string& recordFile, const std::string& folder, RmcMode mode);
 
 }  // namespace jizdomat

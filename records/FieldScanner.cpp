@@ -54,8 +54,8 @@ const char* ReadDigits(const char* p, const char* last, std::uint64_t& mantissa)
 
 // Exact powers of ten: a mantissa below 2^53 divided by one of them is the
 // correctly rounded value, the same that a full decimal conversion gives.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The common readings ("4913.3216", "64831.6", "5") without the general
 // converter: at most 15 digits, a point, no exponent. False for anything else.
@@ -155,7 +155,7 @@ std::uint64_t SeparatorsIn(std::string_view text, std::size_t at)
 // characters are found at once and then taken one by one.
 class FieldCursor {
 public:
-    explicit FieldCursor(std::string_view text) : m_text(text) {}
+    explicit FieldCursor(std::string_view text) : m_text(text) { }
 
     // The next field, or an empty text past the end.
     std::string_view Next()
@@ -203,8 +203,7 @@ std::size_t FieldEnd(std::string_view text, std::size_t pos)
     return std::string_view::npos;
 }
 
-void ScanFields(std::string_view sentence, std::string_view format,
-                std::initializer_list<FieldTarget> targets)
+void ScanFields(std::string_view sentence, std::string_view format, std::initializer_list<FieldTarget> targets)
 {
     auto target = targets.begin();
     FieldCursor cursor(sentence);

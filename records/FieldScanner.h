@@ -28,7 +28,6 @@ using FieldTarget = std::variant<std::string_view*, double*>;
 //   't' text, 'f' number (ReadLeadingNumber), '_' skipped.
 // Each 't' and 'f' takes the next target, in order. A field past the end of the
 // sentence reads as an empty text or 0.
-void ScanFields(std::string_view sentence, std::string_view format,
-                std::initializer_list<FieldTarget> targets);
+void ScanFields(std::string_view sentence, std::string_view format, std::initializer_list<FieldTarget> targets);
 
 }  // namespace jizdomat

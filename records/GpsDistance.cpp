@@ -17,12 +17,8 @@ double Radians(double degrees)
 }  // namespace
 
 GpsPoint::GpsPoint(double lat, double lon)
-    : dLat(lat),
-      dLon(lon),
-      dCosLat(std::cos(Radians(lat))),
-      dSinLat(std::sin(Radians(lat))),
-      dCosLon(std::cos(Radians(lon))),
-      dSinLon(std::sin(Radians(lon)))
+    : dLat(lat), dLon(lon), dCosLat(std::cos(Radians(lat))), dSinLat(std::sin(Radians(lat))),
+      dCosLon(std::cos(Radians(lon))), dSinLon(std::sin(Radians(lon)))
 {
 }
 
@@ -31,8 +27,8 @@ double GpsDistance(const GpsPoint& a, const GpsPoint& b)
     if (a.dLat == b.dLat && a.dLon == b.dLon)
         return 0.0;
     // Each product from left to right, the three terms added in this order.
-    const double x = a.dCosLon * a.dCosLat * b.dCosLat * b.dCosLon +
-                     a.dSinLon * a.dCosLat * b.dCosLat * b.dSinLon + b.dSinLat * a.dSinLat;
+    const double x = a.dCosLon * a.dCosLat * b.dCosLat * b.dCosLon + a.dSinLon * a.dCosLat * b.dCosLat * b.dSinLon +
+                     b.dSinLat * a.dSinLat;
     return std::acos(x) * kEarthRadiusKm;
 }
 

@@ -40,8 +40,8 @@ public:
             std::memcmp(m_minute, date.data(), 6) != 0 || std::memcmp(m_minute + 6, utcTime.data(), 4) != 0)
             return nullptr;
         // The seconds' digits as the full check reads them, digits or not.
-        const int second = 10 * (static_cast<signed char>(utcTime[4]) - '0') +
-                           (static_cast<signed char>(utcTime[5]) - '0');
+        const int second =
+            10 * (static_cast<signed char>(utcTime[4]) - '0') + (static_cast<signed char>(utcTime[5]) - '0');
         if (second < 0 || second > 59)
             return nullptr;
         PutTwoDigits(m_texts.time + m_texts.nTime - 2, second);
@@ -50,8 +50,7 @@ public:
 
     // Writes and keeps the texts of `shown`, the calendar time of a fix whose
     // date and time texts passed the full check.
-    const FixTexts& Store(std::string_view date, std::string_view utcTime, bool bAdjustTime,
-                          const CalendarTime& shown);
+    const FixTexts& Store(std::string_view date, std::string_view utcTime, bool bAdjustTime, const CalendarTime& shown);
 
 private:
     char m_minute[10] = {};  // "ddmmyyhhmm" of the fix last stored

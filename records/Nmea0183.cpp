@@ -11,9 +11,12 @@ namespace {
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
@@ -29,8 +32,10 @@ int TimeGroup(std::string_view time, std::size_t at)
 
 FixStatus StatusOf(std::string_view field)
 {
-    if (field == "A") return FixStatus::Valid;
-    if (field == "V") return FixStatus::Invalid;
+    if (field == "A")
+        return FixStatus::Valid;
+    if (field == "V")
+        return FixStatus::Invalid;
     return FixStatus::Unknown;
 }
 
@@ -97,8 +102,7 @@ bool RMC::Parse(const SENTENCE& sentence)
 
     std::string_view time, status, north, east, date;
     double lat = 0.0, lon = 0.0, speed = 0.0;
-    ScanFields(sentence.Text(), "_ttftftf_t",
-               {&time, &status, &lat, &north, &lon, &east, &speed, &date});
+    ScanFields(sentence.Text(), "_ttftftf_t", {&time, &status, &lat, &north, &lon, &east, &speed, &date});
 
     // The time text is taken before its time of day is checked, so a sentence
     // with a bad time leaves its time text behind and nothing else.

@@ -54,7 +54,7 @@ struct LATLONG {
 // A sentence kind the decoder knows, chosen by its identifier.
 class RESPONSE {
 public:
-    explicit RESPONSE(std::string_view mnemonic) : m_strMnemonic(mnemonic) {}
+    explicit RESPONSE(std::string_view mnemonic) : m_strMnemonic(mnemonic) { }
     virtual ~RESPONSE() = default;
     std::string_view Mnemonic() const { return m_strMnemonic; }
     // Decodes the sentence; false when it fails (see the rules above).
@@ -67,14 +67,14 @@ private:
 // Recommended minimum GPS data: fields 1 to 9 of "$GPRMC" (or another talker's RMC).
 class RMC : public RESPONSE {
 public:
-    RMC() : RESPONSE("RMC") {}
+    RMC() : RESPONSE("RMC") { }
     bool Parse(const SENTENCE& sentence) override;
 
-    std::string strUtcTime;  // field 1, hhmmss or longer
+    std::string strUtcTime;                 // field 1, hhmmss or longer
     FixStatus Status = FixStatus::Unknown;  // field 2
-    LATLONG Position;                        // fields 3 to 6
-    double dSpeedOverGroundKnots = 0.0;      // field 7
-    std::string strDate;                     // field 9, ddmmyy
+    LATLONG Position;                       // fields 3 to 6
+    double dSpeedOverGroundKnots = 0.0;     // field 7
+    std::string strDate;                    // field 9, ddmmyy
 };
 
 class NMEA0183 {

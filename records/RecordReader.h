@@ -52,12 +52,12 @@ private:
     std::int64_t m_nLine = 0;
     std::unique_ptr<char[]> m_buffer;  // the first read's
     std::unique_ptr<ReadAhead> m_pReadAhead;
-    bool m_bReadInPlace = false;       // no read-ahead thread could be started
-    ReadChunk* m_pChunk = nullptr;     // the chunk m_pData lies in, if any
-    char* m_pData = nullptr;           // the bytes read and not yet dropped
+    bool m_bReadInPlace = false;    // no read-ahead thread could be started
+    ReadChunk* m_pChunk = nullptr;  // the chunk m_pData lies in, if any
+    char* m_pData = nullptr;        // the bytes read and not yet dropped
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
-    bool m_bAscii = true;              // m_pData[0, m_nEnd) is plain ASCII
+    bool m_bAscii = true;             // m_pData[0, m_nEnd) is plain ASCII
     char m_longLine[kMaxLineLength];  // the kept start of an over-long line
     char m_line[kMaxLineLength];      // a line converted to code page 1250
 };
@@ -69,8 +69,8 @@ std::string_view ReadRecordLine(RecordStream& stream);
 
 // One record entry and the reading state between entries of one file.
 struct RecordEntry {
-    std::string strText;       // head line and continuation lines, at most 1022 characters
-    std::int64_t nLine = 0;    // line number of the head line
+    std::string strText;     // head line and continuation lines, at most 1022 characters
+    std::int64_t nLine = 0;  // line number of the head line
     // The head line that completed the previous entry; it starts the next one.
     std::string strPendingHead;
     std::int64_t nPendingLine = 0;

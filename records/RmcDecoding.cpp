@@ -16,8 +16,8 @@ bool IsGnssTalker(char first, char second)
 {
     switch (first) {
     case 'G':
-        return second == 'P' || second == 'N' || second == 'L' || second == 'A' || second == 'B' ||
-               second == 'Q' || second == 'I';
+        return second == 'P' || second == 'N' || second == 'L' || second == 'A' || second == 'B' || second == 'Q' ||
+               second == 'I';
     case 'B':
         return second == 'D';
     default:

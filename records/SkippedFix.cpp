@@ -19,10 +19,10 @@ std::string Shown(std::string_view text)
 
 std::string SkippedFixWarning(std::string_view file, std::int64_t line, const RMC& fix, FixTimeCheck why)
 {
-    const char* const reason = why == FixTimeCheck::TooShort ? "need six characters each"
-                                                             : "are not a valid date and time";
-    return std::string(file) + ":" + std::to_string(line) + ": GPS fix skipped: its date \"" +
-           Shown(fix.strDate) + "\" and time \"" + Shown(fix.strUtcTime) + "\" " + reason;
+    const char* const reason =
+        why == FixTimeCheck::TooShort ? "need six characters each" : "are not a valid date and time";
+    return std::string(file) + ":" + std::to_string(line) + ": GPS fix skipped: its date \"" + Shown(fix.strDate) +
+           "\" and time \"" + Shown(fix.strUtcTime) + "\" " + reason;
 }
 
 }  // namespace jizdomat

@@ -53,8 +53,8 @@ FixTimeCheck ApplyFix(TripRecord& trip, const RMC& fix, TripWorkingState& state,
         const FixTimeCheck check = FixCalendarTime(fix.strDate, fix.strUtcTime, utc);
         if (check != FixTimeCheck::Valid)
             return check;  // before anything of the trip changes
-        texts = &state.minuteTexts.Store(fix.strDate, fix.strUtcTime, bAdjustTime,
-                                         ToCentralEuropeanTime(utc, bAdjustTime));
+        texts =
+            &state.minuteTexts.Store(fix.strDate, fix.strUtcTime, bAdjustTime, ToCentralEuropeanTime(utc, bAdjustTime));
     }
 
     const double speed = fix.dSpeedOverGroundKnots * kKnotsToKmh;

@@ -6,10 +6,10 @@
 namespace jizdomat::generator {
 namespace {
 
-constexpr double kBraking = 2.5;             // m/s², planned braking
-constexpr double kMaxSpeed = 130.0 / 3.6;    // m/s
+constexpr double kBraking = 2.5;           // m/s², planned braking
+constexpr double kMaxSpeed = 130.0 / 3.6;  // m/s
 constexpr double kMetresPerDegreeLat = 111200.0;
-constexpr int kLongDrive = 7200;             // seconds; shorter drives never park
+constexpr int kLongDrive = 7200;  // seconds; shorter drives never park
 
 double Acceleration(double speed)
 {
@@ -19,10 +19,14 @@ double Acceleration(double speed)
 double MeanStopSpacing(RoadKind kind)
 {
     switch (kind) {
-    case RoadKind::City: return 600.0;
-    case RoadKind::Suburban: return 2500.0;
-    case RoadKind::Country: return 7000.0;
-    case RoadKind::Motorway: break;
+    case RoadKind::City:
+        return 600.0;
+    case RoadKind::Suburban:
+        return 2500.0;
+    case RoadKind::Country:
+        return 7000.0;
+    case RoadKind::Motorway:
+        break;
     }
     return 1000.0;
 }
@@ -91,9 +95,15 @@ void Drive::BeginStop()
         return;
     }
     switch (m_road.KindAt(m_dDistance)) {
-    case RoadKind::City: m_nStopLeft = m_random.Between(5, 45); break;
-    case RoadKind::Suburban: m_nStopLeft = m_random.Between(5, 40); break;
-    default: m_nStopLeft = m_random.Between(5, 30); break;
+    case RoadKind::City:
+        m_nStopLeft = m_random.Between(5, 45);
+        break;
+    case RoadKind::Suburban:
+        m_nStopLeft = m_random.Between(5, 40);
+        break;
+    default:
+        m_nStopLeft = m_random.Between(5, 30);
+        break;
     }
 }
 

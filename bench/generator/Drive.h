@@ -20,8 +20,8 @@ struct DriveSettings {
 
 struct Moment {
     std::int64_t nUtc = 0;
-    int nElapsed = 0;        // seconds since the recording began
-    bool bFix = false;       // the receiver has a fix
+    int nElapsed = 0;   // seconds since the recording began
+    bool bFix = false;  // the receiver has a fix
     double dLat = 0.0;
     double dLon = 0.0;
     double dSpeedKmh = 0.0;  // over ground, as the receiver measures it
@@ -49,18 +49,18 @@ private:
     Random& m_random;
     DriveSettings m_settings;
     int m_nElapsed = 0;
-    int m_nWarmUp = 0;          // seconds without a fix at the start
-    double m_dDistance = 0.0;   // metres along the road
-    double m_dSpeed = 0.0;      // m/s
-    double m_dStyle = 1.0;      // the driver's share of the speed limit
-    double m_dNextStop = 0.0;   // metres along the road
-    int m_nStopLeft = 0;        // seconds still to stand
+    int m_nWarmUp = 0;         // seconds without a fix at the start
+    double m_dDistance = 0.0;  // metres along the road
+    double m_dSpeed = 0.0;     // m/s
+    double m_dStyle = 1.0;     // the driver's share of the speed limit
+    double m_dNextStop = 0.0;  // metres along the road
+    int m_nStopLeft = 0;       // seconds still to stand
     bool m_bEngineOn = true;
     bool m_bRefuelAfterStop = false;
     double m_dOdometer = 0.0;
     double m_dFuel = 0.0;
     double m_dCourse = 0.0;
-    double m_dJitterX = 0.0;    // metres of receiver noise
+    double m_dJitterX = 0.0;  // metres of receiver noise
     double m_dJitterY = 0.0;
 };
 

@@ -9,7 +9,7 @@ namespace jizdomat::generator {
 
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_nState(seed) {}
+    explicit Random(std::uint64_t seed) : m_nState(seed) { }
 
     // SplitMix64.
     std::uint64_t Next()

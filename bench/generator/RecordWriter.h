@@ -56,8 +56,8 @@ private:
     OutputText* m_pNmea;
     Random& m_random;
     int m_nPid;
-    int m_nCanWakeUp;    // seconds with nothing from the CAN bus yet
-    int m_nFuelWakeUp;   // seconds more before the fuel level is known
+    int m_nCanWakeUp;   // seconds with nothing from the CAN bus yet
+    int m_nFuelWakeUp;  // seconds more before the fuel level is known
 };
 
 }  // namespace jizdomat::generator

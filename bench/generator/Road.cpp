@@ -42,10 +42,14 @@ const Place kLoop[] = {
 double Swing(RoadKind kind)
 {
     switch (kind) {
-    case RoadKind::City: return 35.0;
-    case RoadKind::Suburban: return 90.0;
-    case RoadKind::Country: return 160.0;
-    case RoadKind::Motorway: return 120.0;
+    case RoadKind::City:
+        return 35.0;
+    case RoadKind::Suburban:
+        return 90.0;
+    case RoadKind::Country:
+        return 160.0;
+    case RoadKind::Motorway:
+        return 120.0;
     }
     return 0.0;
 }
@@ -55,10 +59,14 @@ double Swing(RoadKind kind)
 double SpeedLimitKmh(RoadKind kind)
 {
     switch (kind) {
-    case RoadKind::City: return 50.0;
-    case RoadKind::Suburban: return 70.0;
-    case RoadKind::Country: return 90.0;
-    case RoadKind::Motorway: return 130.0;
+    case RoadKind::City:
+        return 50.0;
+    case RoadKind::Suburban:
+        return 70.0;
+    case RoadKind::Country:
+        return 90.0;
+    case RoadKind::Motorway:
+        return 130.0;
     }
     return 50.0;
 }

@@ -43,9 +43,9 @@ private:
     std::size_t Locate(double wrapped) const;
 
     std::vector<Vertex> m_vVertices;
-    std::vector<double> m_vdDistance;      // along the loop, per vertex; the last closes the loop
-    std::vector<double> m_vdJunction;      // along the loop, where each stretch begins
-    std::vector<RoadKind> m_vKind;         // per stretch
+    std::vector<double> m_vdDistance;  // along the loop, per vertex; the last closes the loop
+    std::vector<double> m_vdJunction;  // along the loop, where each stretch begins
+    std::vector<RoadKind> m_vKind;     // per stretch
 };
 
 }  // namespace jizdomat::generator

@@ -18,19 +18,18 @@ namespace {
 using namespace jizdomat;
 using namespace jizdomat::generator;
 
-const char kUsage[] =
-    "Usage: generate_records OUTPUT_FILE --seconds N [--seed S] [--start YYYY-MM-DDTHH:MM:SS]\n"
-    "                        [--odometer KM] [--fuel LITRES] [--nmea-only NMEA_FILE]\n"
-    "\n"
-    "Writes a record file of an N-second drive around Brno, one GPS fix a second.\n"
-    "  --seconds N      length of the recording\n"
-    "  --seed S         picks the drive (default 1); the same seed gives the same file\n"
-    "  --start T        UTC time of the first fix (default 2024-05-14T05:30:00)\n"
-    "  --odometer KM    odometer at the start (default from the seed); the car starts\n"
-    "                   where a drive ending at that reading stopped\n"
-    "  --fuel LITRES    fuel level at the start (default from the seed)\n"
-    "  --nmea-only F    also write the status-A $GPRMC sentences alone, one a line, to F\n"
-    "The last line printed gives the options that continue the drive in a new file.\n";
+const char kUsage[] = "Usage: generate_records OUTPUT_FILE --seconds N [--seed S] [--start YYYY-MM-DDTHH:MM:SS]\n"
+                      "                        [--odometer KM] [--fuel LITRES] [--nmea-only NMEA_FILE]\n"
+                      "\n"
+                      "Writes a record file of an N-second drive around Brno, one GPS fix a second.\n"
+                      "  --seconds N      length of the recording\n"
+                      "  --seed S         picks the drive (default 1); the same seed gives the same file\n"
+                      "  --start T        UTC time of the first fix (default 2024-05-14T05:30:00)\n"
+                      "  --odometer KM    odometer at the start (default from the seed); the car starts\n"
+                      "                   where a drive ending at that reading stopped\n"
+                      "  --fuel LITRES    fuel level at the start (default from the seed)\n"
+                      "  --nmea-only F    also write the status-A $GPRMC sentences alone, one a line, to F\n"
+                      "The last line printed gives the options that continue the drive in a new file.\n";
 
 struct Options {
     std::string strOutput;
@@ -98,8 +97,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 std::string IsoTime(const CalendarTime& t)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.nYear, t.nMonth, t.nDay, t.nHour,
-                  t.nMinute, t.nSecond);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.nYear, t.nMonth, t.nDay, t.nHour, t.nMinute,
+                  t.nSecond);
     return text;
 }
 
@@ -108,8 +107,8 @@ std::optional<CalendarTime> ParseStart(const std::string& text)
 {
     CalendarTime t;
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &t.nYear, &t.nMonth, &t.nDay, &t.nHour,
-                    &t.nMinute, &t.nSecond, &tail) != 6)
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &t.nYear, &t.nMonth, &t.nDay, &t.nHour, &t.nMinute,
+                    &t.nSecond, &tail) != 6)
         return std::nullopt;
     // A time that is not on the calendar (30 February, hour 24) comes back changed.
     if (t.nYear < 2000 || t.nYear > 2099 || t.nMonth < 1 || t.nMonth > 12 ||
@@ -192,7 +191,7 @@ int main(int argc, char* argv[])
                 options->strOutput.c_str(), static_cast<long long>(lines), static_cast<long long>(bytes),
                 IsoTime(*start).c_str(), IsoTime(end).c_str(), settings.dOdometerKm, drive.OdometerKm(),
                 settings.dFuelLitres, drive.FuelLitres());
-    std::printf("continue with: --start %s --odometer %.1f --fuel %.1f\n", IsoTime(end).c_str(),
-                drive.OdometerKm(), drive.FuelLitres());
+    std::printf("continue with: --start %s --odometer %.1f --fuel %.1f\n", IsoTime(end).c_str(), drive.OdometerKm(),
+                drive.FuelLitres());
     return 0;
 }

@@ -20,7 +20,8 @@ jizdomat::TripList MakeTrips(int count, int first)
         trip.strDepartureTime = "07:" + std::to_string(10 + n % 50) + ":00";
         trip.strArrivalDate = trip.strDepartureDate;
         trip.strArrivalTime = "08:" + std::to_string(10 + n % 50) + ":30";
-        trip.strDeparturePlace = "Údolní " + std::to_string(n % 400) + ", Brno-střed, Brno, Jihomoravský kraj, 602 00, Česko";
+        trip.strDeparturePlace =
+            "Údolní " + std::to_string(n % 400) + ", Brno-střed, Brno, Jihomoravský kraj, 602 00, Česko";
         trip.strArrivalPlace = "Žitná " + std::to_string(n % 300) + ", Nové Město, Praha, 120 00, Česko";
         trip.strFolder = "/home/ridic/zaznamy/2026";
         trip.strRecordFile = trip.strFolder + "/jizda-" + std::to_string(n) + ".clb";

@@ -44,13 +44,12 @@ void WriteRecordFile(const QString& path, const QString& date, int startSeconds,
 QStringList TripBookColumn(const QString& workbook, int column = 13)
 {
     QProcess python;
-    python.start(JM_PYTHON,
-                 {"-c",
-                  "import os, sys, xlrd\n"
-                  "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                  "for r in range(sheet.nrows):\n"
-                  "    print(os.path.basename(str(sheet.cell_value(r, int(sys.argv[2])))))\n",
-                  workbook, QString::number(column)});
+    python.start(JM_PYTHON, {"-c",
+                             "import os, sys, xlrd\n"
+                             "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                             "for r in range(sheet.nrows):\n"
+                             "    print(os.path.basename(str(sheet.cell_value(r, int(sys.argv[2])))))\n",
+                             workbook, QString::number(column)});
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
         return {"xlrd failed: " + QString::fromUtf8(python.readAllStandardError())};
     return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -100,8 +99,7 @@ private slots:
     {
         m_profile = std::make_unique<IsolatedProfile>();
         m_dir = std::make_unique<QTemporaryDir>();
-        m_nominatim.start(JM_PYTHON,
-                          {JM_FAKE_NOMINATIM, "--log", RequestLog(), "--lifetime", "600"});
+        m_nominatim.start(JM_PYTHON, {JM_FAKE_NOMINATIM, "--log", RequestLog(), "--lifetime", "600"});
         QVERIFY(m_nominatim.waitForReadyRead(10000));
         const int port = m_nominatim.readLine().trimmed().toInt();
         QVERIFY(port > 0);
@@ -322,10 +320,12 @@ private slots:
         QCOMPARE(ListLines(*dialog.m_listRecords), (QStringList{"b.clb", "a.clb"}));
         QCOMPARE(desktop.messages.size(), 2);
         QVERIFY(desktop.messages.at(0).startsWith("message: Doba zpracování "));
-        QCOMPARE(desktop.messages.at(1),
-                 "message: " + m_records + "/a.clb:24: GPS fix skipped: its date \"000113\" and time \"080011.00\" "
-                 "are not a valid date and time\n" + m_records + "/b.clb:24: GPS fix skipped: its date \"1507\" "
-                 "and time \"090011.00\" need six characters each");
+        QCOMPARE(desktop.messages.at(1), "message: " + m_records +
+                                             "/a.clb:24: GPS fix skipped: its date \"000113\" and time \"080011.00\" "
+                                             "are not a valid date and time\n" +
+                                             m_records +
+                                             "/b.clb:24: GPS fix skipped: its date \"1507\" "
+                                             "and time \"090011.00\" need six characters each");
         QCOMPARE(TripBookColumn(m_workbook), (QStringList{"Soubor záznamu", "a.clb", "b.clb"}));
     }
 };

@@ -80,17 +80,26 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("place");  // dialog units
-        QTest::newRow("1000") << 1000 << "QPushButton" << "Load" << QRect(7, 7, 30, 27);
-        QTest::newRow("1001") << 1001 << "QPushButton" << "Open excel" << QRect(37, 7, 30, 27);
-        QTest::newRow("1002") << 1002 << "QPushButton" << "KORDEX s.r.o." << QRect(259, 6, 47, 9);
-        QTest::newRow("1003") << 1003 << "QPushButton" << "Open excel" << QRect(67, 7, 30, 27);
-        QTest::newRow("1004") << 1004 << "QPushButton" << "Earth" << QRect(97, 7, 30, 27);
-        QTest::newRow("1005") << 1005 << "QLineEdit" << "" << QRect(7, 39, 306, 12);
-        QTest::newRow("1006") << 1006 << "QListWidget" << "" << QRect(7, 55, 306, 138);
-        QTest::newRow("1007") << 1007 << "QRadioButton" << "Open street map" << QRect(131, 5, 72, 9);
-        QTest::newRow("1008") << 1008 << "QRadioButton" << "Mapquest" << QRect(131, 15, 72, 9);
-        QTest::newRow("1009") << 1009 << "QCheckBox" << "Upravovat GPS čas na středoevropský"
-                              << QRect(131, 25, 139, 10);
+        QTest::newRow("1000") << 1000 << "QPushButton"
+                              << "Load" << QRect(7, 7, 30, 27);
+        QTest::newRow("1001") << 1001 << "QPushButton"
+                              << "Open excel" << QRect(37, 7, 30, 27);
+        QTest::newRow("1002") << 1002 << "QPushButton"
+                              << "KORDEX s.r.o." << QRect(259, 6, 47, 9);
+        QTest::newRow("1003") << 1003 << "QPushButton"
+                              << "Open excel" << QRect(67, 7, 30, 27);
+        QTest::newRow("1004") << 1004 << "QPushButton"
+                              << "Earth" << QRect(97, 7, 30, 27);
+        QTest::newRow("1005") << 1005 << "QLineEdit"
+                              << "" << QRect(7, 39, 306, 12);
+        QTest::newRow("1006") << 1006 << "QListWidget"
+                              << "" << QRect(7, 55, 306, 138);
+        QTest::newRow("1007") << 1007 << "QRadioButton"
+                              << "Open street map" << QRect(131, 5, 72, 9);
+        QTest::newRow("1008") << 1008 << "QRadioButton"
+                              << "Mapquest" << QRect(131, 15, 72, 9);
+        QTest::newRow("1009") << 1009 << "QCheckBox"
+                              << "Upravovat GPS čas na středoevropský" << QRect(131, 25, 139, 10);
     }
 
     void controlsStandAtTheirPlaces()
@@ -313,9 +322,12 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("not set") << "" << "https://www.kordex.cz/";
-        QTest::newRow("another web page") << "http://example.cz/kontakt" << "http://example.cz/kontakt";
-        QTest::newRow("a local program") << "file:///bin/sh" << "https://www.kordex.cz/";
+        QTest::newRow("not set") << ""
+                                 << "https://www.kordex.cz/";
+        QTest::newRow("another web page") << "http://example.cz/kontakt"
+                                          << "http://example.cz/kontakt";
+        QTest::newRow("a local program") << "file:///bin/sh"
+                                         << "https://www.kordex.cz/";
     }
 
     void makerLinkOpensTheWebPage()

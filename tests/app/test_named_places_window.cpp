@@ -31,7 +31,11 @@ QStringList StoredPlaces()
         return {"no store"};
     QStringList lines;
     for (const NamedPlace& p : places)
-        lines << QStringLiteral("%1 %2 %3 %4").arg(QString::fromStdString(p.strName)).arg(p.dLat).arg(p.dLon).arg(p.dRadius);
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(QString::fromStdString(p.strName))
+                     .arg(p.dLat)
+                     .arg(p.dLon)
+                     .arg(p.dRadius);
     return lines;
 }
 

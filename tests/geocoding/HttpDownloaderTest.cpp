@@ -54,9 +54,8 @@ void AddRoutes(httplib::Server& server)
     });
     server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
     // Port 9 is closed: followed, this redirect would end in "cannot connect".
-    server.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("ftp://127.0.0.1:9/ok");
-    });
+    server.Get("/to-ftp",
+               [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1:9/ok"); });
     server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
             sink.write("one,", 4);
@@ -88,8 +87,8 @@ void AddProxyRoutes(httplib::Server& server)
     server.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
         if (req.get_header_value("Proxy-Authorization") != kProxyCredentials)
             return Challenge(res, 407, "Proxy-Authenticate");
-        if (req.target.find("/auth") != std::string::npos
-            && req.get_header_value("Authorization") != kServerCredentials)
+        if (req.target.find("/auth") != std::string::npos &&
+            req.get_header_value("Authorization") != kServerCredentials)
             return Challenge(res, 401, "WWW-Authenticate");
         res.set_content("through the proxy", "text/plain");
     });
@@ -118,10 +117,7 @@ int ClosedLoopbackPort()
 
 class HttpDownloaderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_session.Open("JizdomatMini-test", ProxyAccess::None), S_OK);
-    }
+    void SetUp() override { ASSERT_EQ(m_session.Open("JizdomatMini-test", ProxyAccess::None), S_OK); }
 
     // One blocking download into a file (or memory when file is empty).
     HRESULT Fetch(CSyncHttpDownloader& downloader, const std::string& baseUrl, const std::string& path)
@@ -167,8 +163,8 @@ TEST_F(HttpDownloaderTest, AnswerStatusesIntoFileAndMemory)
     LoopbackServer server(AddRoutes);
     for (bool intoFile : {true, false}) {
         for (const AnswerCase& c : cases) {
-            SCOPED_TRACE(std::string(c.path) + (intoFile ? " into a file" : " into memory")
-                         + (c.bCredentials ? " with credentials" : ""));
+            SCOPED_TRACE(std::string(c.path) + (intoFile ? " into a file" : " into memory") +
+                         (c.bCredentials ? " with credentials" : ""));
             const std::size_t before = server.Requests().size();
             const fs::path file = m_folder / "answer";
             std::ofstream(file) << "old content";
@@ -238,10 +234,10 @@ TEST_F(HttpDownloaderTest, ProxyAndServerChallengesAreEachAnsweredOnce)
         HRESULT status;
         std::size_t requests;
     } cases[] = {
-        {"ok", false, false, kLoginFailure, 2},  // 407, re-sent without credentials, 407
-        {"ok", true, false, S_OK, 2},            // 407, answered
-        {"auth", true, false, kLoginFailure, 3}, // 407, 401, 401
-        {"auth", true, true, S_OK, 3},           // 407 then 401: both answered
+        {"ok", false, false, kLoginFailure, 2},   // 407, re-sent without credentials, 407
+        {"ok", true, false, S_OK, 2},             // 407, answered
+        {"auth", true, false, kLoginFailure, 3},  // 407, 401, 401
+        {"auth", true, true, S_OK, 3},            // 407 then 401: both answered
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.bProxyUser ? " proxy user" : "") + (c.bServerUser ? " server user" : ""));

@@ -87,8 +87,8 @@ TEST_F(NamedPlacesTest, NearestPlaceWhoseRadiusReachesThePosition)
         double metresNorth;
         const char* expected;
     } cases[] = {
-        {0, "Domov"}, {30, "Domov"}, {50, "Soused"}, {200, "Soused"}, {229, "Soused"}, {231, ""},
-        {-149, "Domov"}, {-151, ""}, {300, ""}, {490, "Daleko"},
+        {0, "Domov"}, {30, "Domov"},   {50, "Soused"}, {200, "Soused"}, {229, "Soused"},
+        {231, ""},    {-149, "Domov"}, {-151, ""},     {300, ""},       {490, "Daleko"},
     };
     for (const auto& c : cases) {
         const NamedPlace* found = NamedPlaceAt(places, NorthBy(kLat, c.metresNorth), kLon);

@@ -63,21 +63,37 @@ TEST_F(NominatimTest, RequestPathAndQueryForBothServers)
         void (*adjust)(CNominatimQuery&);
         const char* target;
     } cases[] = {
-        {0, [](CNominatimQuery&) {},
-         "/reverse?format=xml&zoom=18&addressdetails=1&lat=50.087451&lon=14.420671"},
+        {0, [](CNominatimQuery&) {}, "/reverse?format=xml&zoom=18&addressdetails=1&lat=50.087451&lon=14.420671"},
         {1, [](CNominatimQuery&) {},
          "/nominatim/v1/reverse?format=xml&zoom=18&addressdetails=1&lat=50.087451&lon=14.420671"},
         {-1, [](CNominatimQuery&) {},
          "/nominatim/v1/reverse?format=xml&zoom=18&addressdetails=1&lat=50.087451&lon=14.420671"},
-        {0, [](CNominatimQuery& q) { q.m_dLatitude = -33.5; q.m_dLongitude = -70.25; },
+        {0,
+         [](CNominatimQuery& q) {
+             q.m_dLatitude = -33.5;
+             q.m_dLongitude = -70.25;
+         },
          "/reverse?format=xml&zoom=18&addressdetails=1&lat=-33.500000&lon=-70.250000"},
-        {0, [](CNominatimQuery& q) { q.m_nZoom = 10; q.m_nAddressDetails = 0; },
+        {0,
+         [](CNominatimQuery& q) {
+             q.m_nZoom = 10;
+             q.m_nAddressDetails = 0;
+         },
          "/reverse?format=xml&zoom=10&addressdetails=0&lat=50.087451&lon=14.420671"},
-        {0, [](CNominatimQuery& q) { q.m_nOsmType = 2; q.m_strOsmId = "123"; },
+        {0,
+         [](CNominatimQuery& q) {
+             q.m_nOsmType = 2;
+             q.m_strOsmId = "123";
+         },
          "/reverse?format=xml&zoom=18&addressdetails=1&osm_type=W&osm_id=123"},
-        {0, [](CNominatimQuery& q) { q.m_nOsmType = 5; q.m_strOsmId = "123"; },
+        {0,
+         [](CNominatimQuery& q) {
+             q.m_nOsmType = 5;
+             q.m_strOsmId = "123";
+         },
          "/reverse?format=xml&zoom=18&addressdetails=1"},
-        {0, [](CNominatimQuery& q) {
+        {0,
+         [](CNominatimQuery& q) {
              q.m_strAcceptLanguage = "cs,en;q=0.5";
              q.m_nOsmType = 1;
              q.m_strOsmId = "1&lat=2";
@@ -144,8 +160,8 @@ TEST_F(NominatimTest, AnswerParsingAndStatuses)
         "<town>T</town><city>Praha</city><county>Hlavní město Praha</county><postcode>120 00</postcode>"
         "<country>Česko</country><country_code>cz</country_code></addressparts></reversegeocode>";
     auto withType = [](const char* type) {
-        return std::string("<reversegeocode><result osm_type=\"") + type
-               + "\">X</result><addressparts><road>R</road></addressparts></reversegeocode>";
+        return std::string("<reversegeocode><result osm_type=\"") + type +
+               "\">X</result><addressparts><road>R</road></addressparts></reversegeocode>";
     };
     const AnswerCase cases[] = {
         {"full", 200, full, S_OK, "Náměstí Míru 1, Praha – Ελλάδα 日本", 2, "Náměstí Míru", "Vinohrady"},
@@ -155,14 +171,14 @@ TEST_F(NominatimTest, AnswerParsingAndStatuses)
         {"area", 200, withType("area"), S_OK, "X", 0, "R", ""},
         {"no osm_type", 200, "<reversegeocode><result>X</result><addressparts/></reversegeocode>", S_OK, "X", 0, "",
          ""},
-        {"text of descendants, first result",
-         200, "<reversegeocode><result>Main <b>Street</b> 5</result><result>second</result>"
-              "<addressparts><road>R</road></addressparts></reversegeocode>",
+        {"text of descendants, first result", 200,
+         "<reversegeocode><result>Main <b>Street</b> 5</result><result>second</result>"
+         "<addressparts><road>R</road></addressparts></reversegeocode>",
          S_OK, "Main Street 5", 0, "R", ""},
-        {"no addressparts", 200, "<reversegeocode><result osm_type=\"node\">X</result></reversegeocode>",
-         E_POINTER, "X", 1, "old", "old"},
-        {"error only", 200, "<reversegeocode><error>Unable to geocode</error></reversegeocode>", E_POINTER, "old",
-         9, "old", "old"},
+        {"no addressparts", 200, "<reversegeocode><result osm_type=\"node\">X</result></reversegeocode>", E_POINTER,
+         "X", 1, "old", "old"},
+        {"error only", 200, "<reversegeocode><error>Unable to geocode</error></reversegeocode>", E_POINTER, "old", 9,
+         "old", "old"},
         {"malformed", 200, "<reversegeocode><result>", kFileCorrupt, "old", 9, "old", "old"},
         {"empty", 200, "", kFileCorrupt, "old", 9, "old", "old"},
         {"server error", 500, full, kInvalidHeader, "old", 9, "old", "old"},
@@ -232,7 +248,7 @@ TEST_F(NominatimTest, AnswerFileIsNewPrivateAndNamedCnm)
         const std::filesystem::path file(path);
         EXPECT_EQ(file.parent_path(), m_temp.Path());
         EXPECT_EQ(file.filename().string().rfind("CNM", 0), 0u);
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::lstat(path.c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(info.st_mode & 0777, 0600u);

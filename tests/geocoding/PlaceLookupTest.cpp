@@ -24,8 +24,8 @@ void AddressOfPosition(httplib::Server& server)
             res.status = 500;
             return;
         }
-        res.set_content("<reversegeocode><result>Ulice " + lat + ", " + req.get_param_value("lon")
-                            + "</result><addressparts/></reversegeocode>",
+        res.set_content("<reversegeocode><result>Ulice " + lat + ", " + req.get_param_value("lon") +
+                            "</result><addressparts/></reversegeocode>",
                         "text/xml");
     });
 }
@@ -48,8 +48,8 @@ TEST(PlaceLookup, ThreeTripsSixRequestsDepartureThenArrival)
     std::vector<std::pair<int, int>> progress;
     PlaceLookupOptions options;
     options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
-    const PlaceCounts counts = LookUpPlaces(
-        trips, NominatimServer::OpenStreetMap, NominatimServers{server.BaseUrl(), "http://127.0.0.1:9/"}, options);
+    const PlaceCounts counts = LookUpPlaces(trips, NominatimServer::OpenStreetMap,
+                                            NominatimServers{server.BaseUrl(), "http://127.0.0.1:9/"}, options);
 
     const char* const lats[] = {"1.000000", "3.000000", "5.000000", "-7.000000", "-9.000000", "11.000000"};
     const auto requests = server.Requests();

@@ -18,11 +18,14 @@ namespace jizdomat::test {
 // Degrees per metre on the sphere of GpsDistance (radius 6372.795 km).
 constexpr double kDegreesPerMetre = 180 / (6372795.0 * 3.14159265359);
 
-inline double NorthBy(double lat, double metres) { return lat + metres * kDegreesPerMetre; }
+inline double NorthBy(double lat, double metres)
+{
+    return lat + metres * kDegreesPerMetre;
+}
 
 inline unsigned FileMode(const std::filesystem::path& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
@@ -52,9 +55,9 @@ public:
             ::close(ready[0]);
             ::close(release[1]);
             sqlite3* db = nullptr;
-            const bool held = sqlite3_open(database.c_str(), &db) == SQLITE_OK
-                              && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
-                              && sqlite3_exec(db, change, nullptr, nullptr, nullptr) == SQLITE_OK;
+            const bool held = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+                              sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                              sqlite3_exec(db, change, nullptr, nullptr, nullptr) == SQLITE_OK;
             const char answer = held ? 'y' : 'n';
             (void)!::write(ready[1], &answer, 1);
             char end;

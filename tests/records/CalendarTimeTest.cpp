@@ -12,8 +12,8 @@ namespace {
 std::string Text(const CalendarTime& t)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t.nDay, t.nMonth, t.nYear, t.nHour,
-                  t.nMinute, t.nSecond);
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d:%02d:%02d", t.nDay, t.nMonth, t.nYear, t.nHour, t.nMinute,
+                  t.nSecond);
     return buf;
 }
 

@@ -25,7 +25,7 @@ void PrintTo(const CanCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ParseCanValuesTest : public ::testing::TestWithParam<CanCase> {};
+class ParseCanValuesTest : public ::testing::TestWithParam<CanCase> { };
 
 TEST_P(ParseCanValuesTest, ReadsTheLettersItUses)
 {
@@ -47,13 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
         CanCase{"engine value truncated", "I/x $PCAN,C,GET,R12.9,*", 12, none, none, none},
         CanCase{"no closing comma and star", "I/x $PCAN,C,GET,R800,S40", none, none, none, none},
         CanCase{"no comma before the star", "I/x $PCAN,C,GET,R800,S40*", none, none, none, none},
-        CanCase{"the R past the line limit is not seen", "I/x $PCAN,C,GET," + std::string(486, 'x') + "R1,*", none, none, none, none},
-        CanCase{"the R at the line limit is seen", "I/x $PCAN,C,GET," + std::string(485, 'x') + "R1,*", 1, none, none, none},
+        CanCase{"the R past the line limit is not seen", "I/x $PCAN,C,GET," + std::string(486, 'x') + "R1,*", none,
+                none, none, none},
+        CanCase{"the R at the line limit is seen", "I/x $PCAN,C,GET," + std::string(485, 'x') + "R1,*", 1, none, none,
+                none},
         CanCase{"the first capital anywhere", "I/x $PCAN,C,GET,ST5,*", none, 0, 5, none},
         CanCase{"only the first L counts", "I/x $PCAN,C,GET,LX,L40,*", none, none, none, none},
         CanCase{"engine value clamped", "I/x $PCAN,C,GET,R99999999999,*", 2147483647, none, none, none},
         CanCase{"odometer overflow is infinite", "I/x $PCAN,C,GET,T1e999,*", none, none, HUGE_VAL, none},
-        CanCase{"only the first CAN sentence counts", "I/x $GPRMC,1,A $PCAN,C,GET,R1,* $PCAN,C,GET,R2,*", 1, none, none, none},
+        CanCase{"only the first CAN sentence counts", "I/x $GPRMC,1,A $PCAN,C,GET,R1,* $PCAN,C,GET,R2,*", 1, none, none,
+                none},
         CanCase{"SET is no GET sentence", "I/x $PCAN,C,SET,R1,*", none, none, none, none},
         CanCase{"empty entry", "", none, none, none, none}),
     test::NameFromTable());

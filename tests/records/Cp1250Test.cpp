@@ -21,7 +21,7 @@ void PrintTo(const ConversionCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Utf8ToCp1250Test : public ::testing::TestWithParam<ConversionCase> {};
+class Utf8ToCp1250Test : public ::testing::TestWithParam<ConversionCase> { };
 
 TEST_P(Utf8ToCp1250Test, ConvertsOneByteACharacter)
 {
@@ -32,15 +32,15 @@ TEST_P(Utf8ToCp1250Test, ConvertsOneByteACharacter)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf8ToCp1250Test,
-    ::testing::Values(
-        ConversionCase{"Czech letters", "Nalezené záznamy", "Nalezen\xE9 z\xE1znamy"},
-        ConversionCase{"more Czech letters", "\xC5\x98\xC3\xAD\xC5\xA1\xC5\xA5", "\xD8\xED\x9A\x9D"},  // Říšť
-        ConversionCase{"a character the code page lacks", "\xF0\x9F\x98\x80!", "?!"},
-        ConversionCase{"a byte order mark is such a character", "\xEF\xBB\xBFI", "?I"},
-        ConversionCase{"a broken sequence is one question mark", "\xE2\x82x", "?x"},
-        ConversionCase{"overlong form each byte", "\xC0\xAF", "??"},
-        ConversionCase{"an encoded surrogate", "\xED\xA0\x80", "???"},
-        ConversionCase{"a zero byte is kept", std::string("a\0b", 3), std::string("a\0b", 3)}),
+    ::testing::Values(ConversionCase{"Czech letters", "Nalezené záznamy", "Nalezen\xE9 z\xE1znamy"},
+                      ConversionCase{"more Czech letters", "\xC5\x98\xC3\xAD\xC5\xA1\xC5\xA5",
+                                     "\xD8\xED\x9A\x9D"},  // Říšť
+                      ConversionCase{"a character the code page lacks", "\xF0\x9F\x98\x80!", "?!"},
+                      ConversionCase{"a byte order mark is such a character", "\xEF\xBB\xBFI", "?I"},
+                      ConversionCase{"a broken sequence is one question mark", "\xE2\x82x", "?x"},
+                      ConversionCase{"overlong form each byte", "\xC0\xAF", "??"},
+                      ConversionCase{"an encoded surrogate", "\xED\xA0\x80", "???"},
+                      ConversionCase{"a zero byte is kept", std::string("a\0b", 3), std::string("a\0b", 3)}),
     test::NameFromTable());
 
 TEST(Utf8ToCp1250, NeverWritesPastTheOutput)
@@ -55,7 +55,8 @@ TEST(IsAscii, LooksAtEveryByte)
     EXPECT_TRUE(IsAscii(""));
     EXPECT_TRUE(IsAscii("$GPRMC,123519,A,4807.038,N,01131.000,E"));
     EXPECT_FALSE(IsAscii("$GPRMC,123519,A,4807.038,N,01131.000,\xC3\xA9"));
-    EXPECT_FALSE(IsAscii("\x80" "1234567"));
+    EXPECT_FALSE(IsAscii("\x80"
+                         "1234567"));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(NmeaToDegrees, WholeDegreesAndMinutesToFourPlaces)
         {1342.5678, 13 + 0.425678 / 0.6},
         {5000.0, 50.0},
         {0.0, 0.0},
-        {3352.1234, 33 + 0.521234 / 0.6},  // a southern latitude stays positive
+        {3352.1234, 33 + 0.521234 / 0.6},      // a southern latitude stays positive
         {4907.12349999, 49 + 0.071234 / 0.6},  // a fifth decimal of the minutes is dropped
         {59.5, 0.595 / 0.6},
     };

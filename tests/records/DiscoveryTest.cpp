@@ -52,8 +52,8 @@ std::int64_t KeyOf(const std::string& ddmmyy, int second)
 struct ProbeCase {
     const char* name;
     std::string content;
-    int fixes;           // nProbeFixes of an accepted file, 0 for a rejected one
-    std::int64_t key;    // nSortKey of an accepted file
+    int fixes;         // nProbeFixes of an accepted file, 0 for a rejected one
+    std::int64_t key;  // nSortKey of an accepted file
 };
 
 // Test names show the case, not its bytes.
@@ -62,7 +62,7 @@ void PrintTo(const ProbeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ProbeRecordFileTest : public ::testing::TestWithParam<ProbeCase> {};
+class ProbeRecordFileTest : public ::testing::TestWithParam<ProbeCase> { };
 
 TEST_P(ProbeRecordFileTest, CountsFixesAndKeysTheLastOne)
 {
@@ -96,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"five fixes are not enough", Fixes(5, 100, "140524"), 0, 0},
         ProbeCase{"six fixes are", Fixes(6, 100, "140524"), 6, KeyOf("140524", 105)},
         ProbeCase{"eight fixes and nothing after", Fixes(8, 100, "140524"), 8, KeyOf("140524", 107)},
-        ProbeCase{"the probe stops at the tenth fix", Voids(3) + Fixes(20, 100, "140524"), 10,
-                  KeyOf("140524", 109)},
+        ProbeCase{"the probe stops at the tenth fix", Voids(3) + Fixes(20, 100, "140524"), 10, KeyOf("140524", 109)},
         ProbeCase{"fixes past the 1000th entry are not seen", Voids(500) + Fixes(10, 100, "140524"), 0, 0},
         ProbeCase{"five fixes within 1000 entries",
                   Voids(497) + Fixes(5, 100, "140524") + Head("$PCAN,C,GET,R1,*") + Fixes(5, 200, "140524"), 0, 0},
@@ -105,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                   KeyOf("140524", 107)},
         ProbeCase{"key 0 at the reference instant", Fixes(5, 100, "140524") + Fix(0, "010107"), 0, 0},
         ProbeCase{"a fix from 2006 gives a negative key", Fixes(6, 100, "311206"), 0, 0},
-        ProbeCase{"an invalid last date keeps the earlier key",
-                  Fixes(6, 100, "140524") + Fix(0, "000524"), 7, KeyOf("140524", 105)},
+        ProbeCase{"an invalid last date keeps the earlier key", Fixes(6, 100, "140524") + Fix(0, "000524"), 7,
+                  KeyOf("140524", 105)},
         ProbeCase{"wrong checksums are not tested here",
                   [] {
                       std::string s;
@@ -116,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   6, KeyOf("140524", 36005)},
         ProbeCase{"sentences without a star repeat the last decoded fix",
-                  Fix(100, "140524") + Head("$GPRMC,000000,V,,,,,,,010113") +
+                  Fix(100, "140524") + Head("$GPRMC,000000,V,,,,,,,010113") + Head("$GPRMC,000000,V,,,,,,,010113") +
                       Head("$GPRMC,000000,V,,,,,,,010113") + Head("$GPRMC,000000,V,,,,,,,010113") +
-                      Head("$GPRMC,000000,V,,,,,,,010113") + Head("$GPRMC,000000,V,,,,,,,010113"),
+                      Head("$GPRMC,000000,V,,,,,,,010113"),
                   6, KeyOf("140524", 100)},
         ProbeCase{"six fixes of six other GNSS talkers",
                   [] {
@@ -146,8 +145,8 @@ TEST(FindRecordFiles, ProbesTheChosenFolderAndSortsByTime)
     TempFolder folder;
     folder.Write("b.CLB", Fixes(10, 3600, "140524"));
     folder.Write("a.clb", Fixes(10, 7200, "140524"));
-    folder.Write("c.clb", Fixes(5, 100, "140524"));    // too few fixes
-    folder.Write("d.txt", Fixes(10, 100, "140524"));   // not a record file
+    folder.Write("c.clb", Fixes(5, 100, "140524"));       // too few fixes
+    folder.Write("d.txt", Fixes(10, 100, "140524"));      // not a record file
     folder.Write("Sub/e.clb", Fixes(10, 100, "140524"));  // not looked at
     RecordingHost host;
     const std::optional<TripList> trips = FindRecordFiles(folder.Path(), host);

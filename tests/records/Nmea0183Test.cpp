@@ -66,7 +66,7 @@ void PrintTo(const FailedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class FailedDecodeTest : public ::testing::TestWithParam<FailedCase> {};
+class FailedDecodeTest : public ::testing::TestWithParam<FailedCase> { };
 
 TEST_P(FailedDecodeTest, KeepsThePreviousFields)
 {
@@ -83,17 +83,17 @@ const std::string kVoid = "$GPRMC,101010,V,5000.0,S,01400.0,W,5.0,0,010113,,";
 
 INSTANTIATE_TEST_SUITE_P(
     Sentences, FailedDecodeTest,
-    ::testing::Values(
-        FailedCase{"wrong checksum", kVoid + "*00", "RMC", "123519"},
-        FailedCase{"checksum run on by a joined line", WithChecksum(kVoid) + "B,rest", "RMC", "123519"},
-        FailedCase{"checksum field without hex digits", kVoid + "*Z", "RMC", "123519"},
-        FailedCase{"hour 24", WithChecksum("$GPRMC,240000,V,,,,,,,010113,,"), "RMC", "240000"},
-        FailedCase{"leap second", WithChecksum("$GPRMC,235960.00,V,,,,,,,010113,,"), "RMC", "235960.00"},
-        FailedCase{"minute 60", "$GPRMC,126000,V,,,,,,,010113", "RMC", "126000"},
-        FailedCase{"proprietary sentence", "$PCAN,C,GET,R1,*", "P", "123519"},
-        FailedCase{"another talker's sentence", WithChecksum("$GPGGA,123519,4807.038,N"), "GGA", "123519"},
-        FailedCase{"short address field", "$RM,1,2", "RM", "123519"},
-        FailedCase{"no dollar", "GPRMC,101010,V", "", "123519"}),
+    ::testing::Values(FailedCase{"wrong checksum", kVoid + "*00", "RMC", "123519"},
+                      FailedCase{"checksum run on by a joined line", WithChecksum(kVoid) + "B,rest", "RMC", "123519"},
+                      FailedCase{"checksum field without hex digits", kVoid + "*Z", "RMC", "123519"},
+                      FailedCase{"hour 24", WithChecksum("$GPRMC,240000,V,,,,,,,010113,,"), "RMC", "240000"},
+                      FailedCase{"leap second", WithChecksum("$GPRMC,235960.00,V,,,,,,,010113,,"), "RMC", "235960.00"},
+                      FailedCase{"minute 60", "$GPRMC,126000,V,,,,,,,010113", "RMC", "126000"},
+                      FailedCase{"proprietary sentence", "$PCAN,C,GET,R1,*", "P", "123519"},
+                      FailedCase{"another talker's sentence", WithChecksum("$GPGGA,123519,4807.038,N"), "GGA",
+                                 "123519"},
+                      FailedCase{"short address field", "$RM,1,2", "RM", "123519"},
+                      FailedCase{"no dollar", "GPRMC,101010,V", "", "123519"}),
     test::NameFromTable());
 
 struct DecodeCase {
@@ -113,7 +113,7 @@ void PrintTo(const DecodeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class GoodDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+class GoodDecodeTest : public ::testing::TestWithParam<DecodeCase> { };
 
 TEST_P(GoodDecodeTest, ReplacesEveryField)
 {
@@ -133,21 +133,19 @@ TEST_P(GoodDecodeTest, ReplacesEveryField)
 INSTANTIATE_TEST_SUITE_P(
     Sentences, GoodDecodeTest,
     ::testing::Values(
-        DecodeCase{"no checksum is not tested", "$GPRMC,101010,V,5000.5,S,01400.25,W,5.5,0,010113",
-                   "101010", FixStatus::Invalid, 5000.5, 1400.25, 5.5, "010113"},
-        DecodeCase{"empty checksum field", "$GPRMC,101010,A,1,N,2,E,3,0,010113*,x", "101010",
-                   FixStatus::Valid, 1, 2, 3, "010113"},
+        DecodeCase{"no checksum is not tested", "$GPRMC,101010,V,5000.5,S,01400.25,W,5.5,0,010113", "101010",
+                   FixStatus::Invalid, 5000.5, 1400.25, 5.5, "010113"},
+        DecodeCase{"empty checksum field", "$GPRMC,101010,A,1,N,2,E,3,0,010113*,x", "101010", FixStatus::Valid, 1, 2, 3,
+                   "010113"},
         DecodeCase{"lower-case checksum", "$GPRMC,1,A,,,,,,,*17", "1", FixStatus::Valid, 0, 0, 0, ""},
-        DecodeCase{"short time text is not checked", "$GPRMC,9999,X,,,,,,,", "9999", FixStatus::Unknown,
-                   0, 0, 0, ""},
-        DecodeCase{"missing fields read as empty and 0", "$GPRMC,101010,A", "101010", FixStatus::Valid, 0,
-                   0, 0, ""},
-        DecodeCase{"numbers from their leading characters", "$GPRMC,101010,A,12.5x,N,-3e2,E,abc,0,1",
-                   "101010", FixStatus::Valid, 12.5, -300, 0, "1"},
-        DecodeCase{"fields run on past the checksum", "$GPRMC,101010,A*0b,9,8,7,6,5,4,3", "101010",
-                   FixStatus::Valid, 0, 8, 6, "4"},
-        DecodeCase{"absurd numbers", "$GPRMC,101010,A,1e400,N,1e-400,E,99999999999999999999,,",
-                   "101010", FixStatus::Valid, HUGE_VAL, 0, 1e20, ""}),
+        DecodeCase{"short time text is not checked", "$GPRMC,9999,X,,,,,,,", "9999", FixStatus::Unknown, 0, 0, 0, ""},
+        DecodeCase{"missing fields read as empty and 0", "$GPRMC,101010,A", "101010", FixStatus::Valid, 0, 0, 0, ""},
+        DecodeCase{"numbers from their leading characters", "$GPRMC,101010,A,12.5x,N,-3e2,E,abc,0,1", "101010",
+                   FixStatus::Valid, 12.5, -300, 0, "1"},
+        DecodeCase{"fields run on past the checksum", "$GPRMC,101010,A*0b,9,8,7,6,5,4,3", "101010", FixStatus::Valid, 0,
+                   8, 6, "4"},
+        DecodeCase{"absurd numbers", "$GPRMC,101010,A,1e400,N,1e-400,E,99999999999999999999,,", "101010",
+                   FixStatus::Valid, HUGE_VAL, 0, 1e20, ""}),
     test::NameFromTable());
 
 TEST(DecodeRmc, TextWithoutRmcChangesNothing)

@@ -47,7 +47,7 @@ void PrintTo(const LineCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ReadRecordLineTest : public ::testing::TestWithParam<LineCase> {};
+class ReadRecordLineTest : public ::testing::TestWithParam<LineCase> { };
 
 TEST_P(ReadRecordLineTest, GivesLinesUntilTheStreamEnds)
 {
@@ -69,12 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"1022 characters whole", k1022 + "\nx\n", {k1022, "x", ""}},
         LineCase{"1022 characters and CR LF", k1022 + "\r\nx\n", {k1022, "x", ""}},
         LineCase{"1023 characters cut, reading goes on", k1022 + "b\nx\n", {k1022, "x", ""}},
-        LineCase{"100000 characters cut, reading goes on", std::string(100000, 'a') + "\nx\n",
-                 {k1022, "x", ""}},
+        LineCase{"100000 characters cut, reading goes on", std::string(100000, 'a') + "\nx\n", {k1022, "x", ""}},
         LineCase{"over-long last line without line feed", "x\n" + std::string(5000, 'a'), {"x", k1022}},
         LineCase{"UTF-8 converted to code page 1250", "P\xC5\x99\xC3\xAD\n", {"P\xF8\xED", ""}},
         LineCase{"characters the code page lacks", "\xE2\x82\xAC\xE2\x98\x83x\n", {"\x80?x", ""}},
-        LineCase{"invalid UTF-8", "a\xFF" "b\xC3\n", {"a?b?", ""}}),
+        LineCase{"invalid UTF-8",
+                 "a\xFF"
+                 "b\xC3\n",
+                 {"a?b?", ""}}),
     test::NameFromTable());
 
 TEST(ReadRecordLine, LinesLongerThanTheReadBufferAreCutAndCounted)
@@ -135,10 +137,10 @@ TEST(ReadRecordLine, LinesAcrossChunkEnds)
 {
     constexpr std::size_t kChunk = std::size_t{1} << 17;
     const std::vector<std::pair<std::size_t, std::string>> cases = {
-        {kChunk - 1, "\r\n"},          // CR LF split
+        {kChunk - 1, "\r\n"},            // CR LF split
         {2 * kChunk - 1, "\xC5\x99\n"},  // UTF-8 split, in a file otherwise ASCII
-        {2 * kChunk - 3, "\xC5\x99"},     // UTF-8 in the unfinished line carried over
-        {3 * kChunk, "\n"},             // a line feed first in a chunk
+        {2 * kChunk - 3, "\xC5\x99"},    // UTF-8 in the unfinished line carried over
+        {3 * kChunk, "\n"},              // a line feed first in a chunk
     };
     for (const auto& [at, piece] : cases) {
         std::string content(4 * kChunk, 'a');
@@ -201,7 +203,7 @@ std::vector<std::string> ReadAllEntries(const std::string& content)
     return entries;
 }
 
-class ReadRecordEntryTest : public ::testing::TestWithParam<EntryCase> {};
+class ReadRecordEntryTest : public ::testing::TestWithParam<EntryCase> { };
 
 TEST_P(ReadRecordEntryTest, AssemblesEntries)
 {
@@ -213,29 +215,31 @@ const std::string kHead100 = "I" + std::string(99, 'h');
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ReadRecordEntryTest,
-    ::testing::Values(
-        EntryCase{"lines before the first head are skipped", "x\ny\nIa\nIb\n", {"Ia", "Ib"}},
-        EntryCase{"continuation lines joined without separator", "Ia\nb\n\nc\nId\n", {"Iabc", "Id"}},
-        EntryCase{"a lone I starts an entry, i does not", "I\nix\nI2\n", {"Iix", "I2"}},
-        EntryCase{"last head without line feed is dropped", "Ia\nIb", {"Ia"}},
-        EntryCase{"last continuation without line feed is kept", "Ia\nb", {"Iab"}},
-        EntryCase{"only lines without heads", "a\nb\n", {}},
-        EntryCase{"CR LF lines", "Ia\r\nb\r\nIc\r\n", {"Iab", "Ic"}},
-        EntryCase{"100+600+400 cut at 1022", kHead100 + "\n" + std::string(600, 'b') + "\n" +
-                                                  std::string(400, 'c') + "\nIz\n",
-                  {(kHead100 + std::string(600, 'b') + std::string(400, 'c')).substr(0, 1022), "Iz"}},
-        EntryCase{"a further continuation abandons the entry",
-                  kHead100 + "\n" + std::string(600, 'b') + "\n" + std::string(400, 'c') + "\nd\ne\nIz\n",
-                  {"Iz"}},
-        EntryCase{"at exactly 1000 characters one more line is appended",
-                  kHead100 + "\n" + std::string(600, 'b') + "\n" + std::string(300, 'c') + "\nd\nIz\n",
-                  {kHead100 + std::string(600, 'b') + std::string(300, 'c') + "d", "Iz"}},
-        EntryCase{"an entry past 1000 at the end of a file with a final line feed",
-                  "Ia\n" + kHead100 + "\n" + std::string(950, 'b') + "\n", {"Ia"}},
-        EntryCase{"an entry past 1000 at the end of a file without one",
-                  kHead100 + "\n" + std::string(950, 'b'), {kHead100 + std::string(922, 'b')}},
-        EntryCase{"an over-long head line is cut and reading goes on",
-                  "I" + std::string(2000, 'h') + "\nIb\n", {"I" + std::string(1021, 'h'), "Ib"}}),
+    ::testing::Values(EntryCase{"lines before the first head are skipped", "x\ny\nIa\nIb\n", {"Ia", "Ib"}},
+                      EntryCase{"continuation lines joined without separator", "Ia\nb\n\nc\nId\n", {"Iabc", "Id"}},
+                      EntryCase{"a lone I starts an entry, i does not", "I\nix\nI2\n", {"Iix", "I2"}},
+                      EntryCase{"last head without line feed is dropped", "Ia\nIb", {"Ia"}},
+                      EntryCase{"last continuation without line feed is kept", "Ia\nb", {"Iab"}},
+                      EntryCase{"only lines without heads", "a\nb\n", {}},
+                      EntryCase{"CR LF lines", "Ia\r\nb\r\nIc\r\n", {"Iab", "Ic"}},
+                      EntryCase{"100+600+400 cut at 1022",
+                                kHead100 + "\n" + std::string(600, 'b') + "\n" + std::string(400, 'c') + "\nIz\n",
+                                {(kHead100 + std::string(600, 'b') + std::string(400, 'c')).substr(0, 1022), "Iz"}},
+                      EntryCase{"a further continuation abandons the entry",
+                                kHead100 + "\n" + std::string(600, 'b') + "\n" + std::string(400, 'c') + "\nd\ne\nIz\n",
+                                {"Iz"}},
+                      EntryCase{"at exactly 1000 characters one more line is appended",
+                                kHead100 + "\n" + std::string(600, 'b') + "\n" + std::string(300, 'c') + "\nd\nIz\n",
+                                {kHead100 + std::string(600, 'b') + std::string(300, 'c') + "d", "Iz"}},
+                      EntryCase{"an entry past 1000 at the end of a file with a final line feed",
+                                "Ia\n" + kHead100 + "\n" + std::string(950, 'b') + "\n",
+                                {"Ia"}},
+                      EntryCase{"an entry past 1000 at the end of a file without one",
+                                kHead100 + "\n" + std::string(950, 'b'),
+                                {kHead100 + std::string(922, 'b')}},
+                      EntryCase{"an over-long head line is cut and reading goes on",
+                                "I" + std::string(2000, 'h') + "\nIb\n",
+                                {"I" + std::string(1021, 'h'), "Ib"}}),
     test::NameFromTable());
 
 TEST(ReadRecordEntry, GivesTheLineNumberOfEachHeadLine)

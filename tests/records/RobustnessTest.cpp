@@ -26,9 +26,8 @@ void ProbeAndAnalyse(const std::string& content)
     trip.strRecordFile = file;
     RunWorkingState run;
     // Bad input never ends the run; what it reports names the file.
-    AnalyseTrip(trip, run, true, [&file](const std::string& warning) {
-        EXPECT_EQ(warning.rfind(file + ":", 0), 0u) << warning;
-    });
+    AnalyseTrip(trip, run, true,
+                [&file](const std::string& warning) { EXPECT_EQ(warning.rfind(file + ":", 0), 0u) << warning; });
 }
 
 TEST(BadInput, NamedShapes)

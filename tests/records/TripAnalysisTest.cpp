@@ -50,11 +50,11 @@ std::string Filled(const TripRecord& t)
 {
     std::ostringstream out;
     out.precision(17);
-    out << t.strDepartureDate << ' ' << t.strDepartureTime << ' ' << t.dDepartureLat << ' ' << t.dDepartureLon
-        << " | " << t.strArrivalDate << ' ' << t.strArrivalTime << ' ' << t.dArrivalLat << ' ' << t.dArrivalLon
-        << " | fix " << t.bHasFix << " gps " << t.dDistanceGps << " speed " << t.dMaxSpeed << " | fuel "
-        << t.dFuelDeparture << ' ' << t.dFuelArrival << " odometer " << t.dOdometerDeparture << ' '
-        << t.dOdometerArrival << ' ' << t.dDistanceOdometer;
+    out << t.strDepartureDate << ' ' << t.strDepartureTime << ' ' << t.dDepartureLat << ' ' << t.dDepartureLon << " | "
+        << t.strArrivalDate << ' ' << t.strArrivalTime << ' ' << t.dArrivalLat << ' ' << t.dArrivalLon << " | fix "
+        << t.bHasFix << " gps " << t.dDistanceGps << " speed " << t.dMaxSpeed << " | fuel " << t.dFuelDeparture << ' '
+        << t.dFuelArrival << " odometer " << t.dOdometerDeparture << ' ' << t.dOdometerArrival << ' '
+        << t.dDistanceOdometer;
     return out.str();
 }
 
@@ -96,14 +96,10 @@ TEST(ApplyFix, EachFixGetsItsOwnTimeAroundTheChangeOfTime)
         const char* shown;  // date and time as the trip shows them afterwards
     };
     const Step steps[] = {
-        {"310313", "005958", true, "31-03-2013 01:59:58"},
-        {"310313", "005959", true, "31-03-2013 01:59:59"},
-        {"310313", "010000", true, "31-03-2013 03:00:00"},
-        {"310313", "010001", true, "31-03-2013 03:00:01"},
-        {"310313", "010059.50", true, "31-03-2013 03:00:59"},
-        {"310313", "010059", false, "31-03-2013 01:00:59"},
-        {"010413", "010059", false, "01-04-2013 01:00:59"},
-        {"010413", "010159", true, "01-04-2013 03:01:59"},
+        {"310313", "005958", true, "31-03-2013 01:59:58"},    {"310313", "005959", true, "31-03-2013 01:59:59"},
+        {"310313", "010000", true, "31-03-2013 03:00:00"},    {"310313", "010001", true, "31-03-2013 03:00:01"},
+        {"310313", "010059.50", true, "31-03-2013 03:00:59"}, {"310313", "010059", false, "31-03-2013 01:00:59"},
+        {"010413", "010059", false, "01-04-2013 01:00:59"},   {"010413", "010159", true, "01-04-2013 03:01:59"},
     };
     TripRecord trip;
     TripWorkingState state;
@@ -163,9 +159,8 @@ TEST(AnalyseTrip, OdometerFromTheFirstPositiveAndTheLastReading)
 TEST(AnalyseTrip, FuelOnlyWhileTheEngineValueIsAboveZero)
 {
     RunWorkingState run;
-    const TripRecord t = Analyse(Can("L30") + Can("R0,L31") + Can("R800,L40") + Can("L0") + Can("R-5,L20") +
-                                     Can("L38.5") + Can("R1,L0"),
-                                 run);
+    const TripRecord t = Analyse(
+        Can("L30") + Can("R0,L31") + Can("R800,L40") + Can("L0") + Can("R-5,L20") + Can("L38.5") + Can("R1,L0"), run);
     EXPECT_EQ(t.dFuelDeparture, 40);
     EXPECT_EQ(t.dFuelArrival, 40);  // the L of 0 took the last positive reading
     EXPECT_EQ(run.dLastR, 1);
@@ -225,10 +220,10 @@ TEST(AnalyseTrip, AFileThatCannotBeOpenedLeavesTheTrip)
 // warning names its line.
 struct BadFixCase {
     const char* name;
-    std::string entry;        // the bad fix's head line
-    const char* shown;        // its date and time as the warning shows them
+    std::string entry;  // the bad fix's head line
+    const char* shown;  // its date and time as the warning shows them
     const char* reason;
-    bool bNeedsEarlierFix;    // a decode failure: only a fix before it leaves status A in force
+    bool bNeedsEarlierFix;  // a decode failure: only a fix before it leaves status A in force
 };
 
 void PrintTo(const BadFixCase& c, std::ostream* os)
@@ -245,11 +240,11 @@ std::string BadFix(const std::string& time, const std::string& date)
 const BadFixCase kBadFixes[] = {
     {"empty date (cold start)", BadFix("081403.000", ""), R"(date "" and time "081403.000")",
      "need six characters each", false},
-    {"short date", BadFix("081403.000", "1405"), R"(date "1405" and time "081403.000")",
-     "need six characters each", false},
+    {"short date", BadFix("081403.000", "1405"), R"(date "1405" and time "081403.000")", "need six characters each",
+     false},
     {"short time", BadFix("0814", "140524"), R"(date "140524" and time "0814")", "need six characters each", false},
-    {"day 0", BadFix("081403.000", "000524"), R"(date "000524" and time "081403.000")",
-     "are not a valid date and time", false},
+    {"day 0", BadFix("081403.000", "000524"), R"(date "000524" and time "081403.000")", "are not a valid date and time",
+     false},
     {"month 13", BadFix("081403.000", "141324"), R"(date "141324" and time "081403.000")",
      "are not a valid date and time", false},
     // The decoder takes the new time text and keeps the rest of the fix before.
@@ -259,7 +254,7 @@ const BadFixCase kBadFixes[] = {
      "are not a valid date and time", true},
 };
 
-class BadFixTest : public ::testing::TestWithParam<BadFixCase> {};
+class BadFixTest : public ::testing::TestWithParam<BadFixCase> { };
 
 TEST_P(BadFixTest, IsSkippedWithAWarningWhereverItStands)
 {
@@ -282,8 +277,8 @@ TEST_P(BadFixTest, IsSkippedWithAWarningWhereverItStands)
         const TripRecord with = Analyse(file, true, &warnings);
         EXPECT_EQ(Filled(with), Filled(without));
         const int line = static_cast<int>(at) + 1 + (at >= 1 ? 1 : 0);  // the CAN line follows the first fix
-        EXPECT_EQ(warnings, std::vector<std::string>{"a.clb:" + std::to_string(line) +
-                                                     ": GPS fix skipped: its " + c.shown + " " + c.reason});
+        EXPECT_EQ(warnings, std::vector<std::string>{"a.clb:" + std::to_string(line) + ": GPS fix skipped: its " +
+                                                     c.shown + " " + c.reason});
     }
 }
 
@@ -309,7 +304,7 @@ void PrintTo(const ReceiverCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ReceiverSentenceTest : public ::testing::TestWithParam<ReceiverCase> {};
+class ReceiverSentenceTest : public ::testing::TestWithParam<ReceiverCase> { };
 
 TEST_P(ReceiverSentenceTest, GivesItsFix)
 {
@@ -324,23 +319,22 @@ TEST_P(ReceiverSentenceTest, GivesItsFix)
 
 INSTANTIATE_TEST_SUITE_P(
     Captures, ReceiverSentenceTest,
-    ::testing::Values(
-        ReceiverCase{"GN_BU353_GLONASS", test::kBu353Glonass, true, NmeaToDegrees(5541.1938),
-                     NmeaToDegrees(3737.2875), "26-05-2014 08:14:03"},
-        ReceiverCase{"GN_lost_fix", test::kBu353LostFix, false, 0, 0, "? ?"},
-        ReceiverCase{"GA_modem", test::kModemGalileo, true, NmeaToDegrees(2239.372067), NmeaToDegrees(11402.653048),
-                     "28-04-2025 07:16:34"},
-        ReceiverCase{"GB_modem", test::kModemBeiDou, true, NmeaToDegrees(2239.372067), NmeaToDegrees(11402.653048),
-                     "28-04-2025 07:16:34"},
-        ReceiverCase{"GP_west_Trimble", test::kTrimbleWestGp, true, NmeaToDegrees(4134.49821229),
-                     -NmeaToDegrees(9345.03351845), "18-03-2020 13:28:20"},
-        ReceiverCase{"GN_west_Trimble", test::kTrimbleWestGn, true, NmeaToDegrees(4134.49941239),
-                     -NmeaToDegrees(9345.03495785), "18-03-2020 13:28:27"},
-        ReceiverCase{"GP_south_Melbourne", test::kMelbourneSouth, true, -NmeaToDegrees(3751.65),
-                     NmeaToDegrees(14507.36), "13-09-2098 08:18:36"},
-        ReceiverCase{"GP_cold_start_Quectel", test::kQuectelColdStart, false, 0, 0, "? ?"},
-        ReceiverCase{"GP_logger", test::kLoggerLine, true, NmeaToDegrees(4910.4021), NmeaToDegrees(1631.9925),
-                     "14-05-2024 06:20:04"}),
+    ::testing::Values(ReceiverCase{"GN_BU353_GLONASS", test::kBu353Glonass, true, NmeaToDegrees(5541.1938),
+                                   NmeaToDegrees(3737.2875), "26-05-2014 08:14:03"},
+                      ReceiverCase{"GN_lost_fix", test::kBu353LostFix, false, 0, 0, "? ?"},
+                      ReceiverCase{"GA_modem", test::kModemGalileo, true, NmeaToDegrees(2239.372067),
+                                   NmeaToDegrees(11402.653048), "28-04-2025 07:16:34"},
+                      ReceiverCase{"GB_modem", test::kModemBeiDou, true, NmeaToDegrees(2239.372067),
+                                   NmeaToDegrees(11402.653048), "28-04-2025 07:16:34"},
+                      ReceiverCase{"GP_west_Trimble", test::kTrimbleWestGp, true, NmeaToDegrees(4134.49821229),
+                                   -NmeaToDegrees(9345.03351845), "18-03-2020 13:28:20"},
+                      ReceiverCase{"GN_west_Trimble", test::kTrimbleWestGn, true, NmeaToDegrees(4134.49941239),
+                                   -NmeaToDegrees(9345.03495785), "18-03-2020 13:28:27"},
+                      ReceiverCase{"GP_south_Melbourne", test::kMelbourneSouth, true, -NmeaToDegrees(3751.65),
+                                   NmeaToDegrees(14507.36), "13-09-2098 08:18:36"},
+                      ReceiverCase{"GP_cold_start_Quectel", test::kQuectelColdStart, false, 0, 0, "? ?"},
+                      ReceiverCase{"GP_logger", test::kLoggerLine, true, NmeaToDegrees(4910.4021),
+                                   NmeaToDegrees(1631.9925), "14-05-2024 06:20:04"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The talker is the two letters after "$": only the GNSS ones carry a fix, and
@@ -361,7 +355,7 @@ std::string TalkerFix(const std::string& talker, const std::string& lat = "4910.
     return test::TalkerRmc(talker, "120000", "A", lat, "N", "01636.0000", "E", "0.0", "140524");
 }
 
-class TalkerTest : public ::testing::TestWithParam<TalkerCase> {};
+class TalkerTest : public ::testing::TestWithParam<TalkerCase> { };
 
 TEST_P(TalkerTest, DecidesWhetherTheEntryHoldsAFix)
 {
@@ -383,8 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TalkerCase{"lower_case_gn", Head(TalkerFix("gn")), false},
                       TalkerCase{"proprietary_PG", Head(TalkerFix("PG")), false},
                       TalkerCase{"GNRMCX_is_passed_over", Head("$GNRMCX,1 $PCAN,C,GET,T99,*"), false},
-                      TalkerCase{"first_of_two_counts",
-                                 Head(TalkerFix("GN") + " " + TalkerFix("GP", "3751.0000")), true},
+                      TalkerCase{"first_of_two_counts", Head(TalkerFix("GN") + " " + TalkerFix("GP", "3751.0000")),
+                                 true},
                       TalkerCase{"not_an_RMC_before_it", Head("$GNGGA,1,2 " + TalkerFix("GA")), true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -38,7 +38,7 @@ void PrintTo(const FaultCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class LookupFault : public ::testing::TestWithParam<FaultCase> {};
+class LookupFault : public ::testing::TestWithParam<FaultCase> { };
 
 TEST_P(LookupFault, FailsInTimeLeavesNoFileAndTheNextLookupWorks)
 {
@@ -97,10 +97,14 @@ TEST(LookUpPlacesAfterFaults, MarksFailedPlacesAndGoesOn)
     TempFolder temp(TempFolder::AsTmpdir);
     LoopbackServer server([](int request) {
         switch (request) {
-        case 0: return Answer::ResetMidway;
-        case 1: return Answer::Huge;
-        case 4: return Answer::ResetMidway;
-        default: return Answer::Good;
+        case 0:
+            return Answer::ResetMidway;
+        case 1:
+            return Answer::Huge;
+        case 4:
+            return Answer::ResetMidway;
+        default:
+            return Answer::Good;
         }
     });
     TripList trips = ThreeTrips();

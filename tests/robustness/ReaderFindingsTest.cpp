@@ -62,7 +62,7 @@ std::vector<std::string> WorkbookFindings()
 //   cell-past-last-column-in-a-split-row.xls: a cell in column 268 of a row
 //   whose records another row's record interrupts was taken in, written out,
 //   and the saved workbook could no longer be read.
-class WorkbookFinding : public ::testing::TestWithParam<std::string> {};
+class WorkbookFinding : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(WorkbookFinding, AppendLeavesTheFileAloneOrSavesAWorkbookThatLoads)
 {
@@ -87,12 +87,11 @@ TEST_P(WorkbookFinding, AppendLeavesTheFileAloneOrSavesAWorkbookThatLoads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Found, WorkbookFinding, ::testing::ValuesIn(WorkbookFindings()),
-                         [](const auto& info) {
-                             std::string name = info.param.substr(0, info.param.find('.'));
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Found, WorkbookFinding, ::testing::ValuesIn(WorkbookFindings()), [](const auto& info) {
+    std::string name = info.param.substr(0, info.param.find('.'));
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 }  // namespace
 }  // namespace jizdomat

@@ -89,7 +89,7 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-class WriteRefused : public ::testing::TestWithParam<double> {};
+class WriteRefused : public ::testing::TestWithParam<double> { };
 
 TEST_P(WriteRefused, KeepsTheOldWorkbookAndReportsTheFailure)
 {

@@ -23,27 +23,26 @@
 namespace jizdomat {
 namespace {
 
-const std::string kFixedHead =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
-    "<Document>\r\n"
-    "<name>JizdomatMini</name>\r\n"
-    "<description></description>\r\n"
-    "<Style id=\"pstyle\">\r\n"
-    "<LineStyle>\r\n"
-    "<width>4</width>\r\n"
-    "<color>ff0000ff</color>\r\n"
-    "</LineStyle>\r\n"
-    "</Style>\r\n"
-    "<Placemark>\r\n"
-    "<name>Trasa</name>\r\n"
-    "<description></description>\r\n"
-    "<styleUrl>#pstyle</styleUrl>\r\n"
-    "<LineString>\r\n"
-    "<extrude>0</extrude>\r\n"
-    "<tessellate>1</tessellate>\r\n"
-    "<altitudeMode>relativeToGround</altitudeMode>\r\n"
-    "<coordinates>\r\n";
+const std::string kFixedHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                               "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+                               "<Document>\r\n"
+                               "<name>JizdomatMini</name>\r\n"
+                               "<description></description>\r\n"
+                               "<Style id=\"pstyle\">\r\n"
+                               "<LineStyle>\r\n"
+                               "<width>4</width>\r\n"
+                               "<color>ff0000ff</color>\r\n"
+                               "</LineStyle>\r\n"
+                               "</Style>\r\n"
+                               "<Placemark>\r\n"
+                               "<name>Trasa</name>\r\n"
+                               "<description></description>\r\n"
+                               "<styleUrl>#pstyle</styleUrl>\r\n"
+                               "<LineString>\r\n"
+                               "<extrude>0</extrude>\r\n"
+                               "<tessellate>1</tessellate>\r\n"
+                               "<altitudeMode>relativeToGround</altitudeMode>\r\n"
+                               "<coordinates>\r\n";
 const std::string kFixedTail = "</coordinates>\r\n</LineString>\r\n</Placemark>\r\n</Document>\r\n</kml>\r\n";
 
 std::string Kml(const std::vector<std::string>& points)
@@ -62,14 +61,13 @@ const std::string kPoint = "11.516667,48.117298,0";
 const std::string kRmcBrno = "$GPRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A*4D";
 const std::string kPointBrno = "16.604167,49.191667,0";
 // The textbook sentence under the other GNSS talkers, checksums adjusted.
-const std::string kRmcTalkers =
-    "$GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*74\n"
-    "$GLRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*76\n"
-    "$GARMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7B\n"
-    "$GBRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*78\n"
-    "$BDRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7B\n"
-    "$GQRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6B\n"
-    "$GIRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*73\n";
+const std::string kRmcTalkers = "$GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*74\n"
+                                "$GLRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*76\n"
+                                "$GARMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7B\n"
+                                "$GBRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*78\n"
+                                "$BDRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7B\n"
+                                "$GQRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6B\n"
+                                "$GIRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*73\n";
 
 class RouteKmlTest : public ::testing::Test {
 protected:
@@ -107,31 +105,39 @@ const std::string kPadding(2000, 'x');
 const RouteCase kRouteCases[] = {
     {"one fix", "I/CanLogger( 1234): " + kRmc + "\n", {kPoint}},
     {"south and west are negative",
-     "$GPRMC,123519,A,4807.038,S,01131.000,W,022.4,084.4,230394,003.1,W*65\n", {"-11.516667,-48.117298,0"}},
+     "$GPRMC,123519,A,4807.038,S,01131.000,W,022.4,084.4,230394,003.1,W*65\n",
+     {"-11.516667,-48.117298,0"}},
     {"every GNSS talker", kRmcTalkers, {kPoint, kPoint, kPoint, kPoint, kPoint, kPoint, kPoint}},
-    {"a talker that is no GNSS is no fix", "$INRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7A\n",
+    {"a talker that is no GNSS is no fix",
+     "$INRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7A\n",
      {}},
     {"a fix whose date is empty gives no point and a warning",
-     kRmc + "\n$GNRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,,,,A*5C\n" + kRmcBrno + "\n", {kPoint, kPointBrno},
+     kRmc + "\n$GNRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,,,,A*5C\n" + kRmcBrno + "\n",
+     {kPoint, kPointBrno},
      {R"(trip.clb:2: GPS fix skipped: its date "" and time "123520" need six characters each)"}},
     {"a fix of day 0 gives no point and a warning",
-     "$GNRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,000394,,,A*52\n" + kRmc + "\n", {kPoint},
+     "$GNRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,000394,,,A*52\n" + kRmc + "\n",
+     {kPoint},
      {R"(trip.clb:1: GPS fix skipped: its date "000394" and time "123520" are not a valid date and time)"}},
     {"status V gives no point", "$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D\n", {}},
     {"status V after a fix ends the repeats",
-     kRmc + "\n$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D\n", {kPoint}},
+     kRmc + "\n$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*7D\n",
+     {kPoint}},
     {"a wrong checksum is not tested",
-     "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00\n", {kPoint}},
+     "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00\n",
+     {kPoint}},
     {"text before the sentence", "12-15 06:30:01.123 " + kRmc + "\n", {kPoint}},
     {"UTF-8 text before the sentence", "I/CanLogger: jízda č. 1 " + kRmc + "\n", {kPoint}},
     {"a sentence without * repeats the last point",
      kRmc + "\n$GPRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A\n" + kRmcBrno + "\n",
      {kPoint, kPoint, kPointBrno}},
     {"a first sentence without * gives nothing",
-     "$GPRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A\n" + kRmc + "\n", {kPoint}},
+     "$GPRMC,123520,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A\n" + kRmc + "\n",
+     {kPoint}},
     // The decoder keeps the new time and the fix before it, which the analysis skips too.
     {"hour 25 after a point is skipped with a warning",
-     kRmc + "\n$GPRMC,253519,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A*43\n", {kPoint},
+     kRmc + "\n$GPRMC,253519,A,4911.5,N,01636.25,E,010.0,090.0,230394,,,A*43\n",
+     {kPoint},
      {R"(trip.clb:2: GPS fix skipped: its date "230394" and time "253519" are not a valid date and time)"}},
     {"lines without $GPRMC add nothing",
      "I/CanLogger( 1234): $PCAN,C,GET,R800,S40,T1,L2,*\n" + kRmc + "\nI/CanLogger( 1234): $PCAN,C,GET,R0,*\n",
@@ -165,8 +171,8 @@ TEST_F(RouteKmlTest, GpsBabelReadsSignedPositionsOfRealReceivers)
 {
     const std::string output = PathOf("route.kml");
     const std::string record = std::string(test::kBu353Glonass) + "\n" + test::kModemGalileo + "\n" +
-                               test::kModemBeiDou + "\n" + test::kTrimbleWestGn + "\n" + test::kMelbourneSouth +
-                               "\n" + test::kQuectelColdStart + "\n" + test::kLoggerLine + "\n";
+                               test::kModemBeiDou + "\n" + test::kTrimbleWestGn + "\n" + test::kMelbourneSouth + "\n" +
+                               test::kQuectelColdStart + "\n" + test::kLoggerLine + "\n";
     WriteRouteKml(output, WriteRecord(record));
     QProcess gpsbabel;
     gpsbabel.start("gpsbabel", {"-i", "kml", "-f", QString::fromStdString(output), "-o", "csv", "-F", "-"});
@@ -181,8 +187,8 @@ TEST_F(RouteKmlTest, GpsBabelReadsSignedPositionsOfRealReceivers)
         points.emplace_back(cells[0].trimmed().toDouble(), cells[1].trimmed().toDouble());
     }
     // The cold start's status V gives no point.
-    const std::pair<double, double> expected[] = {{55.686563, 37.621458},  {22.656200, 114.044217},
-                                                  {22.656200, 114.044217}, {41.574990, -93.750582},
+    const std::pair<double, double> expected[] = {{55.686563, 37.621458},   {22.656200, 114.044217},
+                                                  {22.656200, 114.044217},  {41.574990, -93.750582},
                                                   {-37.860833, 145.122667}, {49.173368, 16.533208}};
     ASSERT_EQ(points.size(), std::size(expected));
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -267,7 +273,7 @@ TEST_F(RouteKmlTest, ReplacedKmlKeepsItsOwnerAndMode)
         ASSERT_EQ(chown(output.c_str(), 65534, 65534), 0);
     }
     WriteRouteKml(output, WriteRecord(kRmcBrno + "\n"));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(output.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     if (root) {

@@ -27,8 +27,10 @@ protected:
     {
         QFile script(QDir(m_bin.path()).filePath(name));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"${0##*/}\" \"$@\" > \"" + CalledPath().toUtf8() + ".part\"\n"
-                     "/bin/mv \"" + CalledPath().toUtf8() + ".part\" \"" + CalledPath().toUtf8() + "\"\n");
+        script.write("#!/bin/sh\nprintf '%s\\n' \"${0##*/}\" \"$@\" > \"" + CalledPath().toUtf8() +
+                     ".part\"\n"
+                     "/bin/mv \"" +
+                     CalledPath().toUtf8() + ".part\" \"" + CalledPath().toUtf8() + "\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

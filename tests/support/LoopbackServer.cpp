@@ -42,8 +42,8 @@ int FindConnection(int localPort, int remotePort)
         sockaddr_storage local{}, remote{};
         socklen_t localSize = sizeof local, remoteSize = sizeof remote;
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
-            ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) == 0 &&
-            PortOf(local) == localPort && PortOf(remote) == remotePort)
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) == 0 && PortOf(local) == localPort &&
+            PortOf(remote) == remotePort)
             return fd;
     }
     return -1;
@@ -151,24 +151,25 @@ void LoopbackServer::AnswerAsPlanned(const httplib::Request& request, httplib::R
         return;
     }
     case Answer::Drip:
-        response.set_content_provider(GoodBody(number).size(), xml,
-                                      [this, number](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          if (WaitForEnd(std::chrono::seconds(1)))
-                                              return false;
-                                          const std::string body = GoodBody(number);
-                                          return sink.write(body.data() + offset, std::min<std::size_t>(2, body.size() - offset));
-                                      });
+        response.set_content_provider(
+            GoodBody(number).size(), xml, [this, number](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (WaitForEnd(std::chrono::seconds(1)))
+                    return false;
+                const std::string body = GoodBody(number);
+                return sink.write(body.data() + offset, std::min<std::size_t>(2, body.size() - offset));
+            });
         return;
     case Answer::Silent:
         // Holds the connection until the server ends; the client gives up first.
         WaitForEnd(std::chrono::minutes(1));
         return;
     case Answer::Huge:
-        response.set_content_provider(kHugeBody, xml, [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::string chunk = HugeChunk(offset);
-            chunk.resize(std::min(chunk.size(), length));
-            return sink.write(chunk.data(), chunk.size());
-        });
+        response.set_content_provider(kHugeBody, xml,
+                                      [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          std::string chunk = HugeChunk(offset);
+                                          chunk.resize(std::min(chunk.size(), length));
+                                          return sink.write(chunk.data(), chunk.size());
+                                      });
         return;
     case Answer::HugeUnannounced:
         response.set_chunked_content_provider(xml, [](std::size_t offset, httplib::DataSink& sink) {

@@ -35,11 +35,11 @@ struct SeenRequest {
 
 // How the planned server answers one request.
 enum class Answer {
-    Good,         // a complete, valid Nominatim answer naming PlaceName(request)
-    ResetMidway,  // half of the announced body, then a TCP reset
-    Drip,         // the head, then two bytes of the body a second: never a stall
-    Silent,       // reads the request, never answers
-    Huge,         // a 50 MB body that is no valid answer
+    Good,               // a complete, valid Nominatim answer naming PlaceName(request)
+    ResetMidway,        // half of the announced body, then a TCP reset
+    Drip,               // the head, then two bytes of the body a second: never a stall
+    Silent,             // reads the request, never answers
+    Huge,               // a 50 MB body that is no valid answer
     HugeUnannounced,    // the same without a Content-Length (chunked)
     AnnouncesGigabyte,  // a head that announces 1 GB, then a few bytes and silence
 };

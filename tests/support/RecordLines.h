@@ -24,8 +24,8 @@ inline std::string TalkerRmc(const std::string& talker, const std::string& time,
                              const std::string& lat, const std::string& north, const std::string& lon,
                              const std::string& east, const std::string& knots, const std::string& date)
 {
-    return WithChecksum("$" + talker + "RMC," + time + "," + status + "," + lat + "," + north + "," + lon + "," +
-                        east + "," + knots + ",90.0," + date + ",,,A");
+    return WithChecksum("$" + talker + "RMC," + time + "," + status + "," + lat + "," + north + "," + lon + "," + east +
+                        "," + knots + ",90.0," + date + ",,,A");
 }
 
 // A "$GPRMC" sentence north and east, with its checksum.

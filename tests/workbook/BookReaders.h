@@ -17,7 +17,7 @@ struct CellFact {
     std::string value;  // the value as xlrd gives it (repr for numbers)
     int fillPattern = 0;
     int patternColour = 0;
-    std::string line;   // the whole fact line, format included
+    std::string line;  // the whole fact line, format included
 };
 
 using CellKey = std::tuple<int, int, int>;  // sheet, row, column

@@ -118,7 +118,7 @@ TEST(ForeignContainer, EmbeddedObjectAndFormStoragesKeepTheirDirectoryFactsAndOr
     EXPECT_EQ(xlrdAfter.Number(0, 10, kJ), 1009 + 12.5);
 }
 
-class WorkbookStreamName : public ::testing::TestWithParam<std::string> {};
+class WorkbookStreamName : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(WorkbookStreamName, IsFoundInAnyCaseAndKeptOnSave)
 {
@@ -221,16 +221,21 @@ std::map<int, std::vector<biff::Record>> RowRecords(const std::filesystem::path&
 {
     const biff::CompoundFile file = biff::ReadCompoundFile(path);
     const std::vector<biff::Record> globals = biff::ReadSubstream(file.workbook, 0);
-    const auto bound = std::find_if(globals.begin(), globals.end(),
-                                    [](const biff::Record& r) { return r.type == biff::kBoundSheet; });
+    const auto bound =
+        std::find_if(globals.begin(), globals.end(), [](const biff::Record& r) { return r.type == biff::kBoundSheet; });
     std::map<int, std::vector<biff::Record>> rows;
     for (biff::Record& record : biff::ReadSubstream(file.workbook, biff::ReadU32(bound->data, 0))) {
         switch (record.type) {
         case biff::kRow:
             rows[biff::ReadU16(record.data, 0)].insert(rows[biff::ReadU16(record.data, 0)].begin(), std::move(record));
             break;
-        case biff::kLabelSst: case biff::kNumber: case biff::kRk: case biff::kBlank:
-        case biff::kMulRk: case biff::kMulBlank: case biff::kFormula:
+        case biff::kLabelSst:
+        case biff::kNumber:
+        case biff::kRk:
+        case biff::kBlank:
+        case biff::kMulRk:
+        case biff::kMulBlank:
+        case biff::kFormula:
             rows[biff::ReadU16(record.data, 0)].push_back(std::move(record));
             break;
         default:
@@ -264,7 +269,7 @@ TEST(UntouchedRows, KeepTheirRowAndCellRecordsByteForByte)
     EXPECT_EQ(xlrdAfter.Number(0, 10, kJ), 1009 + 12.5);
 }
 
-class FirstSheet : public ::testing::TestWithParam<std::string> {};
+class FirstSheet : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(FirstSheet, ThatHoldsNoCellsIsRefusedAndTheBookStaysAsItWas)
 {

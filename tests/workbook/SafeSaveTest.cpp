@@ -136,9 +136,9 @@ TEST(SafeSave, SaveKeepsTheFilePermissions)
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                            std::filesystem::perms::group_read);
     WriteTripBook(trips, path);
-    EXPECT_EQ(std::filesystem::status(path).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
     EXPECT_EQ(ReadWithXlrd(path).Rows(0), 3);
 }
 
@@ -168,7 +168,7 @@ TEST(SafeSave, NoNewFileOutlivesItsSave)
     WriteTripBook(trips, path);
     const std::string old = Contents(path);
 
-    struct Stop {};
+    struct Stop { };
     int checkpoints = 0;
     const auto stopAtTheLast = [&checkpoints] {
         if (++checkpoints == 3)
@@ -216,7 +216,7 @@ TEST(BookLock, WaitsSaysSoOnceAndGivesUpWithoutTouchingTheBook)
     EXPECT_GE(waited, 2);
     EXPECT_EQ(Contents(path), old);
 
-    struct Stop {};
+    struct Stop { };
     EXPECT_THROW(BookLock(path, BookWait{{}, [] { throw Stop{}; }}), Stop);
 }
 

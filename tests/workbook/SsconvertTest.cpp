@@ -112,14 +112,14 @@ struct ForeignCase {
     double tripJ;  // the odometer the trip ends with: J above (0 when empty) plus 12.5
 };
 
-class SsconvertForeign : public ::testing::TestWithParam<ForeignCase> {};
+class SsconvertForeign : public ::testing::TestWithParam<ForeignCase> { };
 
 TEST_P(SsconvertForeign, ReadsTheAppendedRowBelowTheRowsAsTheyWere)
 {
     TempFolder folder;
     const std::filesystem::path path = folder / "kniha.xls";
-    RunCommand(Quote(JM_PYTHON) + " " + Quote(JM_CFB_FIXTURES) + " " + GetParam().fixture + " " +
-               Quote(path) + " " + GetParam().arg);
+    RunCommand(Quote(JM_PYTHON) + " " + Quote(JM_CFB_FIXTURES) + " " + GetParam().fixture + " " + Quote(path) + " " +
+               GetParam().arg);
     const auto before = ReadWithSsconvert(path).at(0);
     TripList trips{Trip(40, 30, 0, 0, 12.5)};
     WriteTripBook(trips, path);
@@ -135,18 +135,16 @@ TEST_P(SsconvertForeign, ReadsTheAppendedRowBelowTheRowsAsTheyWere)
     EXPECT_EQ(Number(rows[GetParam().tripRow][9]), GetParam().tripJ);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, SsconvertForeign,
-                         ::testing::Values(ForeignCase{"embedded-object", "", 10, 1021.5},
-                                           ForeignCase{"stream-named", "Book", 10, 1021.5},
-                                           ForeignCase{"stream-named", "BOOK", 10, 1021.5},
-                                           ForeignCase{"dual-format", "", 10, 1021.5},
-                                           ForeignCase{"untouched-rows", "", 10, 1021.5},
-                                           ForeignCase{"merged-below", "", 26, 12.5}),
-                         [](const auto& info) {
-                             std::string name = std::string(info.param.fixture) + info.param.arg;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, SsconvertForeign,
+    ::testing::Values(ForeignCase{"embedded-object", "", 10, 1021.5}, ForeignCase{"stream-named", "Book", 10, 1021.5},
+                      ForeignCase{"stream-named", "BOOK", 10, 1021.5}, ForeignCase{"dual-format", "", 10, 1021.5},
+                      ForeignCase{"untouched-rows", "", 10, 1021.5}, ForeignCase{"merged-below", "", 26, 12.5}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.fixture) + info.param.arg;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 }  // namespace
 }  // namespace jizdomat::test

@@ -25,11 +25,19 @@ TEST(TripBook, NewWorkbookStartsWithTheHeaderRowOnSheetJizdomat)
 
     const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
     ASSERT_EQ(book.sheetNames, std::vector<std::string>{"Jizdomat"});
-    const std::map<int, std::string> header{
-        {0, "Datum odjezdu"}, {1, "Čas odjezdu"}, {2, "Místo odjezdu"}, {3, "Datum příjezdu"},
-        {4, "Čas příjezdu"}, {5, "Místo příjezdu"}, {6, "Stavy paliva"}, {8, "Stavy tachometru"},
-        {10, "Vzdálenost dle tachometru"}, {11, "Vzdálenost dle GPS"}, {12, "Maximimální rychlost"},
-        {13, "Soubor záznamu"}, {14, "Adresář"}};
+    const std::map<int, std::string> header{{0, "Datum odjezdu"},
+                                            {1, "Čas odjezdu"},
+                                            {2, "Místo odjezdu"},
+                                            {3, "Datum příjezdu"},
+                                            {4, "Čas příjezdu"},
+                                            {5, "Místo příjezdu"},
+                                            {6, "Stavy paliva"},
+                                            {8, "Stavy tachometru"},
+                                            {10, "Vzdálenost dle tachometru"},
+                                            {11, "Vzdálenost dle GPS"},
+                                            {12, "Maximimální rychlost"},
+                                            {13, "Soubor záznamu"},
+                                            {14, "Adresář"}};
     for (int column = 0; column < 20; ++column) {
         const CellFact* cell = book.Cell(0, 0, column);
         if (header.contains(column)) {
@@ -53,16 +61,21 @@ TEST(TripBook, TripRowHoldsTextsAndNumbersAsTheTripHasThem)
     WriteTripBook(trips, folder / "kniha.xls");
 
     const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
-    const std::vector<std::pair<int, std::string>> texts{
-        {0, "15-12-2026"}, {1, "07:05:00"}, {2, "?"}, {3, "15-12-2026"}, {4, "08:10:30"},
-        {5, "Praha, Žitná 7"}, {13, "/data/jízdy/2026-12-15.clb"}, {14, "/data/jízdy"}};
+    const std::vector<std::pair<int, std::string>> texts{{0, "15-12-2026"},
+                                                         {1, "07:05:00"},
+                                                         {2, "?"},
+                                                         {3, "15-12-2026"},
+                                                         {4, "08:10:30"},
+                                                         {5, "Praha, Žitná 7"},
+                                                         {13, "/data/jízdy/2026-12-15.clb"},
+                                                         {14, "/data/jízdy"}};
     for (const auto& [column, text] : texts) {
         ASSERT_NE(book.Cell(0, 1, column), nullptr) << "column " << column;
         EXPECT_EQ(book.Cell(0, 1, column)->kind, "text") << "column " << column;
         EXPECT_EQ(book.Cell(0, 1, column)->value, text) << "column " << column;
     }
-    const std::vector<std::pair<int, double>> numbers{
-        {6, 40.25}, {7, 35.5}, {kI, 1000}, {kJ, 1065.75}, {10, 65.75}, {11, 64.8}, {12, 142.123456789}};
+    const std::vector<std::pair<int, double>> numbers{{6, 40.25},  {7, 35.5},  {kI, 1000},         {kJ, 1065.75},
+                                                      {10, 65.75}, {11, 64.8}, {12, 142.123456789}};
     for (const auto& [column, number] : numbers) {
         EXPECT_EQ(book.Number(0, 1, column), number) << "column " << column;
     }
@@ -240,7 +253,8 @@ for row, (date, time, record) in enumerate(rows, start=1):
     sheet.write(row, 1, time)
     sheet.write(row, 13, record)
 book.save(sys.argv[1])
-)", {path.string()});
+)",
+              {path.string()});
 
     auto trip = [](const char* date, const char* time, const char* file) {
         TripRecord t = Trip(40, 35, 1000, 1065, 64.8);
@@ -249,9 +263,9 @@ book.save(sys.argv[1])
         t.strRecordFile = file;
         return t;
     };
-    TripList trips{trip("15-12-2026", "07:05:00", "/data/jízdy/2026-12-15.clb"),      // booked, other folder
-                   trip("15-12-2026", "09:00:01", "/data/jízdy/2026-12-15b.clb"),     // a second later: new
-                   trip("16-12-2026", "07:05:00", "/data/jízdy/2026-12-16.clb"),      // booked
+    TripList trips{trip("15-12-2026", "07:05:00", "/data/jízdy/2026-12-15.clb"),        // booked, other folder
+                   trip("15-12-2026", "09:00:01", "/data/jízdy/2026-12-15b.clb"),       // a second later: new
+                   trip("16-12-2026", "07:05:00", "/data/jízdy/2026-12-16.clb"),        // booked
                    trip("16-12-2026", "07:05:00", "/data/jízdy/2026-12-16-copy.clb")};  // other file: new
     EXPECT_EQ(LeaveOutBookedTrips(trips, path.string()), 2u);
     ASSERT_EQ(trips.size(), 2u);
