@@ -55,4 +55,25 @@ void PrintError(const QString& text)
     std::fflush(stderr);
 }
 
+QStringList NumbersAfterOptions(const QStringList& args, const QStringList& valuedOptions)
+{
+    QStringList options{args.value(0)};
+    QStringList numbers;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            numbers += args.mid(i + 1);
+            break;
+        }
+        if (valuedOptions.contains(args[i]) && i + 1 < args.size()) {
+            options << args[i] << args[i + 1];
+            ++i;
+            continue;
+        }
+        bool isNumber = false;
+        args[i].toDouble(&isNumber);
+        (isNumber ? numbers : options) << args[i];
+    }
+    return options + QStringList{"--"} + numbers;
+}
+
 }  // namespace jizdomat::cli

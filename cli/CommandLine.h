@@ -22,6 +22,11 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
 // "." or ".." parts and without a trailing "/".
 QString ChosenFolder(const QString& argument);
 
+// Negative numbers look like options to the parser: every argument that is a
+// number and not the value of one of `valuedOptions` goes after "--", in its
+// order, so that "geocode -33.5 14.25" needs no "--".
+QStringList NumbersAfterOptions(const QStringList& args, const QStringList& valuedOptions);
+
 // Writes UTF-8 text and a line feed to stderr.
 void PrintError(const QString& text);
 

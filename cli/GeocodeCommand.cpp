@@ -21,23 +21,6 @@ namespace jizdomat::cli {
 
 namespace {
 
-// Negative coordinates look like options to the parser: numbers go after "--".
-QStringList NumbersAfterOptions(const QStringList& args)
-{
-    QStringList options{args.value(0)};
-    QStringList numbers;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == "--") {
-            numbers += args.mid(i + 1);
-            break;
-        }
-        bool isNumber = false;
-        args[i].toDouble(&isNumber);
-        (isNumber ? numbers : options) << args[i];
-    }
-    return options + QStringList{"--"} + numbers;
-}
-
 std::string PlaceJson(HRESULT status, bool cached, const CNominatimPlace& place)
 {
     char statusText[16];
@@ -75,7 +58,7 @@ int RunGeocodeCommand(const QStringList& args)
     const ServerOptions serverOptions(parser);
     const QCommandLineOption noCache("no-cache", "Neither read nor write the place cache.");
     parser.addOption(noCache);
-    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args), 2))
+    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {}), 2))
         return *exit;
 
     const std::optional<ServerChoice> choice = serverOptions.Read(parser);

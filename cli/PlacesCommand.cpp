@@ -38,29 +38,6 @@ std::string NumberText(double value)
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// Negative numbers look like options to the parser: every argument that is a
-// number and not the value of an option goes after "--", in its order.
-QStringList NumbersAfterOptions(const QStringList& args, const QStringList& valuedOptions)
-{
-    QStringList options{args.value(0)};
-    QStringList numbers;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == "--") {
-            numbers += args.mid(i + 1);
-            break;
-        }
-        if (valuedOptions.contains(args[i]) && i + 1 < args.size()) {
-            options << args[i] << args[i + 1];
-            ++i;
-            continue;
-        }
-        bool isNumber = false;
-        args[i].toDouble(&isNumber);
-        (isNumber ? numbers : options) << args[i];
-    }
-    return options + QStringList{"--"} + numbers;
-}
-
 std::optional<int> OpenNamedPlaces(NamedPlaces& store, bool create)
 {
     const std::string path = DefaultNamedPlacesPath();

@@ -1,4 +1,5 @@
 #include "outputs/CompoundDirectory.h"
+#include "outputs/CompoundFileFormat.h"
 
 #include <glib.h>
 #include <sys/stat.h>
@@ -13,17 +14,11 @@ namespace jizdomat::biff {
 
 namespace {
 
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
-constexpr std::size_t kHeaderSize = 512;
-constexpr std::size_t kEntrySize = 128;
-constexpr std::size_t kHeaderFatEntries = 109;
-constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+using namespace cfb;
+
 // Storages nest this deep at most here; a deeper directory is taken as damaged
 // rather than walked on the stack.
 constexpr int kMaxDepth = 64;
-
-enum EntryType : std::uint8_t { kStorage = 1, kStream = 2, kRoot = 5 };
 
 struct RawEntry {
     std::string name;

@@ -6,6 +6,7 @@
 // allocation table, the directory, then the allocation table and its overflow
 // (DIFAT) sectors.
 #include "outputs/CompoundFile.h"
+#include "outputs/CompoundFileFormat.h"
 
 #include <glib.h>
 
@@ -19,19 +20,12 @@ namespace jizdomat::biff {
 
 namespace {
 
-constexpr std::size_t kSectorSize = 512;
+using namespace cfb;
+
 constexpr std::size_t kMiniSectorSize = 64;
 constexpr std::size_t kMiniStreamCutoff = 4096;
 constexpr std::size_t kIdsPerSector = kSectorSize / 4;
-constexpr std::size_t kHeaderFatEntries = 109;
-constexpr std::uint32_t kFree = 0xFFFFFFFF;
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr std::uint32_t kFatSector = 0xFFFFFFFD;
-constexpr std::uint32_t kDifatSector = 0xFFFFFFFC;
-constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
-constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-enum EntryType : std::uint8_t { kStorage = 1, kStream = 2, kRoot = 5 };
 constexpr std::uint8_t kBlack = 1;
 
 // One directory entry on its way out.
