@@ -2,30 +2,26 @@
 """End-to-end tests of `jizdomat places` and of the place cache seen through
 `jizdomat geocode`, against the stand-in Nominatim on 127.0.0.1.
 
-Usage: test_places_command.py PATH/TO/jizdomat PATH/TO/fake_nominatim.py
+Usage: test_places_command.py PATH/TO/jizdomat
 """
 import json
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jizdomat_test import FakeNominatim, main, private_environment, temp_folder  # noqa: E402
+
 JIZDOMAT = None
-FAKE_NOMINATIM = None
 
 
 class PlacesCommandTest(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        home = self.folder.name
-        self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                        XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "data"))
+        home = self.folder = temp_folder(self, "jm-places-")
+        self.env = private_environment(home)
         self.named = os.path.join(home, "data", "KORDEX", "JizdomatMini", "named-places.sqlite")
         self.cache = os.path.join(home, "cache", "KORDEX", "JizdomatMini", "places.sqlite")
-
-    def tearDown(self):
-        self.folder.cleanup()
 
     def places(self, *args):
         return subprocess.run([JIZDOMAT, "places", *args], capture_output=True, text=True, env=self.env,
@@ -86,45 +82,35 @@ class PlacesCommandTest(unittest.TestCase):
             self.assertEqual(f.read(), "Domov 49.1951 16.6068\n")
 
     def test_geocode_uses_the_cache_until_it_is_cleared(self):
-        log = os.path.join(self.folder.name, "requests.log")
-        server = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", log, "--lifetime", "60"],
-                                  stdout=subprocess.PIPE, text=True)
-        try:
-            url = "http://127.0.0.1:%s/" % server.stdout.readline().strip()
+        server = FakeNominatim(self, self.folder)
+        url = server.base_url
 
-            def geocode(*extra):
-                run = subprocess.run([JIZDOMAT, "geocode", "-33.5", "14.25", "--nominatim-url", url, *extra],
-                                     capture_output=True, text=True, env=self.env, timeout=60)
-                self.assertEqual(run.returncode, 0, run.stderr)
-                return json.loads(run.stdout)
+        def geocode(*extra):
+            run = subprocess.run([JIZDOMAT, "geocode", "-33.5", "14.25", "--nominatim-url", url, *extra],
+                                 capture_output=True, text=True, env=self.env, timeout=60)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            return json.loads(run.stdout)
 
-            self.assertEqual(self.places("add", "Domov", "-33.5", "14.25").returncode, 0)
-            cases = [  # extra options, "cached", requests so far
-                ([], False, 1), ([], True, 1), (["--no-cache"], False, 2), ([], True, 2),
-                ("clear", False, 3),
-            ]
-            for extra, cached, requests in cases:
-                with self.subTest(extra=extra):
-                    if extra == "clear":
-                        self.assertEqual(self.places("clear-cache").returncode, 0)
-                        extra = []
-                    answer = geocode(*extra)
-                    self.assertEqual(answer["cached"], cached)
-                    self.assertIn("Náměstí Svobody -33.500000", answer["m_strDisplayName"])
-                    self.assertEqual(answer["m_strCountry"], "Česko")
-                    with open(log, encoding="utf-8") as f:
-                        self.assertEqual(len(f.read().splitlines()), requests)
-            # Clearing the cache keeps the named places.
-            self.assertEqual([p["name"] for p in json.loads(self.listed())], ["Domov"])
-            for name in os.listdir(os.path.dirname(self.cache)):
-                self.assertEqual(os.stat(os.path.join(os.path.dirname(self.cache), name)).st_mode & 0o777, 0o600)
-        finally:
-            server.kill()
-            server.wait()
-            server.stdout.close()
+        self.assertEqual(self.places("add", "Domov", "-33.5", "14.25").returncode, 0)
+        cases = [  # extra options, "cached", requests so far
+            ([], False, 1), ([], True, 1), (["--no-cache"], False, 2), ([], True, 2),
+            ("clear", False, 3),
+        ]
+        for extra, cached, requests in cases:
+            with self.subTest(extra=extra):
+                if extra == "clear":
+                    self.assertEqual(self.places("clear-cache").returncode, 0)
+                    extra = []
+                answer = geocode(*extra)
+                self.assertEqual(answer["cached"], cached)
+                self.assertIn("Náměstí Svobody -33.500000", answer["m_strDisplayName"])
+                self.assertEqual(answer["m_strCountry"], "Česko")
+                self.assertEqual(len(server.requests()), requests)
+        # Clearing the cache keeps the named places.
+        self.assertEqual([p["name"] for p in json.loads(self.listed())], ["Domov"])
+        for name in os.listdir(os.path.dirname(self.cache)):
+            self.assertEqual(os.stat(os.path.join(os.path.dirname(self.cache), name)).st_mode & 0o777, 0o600)
 
 
 if __name__ == "__main__":
-    JIZDOMAT = sys.argv.pop(1)
-    FAKE_NOMINATIM = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    main(globals(), "JIZDOMAT")
