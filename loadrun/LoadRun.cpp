@@ -1,5 +1,6 @@
 #include "loadrun/LoadRun.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <exception>
@@ -29,6 +30,32 @@ void StopIfRequested(LoadHost& host)
         throw RunStopped{};
 }
 
+// Trips the book already holds (the phone still keeps last week's files) are
+// neither looked up nor written again; the analysis has run in the folder's
+// order all the same, so its working state does not depend on them. True when
+// the folder had trips and all of them are in the book already.
+bool LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripList& trips)
+{
+    if (settings.appendBookedTrips || trips.empty())
+        return false;
+    if (const std::size_t booked = LeaveOutBookedTrips(trips, settings.strXlsPath); booked > 0)
+        host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
+    return trips.empty();
+}
+
+// Named places first, then the place cache, then the server.
+void LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& trips)
+{
+    PlaceLookupOptions places;
+    places.strCachePath = settings.strPlaceCachePath;
+    places.strNamedPlacesPath = settings.strNamedPlacesPath;
+    places.dReuseMeters = settings.dPlaceReuseMeters;
+    places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
+    places.stopRequested = [&host] { return host.StopRequested(); };
+    places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
+    host.ReportPlaceCounts(LookUpPlaces(trips, settings.server, settings.servers, places));
+}
+
 // The stages after discovery. Each trip's line is shown before its file is
 // opened, so a file that vanished since the probe still gets its line.
 void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
@@ -48,24 +75,9 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.ReportAnalysedTrip(trip);
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
-    // Trips the book already holds (the phone still keeps last week's files)
-    // are neither looked up nor written again; the analysis above still ran in
-    // the folder's order, so the working state is the same either way.
-    if (!settings.appendBookedTrips) {
-        const bool hadTrips = !trips.empty();
-        if (const std::size_t booked = LeaveOutBookedTrips(trips, settings.strXlsPath); booked > 0)
-            host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
-        if (hadTrips && trips.empty())
-            return;  // nothing new: the book stays as it is
-    }
-    PlaceLookupOptions places;
-    places.strCachePath = settings.strPlaceCachePath;
-    places.strNamedPlacesPath = settings.strNamedPlacesPath;
-    places.dReuseMeters = settings.dPlaceReuseMeters;
-    places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
-    places.stopRequested = [&host] { return host.StopRequested(); };
-    places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
-    host.ReportPlaceCounts(LookUpPlaces(trips, settings.server, settings.servers, places));
+    if (LeaveOutTripsInTheBook(host, settings, trips))
+        return;  // nothing new: the book stays as it is
+    LookUpTripPlaces(host, settings, trips);
     StopIfRequested(host);
     WriteTripBook(trips, settings.strXlsPath, [&host] { StopIfRequested(host); });
 }
