@@ -174,6 +174,10 @@ HRESULT CNominatim::ReverseGeocode(const CNominatimQuery& query, CNominatimPlace
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+    // A result without text gives no address: a failed lookup like one
+    // without a result, so that it is neither shown nor kept.
+    if (place.m_strDisplayName.find_first_not_of(" \t\r\n") == std::string::npos)
+        return E_POINTER;
     return S_OK;
 }
 

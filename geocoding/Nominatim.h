@@ -75,7 +75,8 @@ public:
     virtual void CloseConnection();
     virtual void CloseSession();
 
-    // S_OK when the answer was parsed; on failure the place holds what the
+    // S_OK when the answer was parsed and its result holds an address (a
+    // result without text is E_POINTER); on failure the place holds what the
     // lookup had written up to that point.
     HRESULT ReverseGeocode(const CNominatimQuery& query, CNominatimPlace& place, int nServer);
 

@@ -177,6 +177,11 @@ TEST_F(NominatimTest, AnswerParsingAndStatuses)
          S_OK, "Main Street 5", 0, "R", ""},
         {"no addressparts", 200, "<reversegeocode><result osm_type=\"node\">X</result></reversegeocode>", E_POINTER,
          "X", 1, "old", "old"},
+        {"result without text", 200, "<reversegeocode><result/></reversegeocode>", E_POINTER, "", 0, "old", "old"},
+        {"result of blanks only", 200,
+         "<reversegeocode><result osm_type=\"way\"> \n </result><addressparts><road>R</road></addressparts>"
+         "</reversegeocode>",
+         E_POINTER, " \n ", 2, "R", ""},
         {"error only", 200, "<reversegeocode><error>Unable to geocode</error></reversegeocode>", E_POINTER, "old", 9,
          "old", "old"},
         {"malformed", 200, "<reversegeocode><result>", kFileCorrupt, "old", 9, "old", "old"},
