@@ -80,8 +80,7 @@ int RunGeocodeCommand(const QStringList& args)
     // The cache as a Load uses it: the same server's place within the reuse
     // distance answers, a new answer is kept; a cache that cannot be used is
     // one line on stderr and the server is asked.
-    NominatimServers servers = choice->servers;
-    const std::string baseUrl = servers.BaseUrl(choice->server);
+    const std::string lookupUrl = NominatimReverseUrl(choice->servers, choice->server);
     const std::string cachePath = parser.isSet(noCache) ? std::string() : DefaultPlaceCachePath();
     PlaceCache cache;
     if (!cachePath.empty()) {
@@ -95,7 +94,7 @@ int RunGeocodeCommand(const QStringList& args)
     }
     const std::time_t now = std::time(nullptr);
     CNominatimPlace place;
-    if (cache.IsOpen() && cache.Find(baseUrl, query.m_dLatitude, query.m_dLongitude,
+    if (cache.IsOpen() && cache.Find(lookupUrl, query.m_dLatitude, query.m_dLongitude,
                                      ReadPlaceReuseMeters(QCoreApplication::applicationName()), now, place) == S_OK) {
         std::fputs(PlaceJson(S_OK, true, place).c_str(), stdout);
         return kExitOk;
@@ -105,7 +104,7 @@ int RunGeocodeCommand(const QStringList& args)
     const HRESULT status = client.ReverseGeocode(query, place, ServerNumber(choice->server));
     client.CloseConnection();
     if (status == S_OK && cache.IsOpen()) {
-        if (const HRESULT hr = cache.Store(baseUrl, query.m_dLatitude, query.m_dLongitude, place, now); Failed(hr))
+        if (const HRESULT hr = cache.Store(lookupUrl, query.m_dLatitude, query.m_dLongitude, place, now); Failed(hr))
             PrintError(QString::fromStdString("The answer could not be kept in the place cache " + cachePath + " (" +
                                               DescribeStoreStatus(hr) + ")."));
     }

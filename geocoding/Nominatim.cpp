@@ -33,13 +33,26 @@ std::string QueryValue(const std::string& value)
     return text;
 }
 
+const char* ReversePath(int nServer)
+{
+    return nServer == 0 ? "reverse" : "nominatim/v1/reverse";
+}
+
 }  // namespace
+
+std::string NominatimReverseUrl(const NominatimServers& servers, NominatimServer server)
+{
+    std::string url = server == NominatimServer::OpenStreetMap ? servers.strOsmBaseUrl : servers.strMapQuestBaseUrl;
+    if (url.empty() || url.back() != '/')
+        url += '/';
+    return url + ReversePath(ServerNumber(server));
+}
 
 std::string NominatimRequestPath(const CNominatimQuery& query, int nServer)
 {
     std::string path;
     path.reserve(1024);
-    path += nServer == 0 ? "reverse" : "nominatim/v1/reverse";
+    path += ReversePath(nServer);
     path += "?format=xml&zoom=" + std::to_string(query.m_nZoom) +
             "&addressdetails=" + std::to_string(query.m_nAddressDetails);
     if (!query.m_strAcceptLanguage.empty())

@@ -57,6 +57,10 @@ struct CNominatimPlace {
 // The request path for a query on a server choice (0 OpenStreetMap, else
 // MapQuest), relative to the server's base URL.
 std::string NominatimRequestPath(const CNominatimQuery& query, int nServer);
+// The URL a lookup on the choice asks, without its query: the base URL and
+// the choice's own path. The place cache keeps answers under it, so two
+// choices that share a base URL but ask different endpoints never mix.
+std::string NominatimReverseUrl(const NominatimServers& servers, NominatimServer server);
 
 class CNominatim {
 public:

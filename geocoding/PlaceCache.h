@@ -1,15 +1,17 @@
-// The place cache: every address a server gave, kept with the base URL it was
-// asked of, the position asked and the time it was stored, so that the next
+// The place cache: every address a server gave, kept with the URL it was asked
+// of (NominatimReverseUrl: base URL and path), the position asked and the time it was stored, so that the next
 // lookup near the same place costs no request. An SQLite file (SqliteDatabase),
 // shared safely by the dialog and the command line running at the same time.
 //
-// A damaged file (or one of another program version) is set aside as
+// A damaged file (or one of another program version, or another program's
+// database) is set aside as
 // "<file>.damaged" and started anew. Every failure is a status: the caller goes
 // on without the cache, which is never worth stopping a run for.
 #pragma once
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "geocoding/HResult.h"
 #include "geocoding/Nominatim.h"

@@ -16,10 +16,8 @@ namespace {
 class PlaceSources {
 public:
     PlaceSources(NominatimServer server, const NominatimServers& servers, const PlaceLookupOptions& options)
-        : m_options(options), m_server(server), m_client(servers)
+        : m_options(options), m_server(server), m_client(servers), m_strLookupUrl(NominatimReverseUrl(servers, server))
     {
-        NominatimServers copy = servers;
-        m_strBaseUrl = copy.BaseUrl(server);
         if (!options.strNamedPlacesPath.empty())
             ReadNamedPlaces(options.strNamedPlacesPath);
         if (!options.strCachePath.empty())
@@ -35,7 +33,7 @@ public:
         const std::time_t now = std::time(nullptr);
         CNominatimPlace place;
         if (m_cache.IsOpen()) {
-            const HRESULT hr = m_cache.Find(m_strBaseUrl, lat, lon, m_options.dReuseMeters, now, place);
+            const HRESULT hr = m_cache.Find(m_strLookupUrl, lat, lon, m_options.dReuseMeters, now, place);
             if (hr == S_OK) {
                 ++m_counts.nCached;
                 return place.m_strDisplayName;
@@ -57,7 +55,7 @@ public:
         }
         ++m_counts.nServer;
         if (m_cache.IsOpen()) {
-            const HRESULT stored = m_cache.Store(m_strBaseUrl, lat, lon, place, now);
+            const HRESULT stored = m_cache.Store(m_strLookupUrl, lat, lon, place, now);
             if (Failed(stored))
                 GiveUpCache(stored);
         }
@@ -107,8 +105,8 @@ private:
 
     const PlaceLookupOptions& m_options;
     NominatimServer m_server;
-    std::string m_strBaseUrl;
     CNominatim m_client;
+    std::string m_strLookupUrl;  // the key of its answers in the cache
     std::vector<NamedPlace> m_namedPlaces;
     PlaceCache m_cache;
     std::string m_strCachePath;

@@ -159,6 +159,22 @@ TEST_F(PlaceSourcesTest, FailedLookupsAreNotKept)
     EXPECT_EQ(trips[0].strArrivalPlace, "?");
 }
 
+TEST_F(PlaceSourcesTest, ChoicesSharingABaseUrlKeepTheirOwnAnswers)
+{
+    // Both choices at one base URL: each asks its own endpoint, so neither
+    // takes the other's answer from the cache.
+    const NominatimServers servers{m_server.BaseUrl(), m_server.BaseUrl()};
+    for (const NominatimServer server : {NominatimServer::OpenStreetMap, NominatimServer::MapQuest}) {
+        TripList trips{Trip(kHomeLat, kLon, kHomeLat, kLon)};
+        const PlaceCounts counts = LookUpPlaces(trips, server, servers, m_options);
+        EXPECT_EQ((std::vector<int>{counts.nCached, counts.nServer}), (std::vector<int>{1, 1}));
+    }
+    const auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target.rfind("/reverse?", 0), 0u);
+    EXPECT_EQ(requests[1].target.rfind("/nominatim/v1/reverse?", 0), 0u);
+}
+
 TEST_F(PlaceSourcesTest, WithoutPathsNothingIsReadOrWritten)
 {
     m_options.strCachePath.clear();
