@@ -5,6 +5,7 @@
 #include "records/RunError.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -59,6 +60,29 @@ std::string ExcelUser(const std::string& text)
     return text.substr(1, length);
 }
 
+// A lock file is anybody's text: its control characters (C0, DEL and, in
+// UTF-8, C1) are shown escaped, so that none reaches a terminal as a command.
+std::string ShownUserName(const std::string& user)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < user.size(); ++i) {
+        const auto c = static_cast<unsigned char>(user[i]);
+        const auto next = i + 1 < user.size() ? static_cast<unsigned char>(user[i + 1]) : 0u;
+        char escaped[8];
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", next);
+            shown += escaped;
+            ++i;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 void RefuseWhenOpenElsewhere(const std::filesystem::path& book, const std::filesystem::path& folder)
 {
     const std::string name = book.filename().string();
@@ -79,7 +103,7 @@ void RefuseWhenOpenElsewhere(const std::filesystem::path& book, const std::files
         struct stat info { };
         if (lstat(c.lockFile.c_str(), &info) != 0)
             continue;
-        const std::string user = S_ISREG(info.st_mode) ? c.user(Contents(c.lockFile)) : std::string();
+        const std::string user = S_ISREG(info.st_mode) ? ShownUserName(c.user(Contents(c.lockFile))) : std::string();
         throw RunError("Kniha jízd \"" + book.string() + "\" je otevřena v programu " + c.program +
                        (user.empty() ? "" : " (uživatel " + user + ")") +
                        ". Zavřete ji tam a spusťte načtení znovu; "

@@ -312,6 +312,9 @@ class LoadRunTest(unittest.TestCase):
             (".~lock.book.xls#", b"Jana Nov\xc3\xa1kov\xc3\xa1,jana,notebook,15.12.2026 08:00,x;",
              "LibreOffice (uživatel Jana Nováková)"),
             ("~$book.xls", bytes([4]) + b"Jana" + bytes(49), "Excel (uživatel Jana)"),
+            # Control characters in the name are shown, never sent to the terminal.
+            (".~lock.book.xls#", b"\x1b[2J\x1b[31mJana\x07\xc2\x9b0m\x7f,jana,notebook,x,y;",
+             "LibreOffice (uživatel \\x1B[2J\\x1B[31mJana\\x07\\u009B0m\\x7F)"),
         ]
         for name, contents, said in cases:
             lock = os.path.join(self.dir, name)
@@ -321,6 +324,7 @@ class LoadRunTest(unittest.TestCase):
             os.remove(lock)
             self.assertEqual(result.returncode, 1, name)
             self.assertIn(said, result.stderr)
+            self.assertNotRegex(result.stderr, "[\x00-\x09\x0b-\x1f\x7f\x80-\x9f]")
             self.assertIn(lock, result.stderr)
             with open(self.workbook, "rb") as f:
                 self.assertEqual(f.read(), before, name)
