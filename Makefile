@@ -57,7 +57,7 @@ demo: build
 	$(BUILD)/cli/jizdomat load examples/records --workbook out/trip-book.xls
 	$(BUILD)/cli/jizdomat route examples/records/20240514_082000.clb --output out/route.kml
 	@echo
-	@echo "Trip book: out/trip-book.xls (each demo run appends one more block of rows)."
+	@echo "Trip book: out/trip-book.xls (a second demo run leaves out the trips it already holds)."
 	@echo "Route of the 08:20 trip: out/route.kml"
 	@echo "Without network the lookups fail at once and the places show '?'."
 

@@ -1,8 +1,9 @@
 #include "cli/CommandLine.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <cstdio>
+#include <filesystem>
+
+#include "cli/ArgumentBytes.h"
 
 namespace jizdomat::cli {
 
@@ -44,9 +45,17 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
     return std::nullopt;
 }
 
-QString ChosenFolder(const QString& argument)
+std::string ChosenFolder(const QString& argument)
 {
-    return QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+    std::filesystem::path folder = PathBytes(argument);
+    if (folder.is_relative()) {
+        std::error_code error;
+        folder = std::filesystem::current_path(error) / folder;
+    }
+    std::string chosen = folder.lexically_normal().string();
+    while (chosen.size() > 1 && chosen.back() == '/')
+        chosen.pop_back();
+    return chosen;
 }
 
 void PrintError(const QString& text)
@@ -64,8 +73,10 @@ QStringList NumbersAfterOptions(const QStringList& args, const QStringList& valu
             numbers += args.mid(i + 1);
             break;
         }
-        if (valuedOptions.contains(args[i]) && i + 1 < args.size()) {
-            options << args[i] << args[i + 1];
+        if (valuedOptions.contains(args[i])) {
+            // The last argument has no value: an empty one, which the parse
+            // then reports, rather than the "--" put before the numbers.
+            options << args[i] << args.value(i + 1);
             ++i;
             continue;
         }

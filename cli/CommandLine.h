@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 namespace jizdomat::cli {
 
@@ -19,8 +20,8 @@ constexpr int kExitStopped = 130;  // as a shell reports a command ended by Ctrl
 std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& args, int positional);
 
 // A folder argument as the folder chooser would give it: absolute, without
-// "." or ".." parts and without a trailing "/".
-QString ChosenFolder(const QString& argument);
+// "." or ".." parts and without a trailing "/"; the bytes given (ArgumentBytes.h).
+std::string ChosenFolder(const QString& argument);
 
 // Negative numbers look like options to the parser: every argument that is a
 // number and not the value of one of `valuedOptions` goes after "--", in its

@@ -51,14 +51,16 @@ std::string PlaceJson(HRESULT status, bool cached, const CNominatimPlace& place)
 int RunGeocodeCommand(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Looks up the address of one position (decimal degrees, negative south and west)\n"
-                                     "with one Nominatim request and prints the answer as one JSON object.");
+    parser.setApplicationDescription(
+        "Looks up the address of one position (decimal degrees, negative south and west) and\n"
+        "prints the answer as one JSON object. A place the same server gave near it before comes\n"
+        "from the place cache (\"cached\": true, no request); otherwise one Nominatim request.");
     parser.addPositionalArgument("LAT", "Latitude in decimal degrees.");
     parser.addPositionalArgument("LON", "Longitude in decimal degrees.");
     const ServerOptions serverOptions(parser);
     const QCommandLineOption noCache("no-cache", "Neither read nor write the place cache.");
     parser.addOption(noCache);
-    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {}), 2))
+    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {"--server", "--nominatim-url"}), 2))
         return *exit;
 
     const std::optional<ServerChoice> choice = serverOptions.Read(parser);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "cli/ArgumentBytes.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ServerOptions.h"
@@ -54,17 +55,23 @@ public:
         std::fprintf(stderr, "\r%s %d of %d%s", stage == Stage::Analysis ? "Analysing files" : "Looking up places",
                      done, total, done == total ? "\n" : "");
         std::fflush(stderr);
+        m_bProgressLineOpen = done != total;
     }
 
-private:
     void Say(const std::string& text)
     {
+        // A message never goes onto the end of a progress line.
+        if (m_bProgressLineOpen)
+            std::fputc('\n', stderr);
+        m_bProgressLineOpen = false;
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
     }
 
+private:
     std::string m_strFolder;
     bool m_bProgress;
+    bool m_bProgressLineOpen = false;
 };
 
 }  // namespace
@@ -92,7 +99,7 @@ int RunLoadCommand(const QStringList& args)
     if (!choice)
         return kExitUsage;
     LoadSettings settings;
-    settings.strXlsPath = parser.isSet(workbook) ? parser.value(workbook).toStdString()
+    settings.strXlsPath = parser.isSet(workbook) ? PathBytes(parser.value(workbook))
                                                  : ReadLastXlsFile(QCoreApplication::applicationName());
     settings.bAdjustTime = !parser.isSet(utc);
     settings.appendBookedTrips = parser.isSet(again);
@@ -110,16 +117,17 @@ int RunLoadCommand(const QStringList& args)
         PrintError(e.what());
         return kExitFailed;
     }
-    const QString folder = ChosenFolder(parser.positionalArguments().at(0));
-    CommandLineHost host(folder.toStdString());
+    const std::string folder = ChosenFolder(parser.positionalArguments().at(0));
+    CommandLineHost host(folder);
     CatchStopSignals();
     switch (RunLoad(host, settings)) {
     case LoadOutcome::Finished:
         return kExitOk;
     case LoadOutcome::FolderNotEntered:
-        PrintError("jizdomat: cannot enter the folder " + folder);
+        PrintError("jizdomat: cannot enter the folder " + QString::fromStdString(folder));
         return kExitFailed;
     case LoadOutcome::Stopped:
+        host.Say("Načítání bylo zastaveno. Kniha jízd zůstala beze změny.");
         return kExitStopped;
     case LoadOutcome::Cancelled:
     case LoadOutcome::Failed:

@@ -29,7 +29,8 @@ const char kUsage[] = "Usage: jizdomat places add NAME LAT LON [--radius METERS]
                       "A named place gives its name as the address of every departure and arrival\n"
                       "within its radius (default 150 m; the nearest place when several reach);\n"
                       "no server is asked for them. Adding an existing name replaces that place.\n"
-                      "clear-cache forgets every address the servers gave; named places stay.\n";
+                      "clear-cache forgets every address the servers gave (also a damaged cache that\n"
+                      "was set aside) and prints each file it cleared or removed; named places stay.\n";
 
 // A number as the shortest text that reads back as the same number.
 std::string NumberText(double value)
@@ -169,21 +170,29 @@ int Remove(const QStringList& args)
 int ClearCache(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Forgets every address kept in the place cache; named places stay.");
+    parser.setApplicationDescription(
+        "Forgets every address kept in the place cache, also in a damaged cache that was set\n"
+        "aside, and prints each file cleared or removed; named places stay.");
     if (const auto exit = ParseCommandLine(parser, args, 0))
         return *exit;
     const std::string path = DefaultPlaceCachePath();
-    if (path.empty() || ::access(path.c_str(), F_OK) != 0)
-        return kExitOk;  // nothing kept
-    PlaceCache cache;
-    HRESULT hr = cache.Open(path);
-    if (Succeeded(hr))
-        hr = cache.Clear();
-    if (Failed(hr)) {
-        PrintError(QString::fromStdString("jizdomat: the place cache " + path +
-                                          " cannot be cleared: " + DescribeStoreStatus(hr) + "."));
-        return kExitFailed;
+    if (path.empty())
+        return kExitOk;  // nowhere to keep anything
+    if (::access(path.c_str(), F_OK) == 0) {
+        PlaceCache cache;
+        HRESULT hr = cache.Open(path);
+        if (Succeeded(hr))
+            hr = cache.Clear();
+        if (Failed(hr)) {
+            PrintError(QString::fromStdString("jizdomat: the place cache " + path +
+                                              " cannot be cleared: " + DescribeStoreStatus(hr) + "."));
+            return kExitFailed;
+        }
+        std::printf("Cleared: %s\n", path.c_str());
     }
+    // A damaged cache set aside earlier still holds the old history.
+    for (const std::string& removed : PlaceCache::RemoveSetAside(path))
+        std::printf("Removed: %s\n", removed.c_str());
     return kExitOk;
 }
 

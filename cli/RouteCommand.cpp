@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include "cli/ArgumentBytes.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "outputs/RouteKml.h"
@@ -16,16 +17,16 @@ int RunRouteCommand(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription("Writes the GPS track of RECORD_FILE as a KML route.");
     parser.addPositionalArgument("RECORD_FILE", "The record file (*.clb).");
-    const QCommandLineOption output("output", "Where to write the KML. Default: TEST.KML in the program's own folder.",
+    const QCommandLineOption output("output", "Where to write the KML. Default: TEST.KML in\n"
+                                    "~/.local/share/KORDEX/JizdomatMini/ ($XDG_DATA_HOME when set).",
                                     "PATH");
     const QCommandLineOption open("open", "Show the route in Google Earth or the desktop's KML viewer.");
     parser.addOptions({output, open});
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
 
-    const std::string recordFile = QFile::encodeName(parser.positionalArguments().at(0)).toStdString();
-    const std::string kmlPath =
-        parser.isSet(output) ? QFile::encodeName(parser.value(output)).toStdString() : DefaultRouteKmlPath();
+    const std::string recordFile = PathBytes(parser.positionalArguments().at(0));
+    const std::string kmlPath = parser.isSet(output) ? PathBytes(parser.value(output)) : DefaultRouteKmlPath();
     // Skipped fixes are told on stderr as they are met; they don't fail the export.
     const auto warn = [](const std::string& warning) { PrintError(QString::fromStdString(warning)); };
     try {

@@ -1,7 +1,6 @@
 // jizdomat trips: discovery and trip analysis of a folder of record files, with
 // refuelling marked, printed as JSON or CSV. No place lookup, no workbook.
 #include <QCommandLineParser>
-#include <QFile>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -162,11 +161,11 @@ int RunTripsCommand(const QStringList& args)
     }
 
     // As a folder chooser would give it: absolute, without "." or a trailing "/".
-    const QString folder = ChosenFolder(parser.positionalArguments().at(0));
+    const std::string folder = ChosenFolder(parser.positionalArguments().at(0));
     TripsHost host;
-    std::optional<TripList> trips = FindRecordFiles(QFile::encodeName(folder).toStdString(), host);
+    std::optional<TripList> trips = FindRecordFiles(folder, host);
     if (!trips) {
-        PrintError("jizdomat: cannot enter the folder " + folder);
+        PrintError("jizdomat: cannot enter the folder " + QString::fromStdString(folder));
         return kExitFailed;
     }
     RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
@@ -179,7 +178,7 @@ int RunTripsCommand(const QStringList& args)
         PrintJson(*trips);
     else
         PrintCsv(*trips);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    return kExitOk;  // a failed write of the listing is judged by FinishOutput
 }
 
 }  // namespace jizdomat::cli

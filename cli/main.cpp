@@ -6,8 +6,10 @@
 #include <cstring>
 #include <dlfcn.h>
 
+#include "cli/ArgumentBytes.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/StandardOutput.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ const Command kCommands[] = {
     {"load", nullptr, "append the trips of a folder to the trip book (the Load command)"},
     {"trips", jizdomat::cli::RunTripsCommand, "analyse the record files of a folder, print the trips"},
     {"route", jizdomat::cli::RunRouteCommand, "write the KML route of one record file"},
-    {"geocode", nullptr, "look up the address of one position (one Nominatim request)"},
+    {"geocode", nullptr, "look up the address of one position (the place cache or a Nominatim request)"},
     {"places", nullptr, "named places (add, list, remove) and the place cache (clear-cache)"},
 };
 
@@ -62,7 +64,17 @@ void PrintUsage(std::FILE* out)
     for (const Command& c : kCommands)
         std::fprintf(out, "  %-9s %s\n", c.name, c.summary);
     std::fputs("\n'jizdomat COMMAND --help' describes a command's options; 'jizdomat --version'\n"
-               "prints the version.\n",
+               "prints the version.\n"
+               "\n"
+               "Files:\n"
+               "  ~/.config/KORDEX/JizdomatMini.conf, section [JizdomatMini]: the profile, shared with\n"
+               "      the dialog: LastXLSFile (the trip book), NominatimOsmUrl and NominatimMapQuestUrl\n"
+               "      (the servers' base URLs), LookupDeadlineSeconds (how long one lookup may take),\n"
+               "      PlaceReuseMeters (how near a cached place must be to answer; 0: the same position)\n"
+               "  ~/.cache/KORDEX/JizdomatMini/places.sqlite: the place cache ($XDG_CACHE_HOME when set)\n"
+               "  ~/.local/share/KORDEX/JizdomatMini/named-places.sqlite: the named places\n"
+               "      ($XDG_DATA_HOME when set)\n"
+               "  ~/.local/share/KORDEX/JizdomatMini/TEST.KML: the route, unless told otherwise\n",
                out);
 }
 
@@ -70,12 +82,14 @@ void PrintUsage(std::FILE* out)
 
 int main(int argc, char* argv[])
 {
+    // Taken before Qt sees them, as the bytes they are.
+    const QStringList args = jizdomat::cli::ArgumentsAsGiven(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("KORDEX");
     QCoreApplication::setApplicationName("JizdomatMini");
     QCoreApplication::setApplicationVersion(JM_VERSION);
 
-    const QStringList args = QCoreApplication::arguments();
+    jizdomat::cli::CatchClosedOutput();
     if (args.size() < 2) {
         PrintUsage(stderr);
         return jizdomat::cli::kExitUsage;
@@ -83,15 +97,15 @@ int main(int argc, char* argv[])
     const QString first = args.at(1);
     if (first == "--help" || first == "-h") {
         PrintUsage(stdout);
-        return jizdomat::cli::kExitOk;
+        return jizdomat::cli::FinishOutput(jizdomat::cli::kExitOk);
     }
     if (first == "--version") {
         std::printf("jizdomat %s\n", JM_VERSION);
-        return jizdomat::cli::kExitOk;
+        return jizdomat::cli::FinishOutput(jizdomat::cli::kExitOk);
     }
     for (const Command& c : kCommands) {
         if (first == c.name)
-            return c.run ? c.run(args.mid(1)) : RunModuleCommand(c.name, args.mid(1));
+            return jizdomat::cli::FinishOutput(c.run ? c.run(args.mid(1)) : RunModuleCommand(c.name, args.mid(1)));
     }
     jizdomat::cli::PrintError("jizdomat: unknown command '" + first + "'. Try 'jizdomat --help'.");
     return jizdomat::cli::kExitUsage;

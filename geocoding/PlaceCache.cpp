@@ -79,6 +79,16 @@ void PlaceCache::SetAside(const std::string& path)
     ::unlink((path + "-shm").c_str());
 }
 
+std::vector<std::string> PlaceCache::RemoveSetAside(const std::string& path)
+{
+    std::vector<std::string> removed;
+    for (const std::string& file : {path + ".damaged", path + ".damaged-wal"}) {
+        if (::unlink(file.c_str()) == 0)
+            removed.push_back(file);
+    }
+    return removed;
+}
+
 HRESULT PlaceCache::Find(const std::string& baseUrl, double lat, double lon, double reuseMeters, std::time_t now,
                          CNominatimPlace& place)
 {

@@ -43,6 +43,9 @@ public:
                   std::time_t storedAt);
     // Forgets every stored place, also from the file's free pages.
     HRESULT Clear();
+    // Removes what Open set aside beside `path` (the damaged file and its log),
+    // which still holds the old history; gives the paths removed.
+    static std::vector<std::string> RemoveSetAside(const std::string& path);
 
 private:
     HRESULT OpenFile(const std::string& path);

@@ -81,6 +81,27 @@ class PlacesCommandTest(unittest.TestCase):
         with open(self.named, encoding="utf-8") as f:
             self.assertEqual(f.read(), "Domov 49.1951 16.6068\n")
 
+    def test_clear_cache_also_removes_a_damaged_cache_set_aside_and_says_so(self):
+        server = FakeNominatim(self, self.folder)
+        os.makedirs(os.path.dirname(self.cache))
+        with open(self.cache, "w", encoding="utf-8") as f:
+            f.write("not a database, the history of where you have been\n")
+        geocode = subprocess.run([JIZDOMAT, "geocode", "49.5", "16.5", "--nominatim-url", server.base_url],
+                                 capture_output=True, text=True, env=self.env, timeout=60)
+        self.assertEqual(geocode.returncode, 0, geocode.stderr)
+        self.assertIn(self.cache + ".damaged", geocode.stderr)
+        run = self.places("clear-cache")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout.splitlines(), ["Cleared: " + self.cache, "Removed: " + self.cache + ".damaged"])
+        self.assertEqual(sorted(n for n in os.listdir(os.path.dirname(self.cache)) if "damaged" in n), [])
+        # Only a set-aside file left: it goes, and nothing is made.
+        os.remove(self.cache)
+        with open(self.cache + ".damaged", "w", encoding="utf-8") as f:
+            f.write("old history\n")
+        run = self.places("clear-cache")
+        self.assertEqual(run.stdout.splitlines(), ["Removed: " + self.cache + ".damaged"])
+        self.assertEqual(os.listdir(os.path.dirname(self.cache)), [])
+
     def test_geocode_uses_the_cache_until_it_is_cleared(self):
         server = FakeNominatim(self, self.folder)
         url = server.base_url

@@ -143,6 +143,16 @@ class TripsCommandTest(unittest.TestCase):
         self.assertEqual((code, out), (1, ""))
         self.assertEqual(err.splitlines(), ["jizdomat: cannot enter the folder " + self.path("missing")])
 
+    def test_a_folder_named_in_bytes_that_are_not_utf8(self):
+        # A memory card written by another system: the folder's name is Latin-1.
+        folder = os.path.join(os.fsencode(self.dir), b"karta-\xe9\xff")
+        write_trip(os.fsdecode(os.path.join(folder, b"a.clb")), "140524", 7 * 3600)
+        for argument, cwd in ((folder, None), (b"karta-\xe9\xff/.", self.dir)):
+            with self.subTest(argument=argument):
+                p = subprocess.run([JIZDOMAT, "trips", argument], capture_output=True, cwd=cwd, timeout=60)
+                self.assertEqual((p.returncode, p.stderr), (0, b""))
+                self.assertEqual(len(json.loads(p.stdout)), 1)
+
     def test_usage(self):
         self.assertEqual(run()[0], 2)
         self.assertEqual(run("a", "b")[0], 2)

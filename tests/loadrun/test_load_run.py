@@ -167,6 +167,7 @@ class LoadRunTest(unittest.TestCase):
             _, stderr = run.communicate(timeout=60)
             self.assertEqual(run.returncode, 130, stderr)
             self.assertNotIn("Doba zpracování", stderr)
+            self.assertEqual(stderr.splitlines()[-1], "Načítání bylo zastaveno. Kniha jízd zůstala beze změny.")
             with open(self.workbook, "rb") as f:
                 self.assertEqual(f.read(), before)
             with open(slow_log, encoding="utf-8") as f:
@@ -237,6 +238,16 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertNotIn("už obsahuje", result.stderr)
         self.assertEqual(len(self.rows()), 9)
+
+    def test_folder_and_book_named_in_bytes_that_are_not_utf8(self):
+        folder = os.path.join(os.fsencode(self.dir), b"karta-\xe9\xff")
+        record_file(os.fsdecode(os.path.join(folder, b"a.clb")), "150713", 8 * 3600)
+        book = os.path.join(folder, b"kniha-\xe9.xls")
+        result = subprocess.run([os.fsencode(JIZDOMAT), b"load", folder, b"--workbook", book, b"--nominatim-url",
+                                 self.server.base_url.encode()], capture_output=True, env=self.env, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, os.path.join(folder, b"a.clb") + b"\n")
+        self.assertEqual(xlrd.open_workbook(os.fsdecode(book)).sheet_by_index(0).nrows, 2)
 
     def test_empty_folder_still_saves_the_book_and_reports_the_time(self):
         result = self.load()

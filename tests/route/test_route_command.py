@@ -5,6 +5,7 @@ and --open with a stand-in viewer or none at all.
 Usage: test_route_command.py JIZDOMAT RECORD_FILE
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -46,6 +47,17 @@ class RouteCommandTest(unittest.TestCase):
         self.assertAlmostEqual(float(lat), 49.15, delta=0.2)
         self.assertAlmostEqual(float(lon), 16.6, delta=0.2)
         self.assertEqual(alt, "0")
+
+    def test_paths_in_bytes_that_are_not_utf8(self):
+        folder = os.path.join(os.fsencode(self.dir), b"karta-\xe9")
+        os.mkdir(folder)
+        record = os.path.join(folder, b"j\xedzda.clb")
+        shutil.copyfile(RECORD, record)
+        out = os.path.join(folder, b"trasa-\xe9.kml")
+        result = subprocess.run([JIZDOMAT, "route", record, "--output", out], env=self.env, capture_output=True,
+                                timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertGreater(len(point_lines(os.fsdecode(out))), 100)
 
     def test_default_path_is_test_kml_in_the_application_folder(self):
         result = self.run_route(RECORD)
