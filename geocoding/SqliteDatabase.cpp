@@ -119,18 +119,25 @@ HRESULT SqliteDatabase::OpenStoreOnce(const std::string& path, bool create, int 
     if (Failed(hr))
         return hr;
     hr = StoreStatus([&] {
-        Execute("PRAGMA journal_mode=WAL");
-        CheckIntegrity();
+        // The file is judged before anything is written to it (the switch to
+        // the write-ahead log writes its header): a database of another
+        // program, or of another version of ours, is no store of ours and is
+        // left exactly as it is.
         std::int64_t found = 0;
+        std::int64_t objects = 0;
         {
-            // Done before the write below, so that no read stays open under it.
+            // Done before the writes below, so that no read stays open under them.
             SqliteStatement stored(*this, "PRAGMA user_version");
             found = stored.Step() ? stored.ColumnInt(0) : 0;
+            SqliteStatement schemaObjects(*this, "SELECT count(*) FROM sqlite_schema");
+            objects = schemaObjects.Step() ? schemaObjects.ColumnInt(0) : 0;
         }
+        if (found != schema.nVersion && (found != 0 || objects != 0))
+            return HResultFromSqlite(SQLITE_NOTADB);
+        CheckIntegrity();
+        Execute("PRAGMA journal_mode=WAL");
         if (found == schema.nVersion)
             return S_OK;
-        if (found != 0)
-            return HResultFromSqlite(SQLITE_NOTADB);
         SqliteTransaction transaction(*this);
         Execute(schema.sqlCreate);
         Execute(schema.sqlSetVersion);

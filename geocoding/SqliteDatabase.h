@@ -57,9 +57,11 @@ public:
     // (0600) when missing, otherwise a missing file is HResultFromError(ENOENT).
     // Then waits up to `busyMilliseconds` whenever the file is busy.
     HRESULT Open(const std::string& path, bool create, int busyMilliseconds);
-    // Open, then write-ahead logging (one program reads while the other
-    // writes), the integrity check, and the schema: made in a new file (user
-    // version 0), accepted at its version; another version is SQLITE_NOTADB.
+    // Open, then the schema judged before anything is written: made in a new
+    // file (user version 0, no tables), accepted at its version; another
+    // version, or a database of another program (tables at version 0), is
+    // SQLITE_NOTADB and left untouched. Then the integrity check and
+    // write-ahead logging (one program reads while the other writes).
     struct Schema {
         const char* sqlCreate;      // CREATE TABLE ...
         const char* sqlSetVersion;  // PRAGMA user_version = <nVersion>

@@ -160,6 +160,50 @@ TEST_F(PlaceCacheTest, DamagedFileIsSetAsideAndStartedAnew)
     }
 }
 
+// A database that some other program keeps at the cache's path, made by SQLite itself.
+std::string ForeignDatabase(const std::filesystem::path& folder, const char* sql)
+{
+    const std::string path = (folder / "foreign.sqlite").string();
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const std::string bytes = test::FileBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+TEST_F(PlaceCacheTest, AnotherProgramsDatabaseIsSetAsideOnceUntouched)
+{
+    const struct {
+        const char* name;
+        const char* sql;
+    } cases[] = {
+        {"tables, no version", "CREATE TABLE song (title TEXT); INSERT INTO song VALUES ('Holubí dům')"},
+        {"a version of its own", "CREATE TABLE song (title TEXT); PRAGMA user_version = 7"},
+        {"only a version", "PRAGMA user_version = 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = ForeignDatabase(m_temp.Path(), c.sql);
+        std::filesystem::remove(CachePath() + ".damaged");
+        std::filesystem::create_directories(std::filesystem::path(CachePath()).parent_path());
+        test::WriteFileBytes(CachePath(), bytes);
+        {
+            PlaceCache cache;
+            ASSERT_EQ(cache.Open(CachePath()), S_OK);
+            EXPECT_EQ(cache.SetAsidePath(), CachePath() + ".damaged");
+            EXPECT_EQ(cache.Store(kOsm, kLat, kLon, Place("Domov"), kNow), S_OK);
+        }
+        EXPECT_EQ(test::FileBytes(CachePath() + ".damaged"), bytes) << "the other program's file was altered";
+        EXPECT_FALSE(std::filesystem::exists(CachePath() + ".damaged-wal"));
+        PlaceCache again;
+        ASSERT_EQ(again.Open(CachePath()), S_OK);
+        EXPECT_TRUE(again.SetAsidePath().empty()) << "set aside on every run";
+        EXPECT_EQ(Found(again, kOsm, kLat, kLon, 30), "Domov");
+    }
+}
+
 TEST_F(PlaceCacheTest, LockHeldByAnotherProcessIsABusyStatusNotAHang)
 {
     {
