@@ -25,7 +25,8 @@ const char kCreate[] =
 const char kFindInBox[] =
     "SELECT lat, lon, place_id, osm_type, osm_id, display_name, house_number, road, village, town, city,"
     " county, postcode, country, country_code FROM place"
-    " WHERE base_url = ?1 AND lat BETWEEN ?2 AND ?3 AND lon BETWEEN ?4 AND ?5 AND stored_at > ?6";
+    " WHERE base_url = ?1 AND lat BETWEEN ?2 AND ?3 AND stored_at > ?6"
+    " AND (lon BETWEEN ?4 AND ?5 OR (?4 > ?5 AND (lon >= ?4 OR lon <= ?5)))";
 
 const char kStore[] =
     "INSERT OR REPLACE INTO place (base_url, lat, lon, stored_at, place_id, osm_type, osm_id, display_name,"

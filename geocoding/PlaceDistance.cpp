@@ -1,6 +1,5 @@
 #include "geocoding/PlaceDistance.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "records/GpsDistance.h"
@@ -24,10 +23,17 @@ double DistanceMeters(double latA, double lonA, double latB, double lonB)
 PositionBox BoxAround(double lat, double lon, double meters)
 {
     const double dLat = meters / kMetresPerDegree;
-    const double cosLat = std::cos(lat * 3.14159265359 / 180);
-    // Near a pole a degree of longitude shrinks to nothing: every longitude counts.
+    // A degree of longitude is shortest on the box's edge nearer the pole; where
+    // the box reaches the pole (and beyond it, where positions lie on the other
+    // side of it) every longitude counts.
+    const double poleward = std::abs(lat) + dLat;
+    const double cosLat = poleward < 90 ? std::cos(poleward * 3.14159265359 / 180) : 0.0;
     const double dLon = cosLat > 1e-6 ? dLat / cosLat : 360.0;
-    return {lat - dLat, lat + dLat, std::max(lon - dLon, -180.0), std::min(lon + dLon, 180.0)};
+    if (dLon >= 180)
+        return {lat - dLat, lat + dLat, -180.0, 180.0};
+    // Across the antimeridian the range goes on from the other end.
+    const auto wrap = [](double l) { return l < -180 ? l + 360 : l > 180 ? l - 360 : l; };
+    return {lat - dLat, lat + dLat, wrap(lon - dLon), wrap(lon + dLon)};
 }
 
 }  // namespace jizdomat

@@ -10,6 +10,8 @@ double DistanceMeters(double latA, double lonA, double latB, double lonB);
 
 // A latitude and longitude range that holds every position within `meters`
 // of the centre (a little more), so that a database index can narrow the search.
+// A box across the antimeridian has dMinLon > dMaxLon: it holds the longitudes
+// from dMinLon up to 180 and from -180 up to dMaxLon.
 struct PositionBox {
     double dMinLat, dMaxLat, dMinLon, dMaxLon;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geocoding/PlaceCache.h"
+#include "geocoding/PlaceDistance.h"
 #include "tests/support/TempFolder.h"
 #include "tests/geocoding/StoreFiles.h"
 
@@ -78,6 +79,32 @@ TEST_F(PlaceCacheTest, ReusesTheSameServersPlaceWithinTheDistanceForAYear)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Found(cache, c.baseUrl, c.lat, c.lon, c.reuse, c.now), c.expected) << c.name;
+}
+
+TEST_F(PlaceCacheTest, ReuseReachesAcrossTheAntimeridianAndThePoles)
+{
+    // Each pair lies about 22 m apart; the one stored first answers the other.
+    const struct {
+        const char* name;
+        double storedLat, storedLon, lat, lon;
+    } cases[] = {
+        {"west of the antimeridian from the east", -16.5, 179.9999, -16.5, -179.9999},
+        {"east of the antimeridian from the west", 65.0, -179.9999, 65.0, 179.9999},
+        {"across the north pole", 89.9999, 0.0, 89.9999, 180.0},
+        {"across the south pole", -89.9999, -90.0, -89.9999, 90.0},
+        {"near the pole, other longitude", 89.9998, 10.0, 89.9998, 60.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(DistanceMeters(c.storedLat, c.storedLon, c.lat, c.lon), 30);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(CachePath() + suffix);
+        PlaceCache cache;
+        ASSERT_EQ(cache.Open(CachePath()), S_OK);
+        ASSERT_EQ(cache.Store(kOsm, c.storedLat, c.storedLon, Place("Tam"), kNow), S_OK);
+        EXPECT_EQ(Found(cache, kOsm, c.lat, c.lon, 30), "Tam");
+        EXPECT_EQ(Found(cache, kOsm, -c.lat, c.lon, 30), "") << "the other hemisphere";
+    }
 }
 
 TEST_F(PlaceCacheTest, NearestPlaceWinsAndTheWholeRecordComesBack)
