@@ -181,7 +181,7 @@ TEST_F(NominatimTest, AnswerParsingAndStatuses)
         {"result of blanks only", 200,
          "<reversegeocode><result osm_type=\"way\"> \n </result><addressparts><road>R</road></addressparts>"
          "</reversegeocode>",
-         E_POINTER, " \n ", 2, "R", ""},
+         E_POINTER, "", 2, "R", ""},
         {"error only", 200, "<reversegeocode><error>Unable to geocode</error></reversegeocode>", E_POINTER, "old", 9,
          "old", "old"},
         {"malformed", 200, "<reversegeocode><result>", kFileCorrupt, "old", 9, "old", "old"},
