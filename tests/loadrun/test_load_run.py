@@ -516,6 +516,8 @@ class LoadRunTest(unittest.TestCase):
             self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
                              [".book.xls.jizdomat-lock"], "attempt %d ended %d" % (attempt, code))
         print("outcomes by exit status:", outcomes, file=sys.stderr)
+        # Spread over the run, some signals must come before the book is in place.
+        self.assertTrue(any(code != 0 for code in outcomes), "no attempt was stopped: %s" % outcomes)
 
     def test_usage_errors(self):
         for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"],
