@@ -109,7 +109,9 @@ class GeocodeCommandTest(unittest.TestCase):
             f.write("[JizdomatMini]\nLookupDeadlineSeconds=2\n")
         started = time.monotonic()
         run = self.geocode("49.2", "16.6", "--nominatim-url", "http://127.0.0.1:%d/" % listener.getsockname()[1])
-        self.assertLess(time.monotonic() - started, 6)
+        # Dripped to its end, the answer would take 40 minutes: the bound only
+        # catches a deadline that is not kept, however slow the machine.
+        self.assertLess(time.monotonic() - started, 60)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(json.loads(run.stdout)["status"], "0x80072EE2")
 

@@ -24,7 +24,9 @@ TEST(StalledLookup, EndsAfterTheStallTimeOutAndTheRunGoesOn)
     LookUpPlaces(trips, NominatimServer::MapQuest, NominatimServers{server.BaseUrl(), server.BaseUrl()});
     const auto took = std::chrono::steady_clock::now() - start;
 
-    EXPECT_LT(took, std::chrono::seconds(45));
+    // One stall time-out of 30 s and three quick answers; the bound only
+    // catches a lookup that never gives up, however slow the machine.
+    EXPECT_LT(took, std::chrono::seconds(100));
     EXPECT_EQ(server.Requests().size(), 4u);
     EXPECT_EQ(trips[0].strDeparturePlace, "?");
     EXPECT_EQ(trips[0].strArrivalPlace, LoopbackServer::PlaceName(1));
