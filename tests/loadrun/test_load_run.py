@@ -6,6 +6,7 @@ back with xlrd, a reader independent of ours.
 Usage: test_load_run.py PATH/TO/jizdomat
 """
 import os
+import pty
 import shutil
 import signal
 import sqlite3
@@ -181,6 +182,42 @@ class LoadRunTest(unittest.TestCase):
             slow.kill()
             slow.wait()
             slow.stdout.close()
+
+    def test_ctrl_c_on_a_terminal_ends_the_progress_line_and_says_so(self):
+        slow_log = os.path.join(self.dir, "slow.log")
+        slow = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", slow_log, "--lifetime", "60",
+                                 "--delay", "0.3"], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(slow.stdout.close)
+        self.addCleanup(slow.wait)
+        self.addCleanup(slow.kill)
+        port = int(slow.stdout.readline())
+        for i in range(5):
+            record_file(os.path.join(self.records, "t%d.clb" % i), "150713", (8 + i) * 3600,
+                        lon="01%d36.5000" % (i + 1))
+        # stderr is a terminal: the run shows its progress on one line, rewritten in place.
+        master, slave = pty.openpty()
+        run = subprocess.Popen(self.command(port=port), stdout=subprocess.DEVNULL, stderr=slave, env=self.env)
+        os.close(slave)
+        deadline = time.monotonic() + 30
+        while not (os.path.exists(slow_log) and os.path.getsize(slow_log) > 0):
+            self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
+            time.sleep(0.01)
+        run.send_signal(signal.SIGINT)
+        self.assertEqual(run.wait(timeout=60), 130)
+        said = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the terminal's other end is closed
+                break
+            if not chunk:
+                break
+            said += chunk
+        os.close(master)
+        text = said.decode("utf-8")
+        self.assertIn("\rLooking up places", text)
+        self.assertTrue(text.endswith("\nNačítání bylo zastaveno. Kniha jízd zůstala beze změny.\r\n"), repr(text))
+        self.assertNotIn("5 of 10Načítání", text.replace("\r\n", "\n"))
 
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
