@@ -81,6 +81,15 @@ class GeocodeCommandTest(unittest.TestCase):
                 self.assertNotEqual(run.stderr, "")
         self.assertEqual(self.requests(), [])
 
+    def test_an_option_without_its_value_is_named(self):
+        for args, option in ((["-5", "-5", "--nominatim-url"], "--nominatim-url"),
+                             (["-5", "-5", "--server"], "--server"),
+                             (["49.2", "16.6", "--nominatim-url"], "--nominatim-url")):
+            with self.subTest(args=args):
+                run = self.geocode(*args)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stderr.splitlines()[0], "Missing value after '%s'." % option)
+
     def test_help_names_the_command(self):
         run = self.geocode("--help")
         self.assertEqual(run.returncode, 0)
