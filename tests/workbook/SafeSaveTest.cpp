@@ -168,13 +168,16 @@ TEST(SafeSave, NoNewFileOutlivesItsSave)
     WriteTripBook(trips, path);
     const std::string old = Contents(path);
 
+    // Stopped at the first check after the new file appeared beside the book,
+    // however many checks the save makes before it.
     struct Stop { };
-    int checkpoints = 0;
-    const auto stopAtTheLast = [&checkpoints] {
-        if (++checkpoints == 3)
-            throw Stop{};
+    const auto stopOnceTheNewFileIsThere = [&folder] {
+        for (const std::string& name : Names(folder.Path())) {
+            if (name.starts_with(".kniha.xls.") && name.ends_with(".tmp"))
+                throw Stop{};
+        }
     };
-    EXPECT_THROW(WriteTripBook(trips, path, stopAtTheLast), Stop);
+    EXPECT_THROW(WriteTripBook(trips, path, stopOnceTheNewFileIsThere), Stop);
     EXPECT_EQ(Contents(path), old);
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"kniha.xls"});
 
