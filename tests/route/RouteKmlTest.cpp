@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <pugixml.hpp>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,34 +24,23 @@
 namespace jizdomat {
 namespace {
 
-const std::string kFixedHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                               "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
-                               "<Document>\r\n"
-                               "<name>JizdomatMini</name>\r\n"
-                               "<description></description>\r\n"
-                               "<Style id=\"pstyle\">\r\n"
-                               "<LineStyle>\r\n"
-                               "<width>4</width>\r\n"
-                               "<color>ff0000ff</color>\r\n"
-                               "</LineStyle>\r\n"
-                               "</Style>\r\n"
-                               "<Placemark>\r\n"
-                               "<name>Trasa</name>\r\n"
-                               "<description></description>\r\n"
-                               "<styleUrl>#pstyle</styleUrl>\r\n"
-                               "<LineString>\r\n"
-                               "<extrude>0</extrude>\r\n"
-                               "<tessellate>1</tessellate>\r\n"
-                               "<altitudeMode>relativeToGround</altitudeMode>\r\n"
-                               "<coordinates>\r\n";
-const std::string kFixedTail = "</coordinates>\r\n</LineString>\r\n</Placemark>\r\n</Document>\r\n</kml>\r\n";
+// The golden file: what the writer must write for two-fixes.clb, byte for byte.
+std::string GoldenFile(const char* name)
+{
+    QFile file(QString(JM_ROUTE_GOLDEN_DIR "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().toStdString();
+}
 
+// A route of these points: the golden file's text around its coordinates.
 std::string Kml(const std::vector<std::string>& points)
 {
-    std::string text = kFixedHead;
+    const std::string golden = GoldenFile("two-fixes.kml");
+    const std::size_t open = golden.find("<coordinates>\r\n") + std::strlen("<coordinates>\r\n");
+    std::string text = golden.substr(0, open);
     for (const std::string& p : points)
         text += p + "\r\n";
-    return text + kFixedTail;
+    return text + golden.substr(golden.find("</coordinates>"));
 }
 
 // The textbook RMC sentence and its point: 4807.038 times 10000 lies just below
@@ -167,6 +157,13 @@ TEST_F(RouteKmlTest, PointsFollowTheLinesOfTheRecordFile)
 
 // Real receivers' sentences, read back by GPSBabel: south and west negative,
 // every talker taken.
+TEST_F(RouteKmlTest, TwoFixesGiveTheGoldenFile)
+{
+    const std::string output = PathOf("route.kml");
+    WriteRouteKml(output, WriteRecord(GoldenFile("two-fixes.clb")));
+    EXPECT_EQ(ReadAll(output), GoldenFile("two-fixes.kml"));
+}
+
 TEST_F(RouteKmlTest, GpsBabelReadsSignedPositionsOfRealReceivers)
 {
     const std::string output = PathOf("route.kml");
