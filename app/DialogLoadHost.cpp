@@ -77,6 +77,16 @@ void DialogLoadHost::ReportAnalysedTrip(const TripRecord& trip)
         m_trips.push_back(trip);
 }
 
+void DialogLoadHost::ReportTripPlaces(const TripRecord& trip)
+{
+    for (TripRecord& analysed : m_trips) {
+        if (analysed.strRecordFile == trip.strRecordFile) {
+            analysed.strDeparturePlace = trip.strDeparturePlace;
+            analysed.strArrivalPlace = trip.strArrivalPlace;
+        }
+    }
+}
+
 void DialogLoadHost::ReportRunError(const std::string& message)
 {
     OnGuiThread(m_owner, [&] { m_desktop.ShowError(&m_owner, QString::fromStdString(message)); });

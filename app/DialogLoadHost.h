@@ -32,6 +32,7 @@ public:
     // The stage and count in the window's title ("JizdomatMini – adresy 12/40").
     void ReportProgress(Stage stage, int done, int total) override;
     void ReportAnalysedTrip(const TripRecord& trip) override;
+    void ReportTripPlaces(const TripRecord& trip) override;
     bool StopRequested() override { return m_bStop; }
 
     // Asks the run to stop at its next step; any thread.

@@ -266,7 +266,9 @@ void CJizdomatMiniDlg::OnLoadThreadFinished()
     m_tripPositions.clear();
     for (const TripRecord& trip : m_loadHost->AnalysedTrips())
         m_tripPositions.insert(QString::fromStdString(trip.strRecordFile),
-                               {trip.dDepartureLat, trip.dDepartureLon, trip.dArrivalLat, trip.dArrivalLon});
+                               {trip.dDepartureLat, trip.dDepartureLon, trip.dArrivalLat, trip.dArrivalLon,
+                                QString::fromStdString(trip.strDeparturePlace),
+                                QString::fromStdString(trip.strArrivalPlace)});
     m_loadHost.reset();
     setWindowTitle(QStringLiteral("JizdomatMini"));
     if (!warnings.isEmpty())
@@ -328,18 +330,21 @@ void CJizdomatMiniDlg::AddContextMenuItems(QMenu& menu, const QString& recordLin
     if (trip == m_tripPositions.constEnd())
         return;
     const TripPositions positions = *trip;
-    menu.addAction(QStringLiteral("Pojmenovat místo odjezdu…"), this,
-                   [this, positions] { OpenNamedPlaces(std::pair(positions.dDepartureLat, positions.dDepartureLon)); });
-    menu.addAction(QStringLiteral("Pojmenovat místo příjezdu…"), this,
-                   [this, positions] { OpenNamedPlaces(std::pair(positions.dArrivalLat, positions.dArrivalLon)); });
+    menu.addAction(QStringLiteral("Pojmenovat místo odjezdu…"), this, [this, positions] {
+        OpenNamedPlaces(std::pair(positions.dDepartureLat, positions.dDepartureLon), positions.strDeparturePlace);
+    });
+    menu.addAction(QStringLiteral("Pojmenovat místo příjezdu…"), this, [this, positions] {
+        OpenNamedPlaces(std::pair(positions.dArrivalLat, positions.dArrivalLon), positions.strArrivalPlace);
+    });
 }
 
-CNamedPlacesDlg* CJizdomatMiniDlg::OpenNamedPlaces(std::optional<std::pair<double, double>> position)
+CNamedPlacesDlg* CJizdomatMiniDlg::OpenNamedPlaces(std::optional<std::pair<double, double>> position,
+                                                   const QString& address)
 {
     auto* places = new CNamedPlacesDlg(m_desktop, DefaultNamedPlacesPath(), this);
     places->setAttribute(Qt::WA_DeleteOnClose);
     if (position)
-        places->PrefillPosition(position->first, position->second);
+        places->PrefillPosition(position->first, position->second, address);
     places->open();
     return places;
 }

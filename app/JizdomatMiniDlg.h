@@ -46,7 +46,8 @@ public:
     // departure or arrival place.
     void AddContextMenuItems(QMenu& menu, const QString& recordLine = {});
     // Opens the named-places window, its fields prefilled with the position when given.
-    CNamedPlacesDlg* OpenNamedPlaces(std::optional<std::pair<double, double>> position = std::nullopt);
+    CNamedPlacesDlg* OpenNamedPlaces(std::optional<std::pair<double, double>> position = std::nullopt,
+                                     const QString& address = {});
     bool IsLoadRunning() const { return m_loadThread != nullptr; }
 
     QString m_strXlsPath;                  // the trip-book workbook
@@ -88,6 +89,7 @@ private:
     LoadOutcome m_loadOutcome = LoadOutcome::Cancelled;
     struct TripPositions {
         double dDepartureLat, dDepartureLon, dArrivalLat, dArrivalLon;
+        QString strDeparturePlace, strArrivalPlace;  // as looked up
     };
     QHash<QString, TripPositions> m_tripPositions;  // by record file, of the last Load
 };

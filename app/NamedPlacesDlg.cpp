@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <vector>
@@ -38,6 +40,20 @@ QLineEdit* Field(QWidget& owner, const char* name)
     return field;
 }
 
+// The longest coordinate the window shows, sign and six decimals.
+const QString kWidestCoordinate = QStringLiteral("-179.123456");
+
+// A coordinate field wide enough for the whole of any coordinate: the text,
+// the line edit's own inner margins and cursor (a few pixels), and the frame
+// the style puts around it.
+void FitCoordinate(QLineEdit& field)
+{
+    QStyleOptionFrame frame;
+    frame.initFrom(&field);
+    const QSize text(field.fontMetrics().horizontalAdvance(kWidestCoordinate) + 8, field.fontMetrics().height());
+    field.setMinimumWidth(field.style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, &field).width());
+}
+
 }  // namespace
 
 CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWidget* parent)
@@ -56,6 +72,8 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
     m_tablePlaces->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tablePlaces->verticalHeader()->hide();
     m_tablePlaces->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
+    for (const int column : {kLat, kLon, kRadius})
+        m_tablePlaces->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     connect(m_tablePlaces, &QTableWidget::itemSelectionChanged, this, &CNamedPlacesDlg::OnSelectionChanged);
 
     m_editName = Field(*this, "name");
@@ -63,6 +81,12 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
     m_editLon = Field(*this, "lon");
     m_editRadius = Field(*this, "radius");
     m_editRadius->setText(Number(kDefaultNamedPlaceRadius, 0));
+    FitCoordinate(*m_editLat);
+    FitCoordinate(*m_editLon);
+    m_labelAddress = new QLabel(this);
+    m_labelAddress->setObjectName(QStringLiteral("address"));
+    m_labelAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_labelAddress->hide();
 
     auto* fields = new QHBoxLayout;
     const struct {
@@ -100,18 +124,22 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tablePlaces);
     layout->addLayout(fields);
+    layout->addWidget(m_labelAddress);
     layout->addLayout(commands);
 
     Reload();
 }
 
-void CNamedPlacesDlg::PrefillPosition(double lat, double lon)
+void CNamedPlacesDlg::PrefillPosition(double lat, double lon, const QString& address)
 {
     m_tablePlaces->clearSelection();
     m_editName->clear();
     m_editLat->setText(Number(lat, 6));
     m_editLon->setText(Number(lon, 6));
     m_editRadius->setText(Number(kDefaultNamedPlaceRadius, 0));
+    // What the server called the place helps to choose its name.
+    m_labelAddress->setText(QStringLiteral("Adresa: ") + address);
+    m_labelAddress->setVisible(!address.isEmpty());
     m_editName->setFocus();
 }
 

@@ -11,6 +11,7 @@
 
 #include "geocoding/NamedPlaces.h"
 
+class QLabel;
 class QLineEdit;
 class QTableWidget;
 
@@ -24,14 +25,16 @@ class CNamedPlacesDlg : public QDialog {
 public:
     CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWidget* parent = nullptr);
 
-    // The fields hold a position to be named: no name yet, the default radius.
-    void PrefillPosition(double lat, double lon);
+    // The fields hold a position to be named: no name yet, the default radius;
+    // beside them the address the Load looked up for it, when one is given.
+    void PrefillPosition(double lat, double lon, const QString& address = {});
 
     QTableWidget* m_tablePlaces = nullptr;
     QLineEdit* m_editName = nullptr;
     QLineEdit* m_editLat = nullptr;
     QLineEdit* m_editLon = nullptr;
     QLineEdit* m_editRadius = nullptr;
+    QLabel* m_labelAddress = nullptr;  // the looked-up address of a prefilled position
 
 public slots:
     void OnAdd();

@@ -32,6 +32,8 @@ public:
     virtual bool StopRequested() { return false; }
     // A trip just analysed, with its positions (the dialog offers to name them).
     virtual void ReportAnalysedTrip(const TripRecord& trip) { (void)trip; }
+    // The same trip once its places are looked up (the dialog shows them beside a position to name).
+    virtual void ReportTripPlaces(const TripRecord& trip) { (void)trip; }
     // Where the run's addresses came from, once the lookups are over.
     virtual void ReportPlaceCounts(const PlaceCounts& counts) { (void)counts; }
 };

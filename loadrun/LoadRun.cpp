@@ -54,6 +54,8 @@ void LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& tr
     places.stopRequested = [&host] { return host.StopRequested(); };
     places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
     host.ReportPlaceCounts(LookUpPlaces(trips, settings.server, settings.servers, places));
+    for (const TripRecord& trip : trips)
+        host.ReportTripPlaces(trip);
 }
 
 // The stages after discovery. Each trip's line is shown before its file is

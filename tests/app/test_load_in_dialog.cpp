@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -237,6 +238,10 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->m_editLat->text(), QString("49.185183"));  // 4911.1110 N, the last fix
         QCOMPARE(window->m_editLon->text(), QString("16.608333"));
+        // Beside the position, what the server called the place.
+        QVERIFY(!window->m_labelAddress->isHidden());
+        QVERIFY2(window->m_labelAddress->text().startsWith("Adresa: Náměstí Svobody 49.18"),
+                 qPrintable(window->m_labelAddress->text()));
         window->m_editName->setText("Garáž");
         window->m_editRadius->setText("5");
         QTest::mouseClick(window->findChild<QPushButton*>("add"), Qt::LeftButton);

@@ -2,6 +2,7 @@
 // shows, what its three commands store in the named-places file, what it
 // refuses, and a damaged file reported and left alone.
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -89,6 +90,29 @@ private slots:
         QCOMPARE(window->windowTitle(), QString("Pojmenovaná místa"));
         QCOMPARE(window->m_tablePlaces->rowCount(), 0);
         QCOMPARE(window->m_editRadius->text(), QString("150"));
+    }
+
+    void wholeCoordinatesAreShown()
+    {
+        ScriptedDesktop desktop;
+        CJizdomatMiniDlg dialog(desktop);
+        CNamedPlacesDlg* window = dialog.OpenNamedPlaces();
+        Fill(*window, "Na druhé straně", "-89.123456", "-179.123456", "150");
+        Click(*window, "add");
+        window->PrefillPosition(-89.123456, -179.123456);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(window->m_labelAddress->isHidden(), "no address given, none shown");
+        for (QLineEdit* field : {window->m_editLat, window->m_editLon}) {
+            // The text fits inside the frame: nothing of it is scrolled away.
+            const int text = field->fontMetrics().horizontalAdvance(field->text());
+            QVERIFY2(text < field->contentsRect().width() - 4,
+                     qPrintable(QString("%1 of %2 px").arg(text).arg(field->contentsRect().width())));
+        }
+        const QTableWidget& table = *window->m_tablePlaces;
+        for (int column = 1; column <= 2; ++column) {
+            const int text = table.fontMetrics().horizontalAdvance(table.item(0, column)->text());
+            QVERIFY2(text < table.columnWidth(column), qPrintable(table.item(0, column)->text()));
+        }
     }
 
     void addEditAndRemoveGoStraightIntoTheFile()
