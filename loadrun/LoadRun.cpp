@@ -106,6 +106,11 @@ LoadOutcome RunLoad(LoadHost& host, const LoadSettings& settings)
     } catch (const std::bad_alloc&) {
         host.ReportRunError("Not enough memory to finish the run; the trip book was not changed.");
         return LoadOutcome::Failed;
+    } catch (const std::exception& e) {
+        // What the stages do not word themselves (a file system that fails
+        // them) still ends the run with its reason, never the program.
+        host.ReportRunError(std::string(e.what()) + ". Kniha jízd zůstala beze změny.");
+        return LoadOutcome::Failed;
     }
 
     const auto seconds = static_cast<std::int32_t>(std::time(nullptr) - started);

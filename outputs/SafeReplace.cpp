@@ -140,7 +140,11 @@ bool InGroup(gid_t gid)
 
 std::filesystem::path FinalTarget(const std::string& path)
 {
-    std::filesystem::path current = std::filesystem::absolute(path);
+    // A relative path needs the working folder, which may have been deleted meanwhile.
+    std::error_code absolute;
+    std::filesystem::path current = std::filesystem::absolute(path, absolute);
+    if (absolute)
+        Fail("nelze určit úplnou cestu k " + path, absolute.value());
     // As many links as the system itself follows before it gives up (ELOOP).
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info { };

@@ -30,6 +30,8 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
 
 // Where a save of `path` writes: the path itself, or the end of its chain of
 // symbolic links (also when the last link points at nothing yet), made absolute.
+// Throws std::system_error naming `path` when that cannot be known (a loop of
+// links; a relative path whose working folder has been deleted).
 std::filesystem::path FinalTarget(const std::string& path);
 
 // What the file at `path` (its links followed) is when it is something that is

@@ -383,6 +383,29 @@ class LoadRunTest(unittest.TestCase):
                     self.assertEqual((after.st_ino, after.st_mtime_ns, after.st_mode),
                                      (before.st_ino, before.st_mtime_ns, before.st_mode))
 
+    def test_a_workbook_path_that_leads_nowhere_fails_naming_it(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        loop = os.path.join(self.dir, "loop.xls")
+        os.symlink(loop + ".other", loop)
+        os.symlink(loop, loop + ".other")
+        gone = os.path.join(self.dir, "gone")
+        os.mkdir(gone)
+        cases = [
+            ("a loop of links", [], loop),
+            # A relative path, the working folder deleted under the program.
+            ("a deleted working folder", ["/bin/sh", "-c", 'cd "$0" && /bin/rmdir "$0" && exec "$@"', gone], "book.xls"),
+        ]
+        for name, prefix, workbook in cases:
+            with self.subTest(name):
+                result = subprocess.run(
+                    [*prefix, JIZDOMAT, "load", self.records, "--workbook", workbook,
+                     "--nominatim-url", "http://127.0.0.1:%d/" % self.port],
+                    capture_output=True, text=True, env=self.env, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn('"%s"' % workbook, result.stderr)
+                self.assertEqual(self.requests(), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "book.xls")))
+
     def as_nobody(self, *args):
         return subprocess.run(
             ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", JIZDOMAT, "load", *args,
