@@ -297,8 +297,8 @@ class LoadRunTest(unittest.TestCase):
             self.assertEqual(run.returncode, 0, err)
         files = sorted(os.path.basename(r[13]) for r in self.rows()[1:])
         self.assertEqual(files, ["first0.clb", "first1.clb", "first2.clb", "second0.clb", "second1.clb", "second2.clb"])
-        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
-                         [".book.xls.jizdomat-lock"])
+        # Nothing of the runs stays beside the book.
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")), [])
 
     def test_a_book_open_in_a_spreadsheet_program_is_left_alone(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
@@ -464,7 +464,7 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(self.load("--again").returncode, 0)
         self.assertTrue(os.path.islink(self.workbook))
         self.assertEqual(len(self.rows()), 3)
-        self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "books"))), [".real.xls.jizdomat-lock", "real.xls"])
+        self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "books"))), ["real.xls"])
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "root reads everything: runs as nobody")
     def test_an_unreadable_record_file_or_subfolder_is_named_and_the_run_goes_on(self):
@@ -521,8 +521,10 @@ class LoadRunTest(unittest.TestCase):
             self.assertIn(code, (0, 130, -signal_number))
             if code != 0:
                 self.assertEqual(contents(), before, "a stopped run changed the book")
-            self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
-                             [".book.xls.jizdomat-lock"], "attempt %d ended %d" % (attempt, code))
+            # A lock file may stay only after a run killed by the signal itself.
+            self.assertIn(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
+                          ([], [".book.xls.jizdomat-lock"]) if code < 0 else ([],),
+                          "attempt %d ended %d" % (attempt, code))
         print("outcomes by exit status:", outcomes, file=sys.stderr)
 
     def test_usage_errors(self):
