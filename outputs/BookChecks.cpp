@@ -137,6 +137,14 @@ void CheckTripBook(const std::string& workbookPath, std::size_t tripCount)
     } else if (errno != ENOENT) {
         Refuse(book.string(), std::strerror(errno));
     }
+    // The book's name may fit the folder while the save's new file beside it does not.
+    try {
+        TryNewFileBeside(workbookPath);
+    } catch (const std::system_error& error) {
+        if (error.code().value() == ENAMETOOLONG)
+            Refuse(book.string(), "název souboru je pro uložení příliš dlouhý; zvolte kratší");
+        Refuse(book.string(), error.what());
+    }
 }
 
 BookLock LockCheckedTripBook(const std::string& workbookPath, std::size_t tripCount, const BookWait& wait)

@@ -362,6 +362,9 @@ class LoadRunTest(unittest.TestCase):
             ("a folder", None, os.mkdir, "je to složka"),
             ("a FIFO", None, os.mkfifo, "pojmenovaná roura (FIFO)"),
             ("a device", "/dev/null", lambda path: None, "je to zařízení"),
+            # 240 bytes fit the folder, the save's new file ".NAME.PID.NNNNNN.tmp" does not.
+            ("a name too long for the save", os.path.join(self.dir, "k" * 236 + ".xls"), lambda path: None,
+             "příliš dlouhý"),
         ]
         for name, path, prepare, said in cases:
             with self.subTest(name):
