@@ -1,6 +1,6 @@
 // The Nominatim reverse-geocoding client: one blocking GET per lookup, the XML
-// answer stored in a temporary file of its own, parsed with pugixml into a place
-// record. Statuses are HRESULT-style; nothing is shown or logged. A lookup ends
+// answer received into memory (no file that a killed run would leave behind)
+// and parsed there with pugixml into a place record. Statuses are HRESULT-style; nothing is shown or logged. A lookup ends
 // within the servers' deadline (ERROR_WINHTTP_TIMEOUT) however slowly the server
 // answers, and an answer over kMaxAnswerBytes is refused (ERROR_FILE_TOO_LARGE).
 //
@@ -70,8 +70,9 @@ public:
     virtual HRESULT OpenSession(const std::string& userAgent);
     virtual HRESULT Connect(int nServer);
     virtual HRESULT CreateRequest(const std::string& path);
-    virtual HRESULT Download(std::string& answerFile);
-    virtual HRESULT LoadDocument(pugi::xml_document& document, const std::string& answerFile);
+    // The answer's bytes, as the server sent them.
+    virtual HRESULT Download(std::string& answer);
+    virtual HRESULT LoadDocument(pugi::xml_document& document, const std::string& answer);
     virtual void CloseConnection();
     virtual void CloseSession();
 
