@@ -1,6 +1,7 @@
 // The Nominatim reverse-geocoding client: one blocking GET per lookup, the XML
 // answer received into memory (no file that a killed run would leave behind)
-// and parsed there with pugixml into a place record. Statuses are HRESULT-style; nothing is shown or logged. A lookup ends
+// and parsed there with pugixml into a place record. Statuses are
+// HRESULT-style; nothing is shown or logged. A lookup ends
 // within the servers' deadline (ERROR_WINHTTP_TIMEOUT) however slowly the server
 // answers, and an answer over kMaxAnswerBytes is refused (ERROR_FILE_TOO_LARGE).
 //
