@@ -69,9 +69,14 @@ HRESULT CNominatim::OpenSession(const std::string& userAgent)
 {
     if (m_Session.IsOpen())
         return S_OK;
-    const HRESULT hr = m_Session.Open(userAgent.empty() ? std::string("JizdomatMini/" JM_VERSION) : userAgent);
+    HRESULT hr = m_Session.Open(userAgent.empty() ? std::string("JizdomatMini/" JM_VERSION) : userAgent);
     if (Failed(hr))
         return hr;
+    if (m_stopRequested) {
+        hr = m_Session.SetStopCheck(m_stopRequested);
+        if (Failed(hr))
+            return hr;
+    }
     return m_Session.SetTotalTimeout(m_servers.nLookupDeadlineMs);
 }
 
@@ -98,6 +103,8 @@ HRESULT CNominatim::Download(std::string& answer)
     const bool paced = IsPublicOsmServer(m_strBaseUrl);
     if (paced)
         PublicOsmPacer().WaitForTurn();
+    if (m_stopRequested && m_stopRequested())
+        return HResultFromError(ERROR_WINHTTP_OPERATION_CANCELLED);
     const auto sentAt = RequestPacer::Clock::now();
     const HRESULT hr = m_Request.SendRequestSync();
     m_Request.ReleaseResources();

@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "geocoding/HResult.h"
@@ -81,6 +82,10 @@ public:
     // lookup had written up to that point.
     HRESULT ReverseGeocode(const CNominatimQuery& query, CNominatimPlace& place, int nServer);
 
+    // Asked while a lookup waits for its turn or its answer: true ends it at
+    // once with ERROR_WINHTTP_OPERATION_CANCELLED. Set before the first lookup.
+    void StopWhen(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+
     CHttpSession m_Session;
     CHttpConnection m_Connection;
     CSyncHttpDownloader m_Request;
@@ -88,6 +93,7 @@ public:
 private:
     NominatimServers m_servers;
     std::string m_strBaseUrl;  // of the current connection
+    std::function<bool()> m_stopRequested;
 };
 
 }  // namespace jizdomat

@@ -20,6 +20,9 @@ public:
     {
         NominatimServers copy = servers;
         m_strBaseUrl = copy.BaseUrl(server);
+        // A stop reaches the lookup in flight, not only the next one.
+        if (options.stopRequested)
+            m_client.StopWhen(options.stopRequested);
         if (!options.strNamedPlacesPath.empty())
             ReadNamedPlaces(options.strNamedPlacesPath);
         if (!options.strCachePath.empty())

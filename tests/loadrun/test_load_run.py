@@ -172,14 +172,48 @@ class LoadRunTest(unittest.TestCase):
             with open(slow_log, encoding="utf-8") as f:
                 asked = len(f.read().splitlines())
             self.assertLess(asked, 5, "the run went on after Ctrl-C")
-            # What the server answered before the stop was kept: the next run asks only the rest.
+            # What the server answered before the stop was kept: the next run asks only the rest,
+            # and again the one that the stop cut off, if there was one in flight.
             self.assertEqual(self.load(port=port).returncode, 0)
             with open(slow_log, encoding="utf-8") as f:
-                self.assertEqual(len(f.read().splitlines()), 5)
+                again = len(f.read().splitlines()) - asked
+            self.assertIn(again, (5 - asked, 5 - asked + 1))
         finally:
             slow.kill()
             slow.wait()
             slow.stdout.close()
+
+    def test_a_stop_reaches_the_lookup_in_flight_and_leaves_no_file(self):
+        # A server that takes every request and never answers.
+        silent_log = os.path.join(self.dir, "silent.log")
+        silent = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", silent_log, "--lifetime", "60",
+                                   "--delay", "300"], stdout=subprocess.PIPE, text=True)
+        try:
+            port = int(silent.stdout.readline())
+            record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+            for signal_number, code in ((signal.SIGINT, 130), (signal.SIGKILL, -signal.SIGKILL)):
+                with self.subTest(signal.Signals(signal_number).name):
+                    if os.path.exists(silent_log):
+                        os.remove(silent_log)
+                    run = subprocess.Popen(self.command("--no-cache", port=port), stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, text=True, env=self.env)
+                    deadline = time.monotonic() + 30
+                    while not (os.path.exists(silent_log) and os.path.getsize(silent_log) > 0):
+                        self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
+                        time.sleep(0.01)
+                    time.sleep(0.3)  # well inside the transfer
+                    stopped = time.monotonic()
+                    run.send_signal(signal_number)
+                    _, stderr = run.communicate(timeout=60)
+                    # The transfer's own time-outs are 30 s and more: a bound that only a stop meets.
+                    self.assertLess(time.monotonic() - stopped, 5, "the stop waited for the lookup")
+                    self.assertEqual(run.returncode, code, stderr)
+                    self.assertFalse(os.path.exists(self.workbook))
+                    self.assertEqual(os.listdir(self.env["TMPDIR"]), [], "a file of the lookup was left behind")
+        finally:
+            silent.kill()
+            silent.wait()
+            silent.stdout.close()
 
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
