@@ -195,7 +195,73 @@ TEST(TripBook, SecondRunAppendsBelowAndContinuesTheOdometer)
     EXPECT_EQ(after.Number(0, 3, kI), 150);
     EXPECT_EQ(after.Number(0, 3, kJ), 150 + 14.2);
     EXPECT_EQ(after.Cell(0, 3, 0)->patternColour, 30) << "a run of one trip ends with the last-row fill";
-    EXPECT_EQ(after.Cell(0, 2, kR), nullptr) << "neighbours across runs are never compared";
+    // The first run's last trip arrived with 25, the second leaves with 50.
+    EXPECT_EQ(after.Number(0, 2, kR), 25) << "fuel bought between the runs goes into the row above";
+}
+
+// The book's last trip row and the run's first trip are neighbours: a
+// refuelling between them goes into R of that row, with the refuel fill, and
+// every other cell of the book stays as it was.
+TEST(TripBook, RefuellingBetweenTheBooksLastRowAndTheRunGoesIntoThatRowsR)
+{
+    struct Case {
+        const char* name;
+        double firstDeparture;  // the book's last row arrived with 20
+        double mark;            // NaN: no mark
+    };
+    const Case cases[] = {
+        {"5.5 more", 25.5, 5.5},
+        {"exactly 5 more", 25.0, NAN},
+        {"less", 12.0, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::filesystem::path path = folder / "kniha.xls";
+        TripList first{Trip(40, 35, 0, 0, 5), Trip(30, 20, 0, 0, 5)};
+        WriteTripBook(first, path);
+        const BookFacts before = ReadWithXlrd(path);
+        TripList second{Trip(c.firstDeparture, 10, 0, 0, 5)};
+        WriteTripBook(second, path);
+        const BookFacts after = ReadWithXlrd(path);
+
+        for (const std::string& line : before.lines)
+            EXPECT_NE(std::find(after.lines.begin(), after.lines.end(), line), after.lines.end()) << line;
+        for (const auto& [key, cell] : after.cells) {
+            const auto& [sheet, row, column] = key;
+            if (row <= 2 && !(row == 2 && column == kR)) {
+                EXPECT_TRUE(before.cells.contains(key)) << "a new cell in row " << row << ", column " << column;
+            }
+        }
+        const CellFact* mark = after.Cell(0, 2, kR);
+        ASSERT_EQ(mark != nullptr, !std::isnan(c.mark));
+        if (mark) {
+            EXPECT_EQ(after.Number(0, 2, kR), c.mark);
+            EXPECT_EQ(mark->fillPattern, 15);
+            EXPECT_EQ(mark->patternColour, 29);
+        }
+    }
+}
+
+// An R that the book's last row holds already (written by hand) is kept.
+TEST(TripBook, AnRTheBooksLastRowHoldsIsKept)
+{
+    TempFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    RunPython(R"(
+import sys, xlwt
+book = xlwt.Workbook(encoding="utf-8")
+sheet = book.add_sheet("Jízdy")
+sheet.write(1, 7, 20.0)
+sheet.write(1, 17, "plná nádrž")
+book.save(sys.argv[1])
+)",
+              {path.string()});
+    TripList trips{Trip(40, 10, 0, 0, 5)};
+    WriteTripBook(trips, path);
+    const BookFacts after = ReadWithXlrd(path);
+    ASSERT_NE(after.Cell(0, 1, kR), nullptr);
+    EXPECT_EQ(after.Cell(0, 1, kR)->value, "plná nádrž");
 }
 
 TEST(TripBook, EmptyTripListSavesHeaderOnlyOrLeavesRowsAsTheyWere)
