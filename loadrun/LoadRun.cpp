@@ -38,7 +38,9 @@ bool LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripLi
 {
     if (settings.appendBookedTrips || trips.empty())
         return false;
-    if (const std::size_t booked = LeaveOutBookedTrips(trips, settings.strXlsPath); booked > 0)
+    const auto warn = [&host](const std::string& warning) { host.ReportWarning(warning); };
+    if (const std::size_t booked = LeaveOutBookedTrips(trips, settings.strXlsPath, settings.bAdjustTime, warn);
+        booked > 0)
         host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
     return trips.empty();
 }

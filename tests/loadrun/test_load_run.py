@@ -218,11 +218,17 @@ class LoadRunTest(unittest.TestCase):
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
         self.assertEqual(self.load().returncode, 0)
-        # Kept in UTC the departure time differs from the row's: a trip of its own.
+        # The same trip in UTC this time is still the trip of the row: not appended again.
+        result = self.load("--utc")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("se znovu nezapisují: 1", result.stderr)
+        self.assertEqual(len(self.rows()), 2)
+        record_file(os.path.join(self.records, "b.clb"), "150713", 9 * 3600)
         self.assertEqual(self.load("--utc").returncode, 0)
         rows = self.rows()
         self.assertEqual(len(rows), 3)
-        self.assertEqual(rows[2][1], "08:00:00")  # UTC this time
+        self.assertEqual(rows[1][1], "10:00:00")  # Central European summer time
+        self.assertEqual(rows[2][1], "09:00:00")  # UTC this time
 
     def book_bytes(self):
         with open(self.workbook, "rb") as f:

@@ -343,5 +343,68 @@ book.save(sys.argv[1])
     EXPECT_EQ(none.size(), 1u);
 }
 
+TripRecord TripAt(const char* file, const char* date, const char* departure, const char* arrivalDate,
+                  const char* arrival)
+{
+    TripRecord trip = Trip(40, 35, 1000, 1065, 64.8);
+    trip.strRecordFile = std::string("/phone/") + file;
+    trip.strDepartureDate = date;
+    trip.strDepartureTime = departure;
+    trip.strArrivalDate = arrivalDate;
+    trip.strArrivalTime = arrival;
+    return trip;
+}
+
+// A book kept now with the time shift, now without it, holds a trip in either
+// form; a trip whose record file grew since its row was written is told, and
+// its row stays.
+TEST(BookedTrips, EitherTimeFormMatchesAndALongerRecordIsTold)
+{
+    TempFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList shifted{TripAt("leto.clb", "15-07-2026", "10:00:00", "15-07-2026", "10:30:00"),
+                     TripAt("zima.clb", "15-12-2026", "07:05:00", "15-12-2026", "08:10:30")};
+    WriteTripBook(shifted, path);
+    TripList utc{TripAt("noc.clb", "15-07-2026", "22:30:00", "15-07-2026", "23:10:00")};
+    WriteTripBook(utc, path);
+
+    struct Case {
+        const char* name;
+        bool bAdjustTime;
+        TripRecord trip;
+        bool booked;
+        const char* told;  // a part of the warning, or nullptr for none
+    };
+    const Case cases[] = {
+        {"the same form", true, TripAt("leto.clb", "15-07-2026", "10:00:00", "15-07-2026", "10:30:00"), true, nullptr},
+        {"UTC of a summer row", false, TripAt("leto.clb", "15-07-2026", "08:00:00", "15-07-2026", "08:30:00"), true,
+         nullptr},
+        {"UTC of a winter row", false, TripAt("zima.clb", "15-12-2026", "06:05:00", "15-12-2026", "07:10:30"), true,
+         nullptr},
+        {"shifted, of a UTC row, past midnight", true,
+         TripAt("noc.clb", "16-07-2026", "00:30:00", "16-07-2026", "01:10:00"), true, nullptr},
+        {"another hour", false, TripAt("leto.clb", "15-07-2026", "09:00:00", "15-07-2026", "09:30:00"), false, nullptr},
+        {"a longer record", true, TripAt("leto.clb", "15-07-2026", "10:00:00", "15-07-2026", "10:45:00"), true,
+         "řádek 2: příjezd 15-07-2026 10:30:00, v záznamu 15-07-2026 10:45:00"},
+        {"a longer record in UTC", false, TripAt("zima.clb", "15-12-2026", "06:05:00", "15-12-2026", "07:20:00"), true,
+         "řádek 3: příjezd 15-12-2026 08:10:30, v záznamu 15-12-2026 08:20:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TripList trips{c.trip};
+        std::vector<std::string> told;
+        const std::size_t left = LeaveOutBookedTrips(trips, path.string(), c.bAdjustTime,
+                                                     [&told](const std::string& w) { told.push_back(w); });
+        EXPECT_EQ(left, c.booked ? 1u : 0u);
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(told[0].find("/phone/"), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find("jízda v knize je kratší než záznam"), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find(path.string()), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace jizdomat::test
