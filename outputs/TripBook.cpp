@@ -91,12 +91,13 @@ void WriteOdometer(Sheet& sheet, int row, const TripRecord& trip)
 // The book's last trip row and the run's first trip are neighbours too (the
 // run leaves out the trips the book already holds, and fuel is often bought
 // between two Loads): a refuelling between them goes into R of that row, the
-// only cell of it that changes. An R the row already holds stays as it is.
+// only cell of it that changes. A row without a record file (N) is no trip
+// row (a foreign book's totals); an R the row already holds stays as it is.
 void MarkRefuellingAboveTheRun(Sheet& sheet, int firstRow, const TripRecord& first, const Format* refuelFill)
 {
     const int above = firstRow - 1;
-    if (above < 0 || !sheet.HoldsNumber(above, kFuelArrival) || sheet.HoldsNumber(above, kRefuelledAmount) ||
-        !sheet.ReadText(above, kRefuelledAmount).empty())
+    if (above < 0 || sheet.ReadText(above, kRecordFile).empty() || !sheet.HoldsNumber(above, kFuelArrival) ||
+        sheet.HoldsNumber(above, kRefuelledAmount) || !sheet.ReadText(above, kRefuelledAmount).empty())
         return;
     if (const std::optional<double> amount = RefuelledBefore(first, sheet.ReadNumber(above, kFuelArrival))) {
         sheet.WriteNumber(above, kRefuelledAmount, *amount);

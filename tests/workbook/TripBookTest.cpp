@@ -243,25 +243,42 @@ TEST(TripBook, RefuellingBetweenTheBooksLastRowAndTheRunGoesIntoThatRowsR)
     }
 }
 
-// An R that the book's last row holds already (written by hand) is kept.
-TEST(TripBook, AnRTheBooksLastRowHoldsIsKept)
+// No mark above the run where the book's last row is no trip row (a row of
+// sums, no record file in N) or holds an R already (written by hand).
+TEST(TripBook, NoRefuellingMarkAboveARowOfSumsOrOverAnR)
 {
-    TempFolder folder;
-    const std::filesystem::path path = folder / "kniha.xls";
-    RunPython(R"(
-import sys, xlwt
-book = xlwt.Workbook(encoding="utf-8")
-sheet = book.add_sheet("Jízdy")
-sheet.write(1, 7, 20.0)
-sheet.write(1, 17, "plná nádrž")
-book.save(sys.argv[1])
-)",
-              {path.string()});
-    TripList trips{Trip(40, 10, 0, 0, 5)};
-    WriteTripBook(trips, path);
-    const BookFacts after = ReadWithXlrd(path);
-    ASSERT_NE(after.Cell(0, 1, kR), nullptr);
-    EXPECT_EQ(after.Cell(0, 1, kR)->value, "plná nádrž");
+    struct Case {
+        const char* name;
+        const char* lastRow;  // xlwt lines for row 2, below a trip row that arrived with 20
+        int row;              // the row whose R is looked at
+        const char* r;        // its value afterwards, nullptr: no cell
+    };
+    const Case cases[] = {
+        {"a row of sums", "sheet.write(2, 7, 20.0)", 2, nullptr},
+        {"an R written by hand", "sheet.write(2, 7, 20.0)\nsheet.write(2, 13, 'b.clb')\nsheet.write(2, 17, 'plná')", 2,
+         "plná"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::filesystem::path path = folder / "kniha.xls";
+        RunPython(std::string("import sys, xlwt\n"
+                              "book = xlwt.Workbook(encoding='utf-8')\n"
+                              "sheet = book.add_sheet('Jízdy')\n"
+                              "sheet.write(1, 7, 20.0)\n"
+                              "sheet.write(1, 13, 'a.clb')\n") +
+                      c.lastRow + "\nbook.save(sys.argv[1])\n",
+                  {path.string()});
+        TripList trips{Trip(40, 10, 0, 0, 5)};
+        WriteTripBook(trips, path);
+        const BookFacts after = ReadWithXlrd(path);
+        const CellFact* r = after.Cell(0, c.row, kR);
+        ASSERT_EQ(r != nullptr, c.r != nullptr);
+        if (r) {
+            EXPECT_EQ(r->value, c.r);
+        }
+        EXPECT_EQ(after.Cell(0, 1, kR), nullptr);
+    }
 }
 
 TEST(TripBook, EmptyTripListSavesHeaderOnlyOrLeavesRowsAsTheyWere)
