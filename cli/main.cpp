@@ -4,6 +4,7 @@
 #include <QFile>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <dlfcn.h>
 
 #include "cli/ArgumentBytes.h"
@@ -104,8 +105,18 @@ int main(int argc, char* argv[])
         return jizdomat::cli::FinishOutput(jizdomat::cli::kExitOk);
     }
     for (const Command& c : kCommands) {
-        if (first == c.name)
+        if (first != c.name)
+            continue;
+        // A command words its own failures; whatever it did not foresee still
+        // ends with a message and status 1, never with an abort.
+        try {
             return jizdomat::cli::FinishOutput(c.run ? c.run(args.mid(1)) : RunModuleCommand(c.name, args.mid(1)));
+        } catch (const std::exception& e) {
+            jizdomat::cli::PrintError(QString("jizdomat %1: %2").arg(c.name, QString::fromUtf8(e.what())));
+        } catch (...) {
+            jizdomat::cli::PrintError(QString("jizdomat %1: unexpected failure").arg(c.name));
+        }
+        return jizdomat::cli::FinishOutput(jizdomat::cli::kExitFailed);
     }
     jizdomat::cli::PrintError("jizdomat: unknown command '" + first + "'. Try 'jizdomat --help'.");
     return jizdomat::cli::kExitUsage;

@@ -1,9 +1,10 @@
 // Fetches one resource over HTTP into a file or into memory.
 //
 // What the program itself uses is small: the Nominatim client makes one
-// blocking GET per lookup with CSyncHttpDownloader, into a file of its own.
-// Calling order for one blocking download: set m_strFileToDownloadInto,
-// Initialize, SendRequestSync, ReleaseResources, Close; the same object is
+// blocking GET per lookup with CSyncHttpDownloader, into memory.
+// Calling order for one blocking download: set m_strFileToDownloadInto (or
+// leave it empty for m_arrResponse), Initialize, SendRequestSync,
+// ReleaseResources, Close; the same object is
 // then initialised again for the next request.
 //
 // The rest is the download layer's full contract, kept whole and tested so

@@ -62,6 +62,15 @@ HRESULT CHttpSession::SetTotalTimeout(long totalMs)
     return S_OK;
 }
 
+HRESULT CHttpSession::SetStopCheck(std::function<bool()> stopRequested)
+{
+    auto* session = dynamic_cast<HttpSessionObject*>(m_h.get());
+    if (!session)
+        return HResultFromError(ERROR_INVALID_HANDLE);
+    session->stopRequested = std::move(stopRequested);
+    return S_OK;
+}
+
 HRESULT CHttpConnection::Open(const CHttpSession& session, const std::string& baseUrl)
 {
     auto sessionObject = std::dynamic_pointer_cast<HttpSessionObject>(session.m_h);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,10 @@ public:
     // A whole transfer, from the send to the last byte of the answer, that takes
     // longer than totalMs fails with ERROR_WINHTTP_TIMEOUT (0: no limit, the default).
     HRESULT SetTotalTimeout(long totalMs);
+    // Asked several times a second while a blocking transfer of the session
+    // runs, also while it waits for a silent server: true ends the transfer at
+    // once with ERROR_WINHTTP_OPERATION_CANCELLED (a stop asked for by the user).
+    HRESULT SetStopCheck(std::function<bool()> stopRequested);
 };
 
 class CHttpConnection : public CHttpHandle {

@@ -248,6 +248,11 @@ CURLcode HttpRequestObject::Configure()
     }
     curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveChunk);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpRequestObject::OnCurlHeader);
+    if (session.stopRequested && !m_loop) {
+        curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &HttpRequestObject::OnCurlProgress);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+    }
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpRequestObject::OnCurlWrite);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
@@ -360,7 +365,9 @@ void HttpRequestObject::Pump(Pred reached)
             if (reached() || m_bDone)
                 return;
         }
-        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        // Woken at least ten times a second, so that the progress callback sees
+        // a stop asked for by another thread (the dialog's) while the server is silent.
+        curl_multi_poll(m_multi, nullptr, 0, 100, nullptr);
     }
 }
 
@@ -547,6 +554,15 @@ std::size_t HttpRequestObject::OnCurlWrite(char* data, std::size_t size, std::si
     request.m_staged.assign(data, data + size * count);
     request.m_nStagedPos = 0;
     return size * count;
+}
+
+// curl calls it while a transfer runs and also while it only waits; a
+// non-zero answer ends the transfer with CURLE_ABORTED_BY_CALLBACK.
+int HttpRequestObject::OnCurlProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* request = static_cast<HttpRequestObject*>(self);
+    const std::function<bool()>& stopRequested = request->m_connection->session->stopRequested;
+    return stopRequested && stopRequested() ? 1 : 0;
 }
 
 std::size_t HttpRequestObject::OnCurlHeader(char* data, std::size_t size, std::size_t count, void* self)

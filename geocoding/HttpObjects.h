@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,7 @@ public:
     long nConnectTimeoutMs = 60000;
     long nStallSeconds = 30;
     long nTotalTimeoutMs = 0;  // 0: no limit on a whole transfer
+    std::function<bool()> stopRequested;  // blocking transfers: true ends one
     // Connections, name look-ups and TLS sessions that the session's requests share,
     // so that one run's lookups go over one TCP connection.
     CURLSH* share = nullptr;
@@ -95,6 +97,7 @@ private:
     static std::size_t OnCurlRead(char* buffer, std::size_t size, std::size_t count, void* self);
     static std::size_t OnCurlWrite(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnCurlHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static int OnCurlProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     std::shared_ptr<HttpConnectionObject> m_connection;
     std::shared_ptr<AsyncTransferLoop> m_loop;  // non-blocking sessions

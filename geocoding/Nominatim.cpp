@@ -1,12 +1,10 @@
 #include "geocoding/Nominatim.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <new>
 
-#include "geocoding/AnswerFile.h"
 #include "geocoding/NominatimAnswer.h"
 #include "geocoding/RequestPacing.h"
 
@@ -84,9 +82,14 @@ HRESULT CNominatim::OpenSession(const std::string& userAgent)
 {
     if (m_Session.IsOpen())
         return S_OK;
-    const HRESULT hr = m_Session.Open(userAgent.empty() ? std::string("JizdomatMini/" JM_VERSION) : userAgent);
+    HRESULT hr = m_Session.Open(userAgent.empty() ? std::string("JizdomatMini/" JM_VERSION) : userAgent);
     if (Failed(hr))
         return hr;
+    if (m_stopRequested) {
+        hr = m_Session.SetStopCheck(m_stopRequested);
+        if (Failed(hr))
+            return hr;
+    }
     return m_Session.SetTotalTimeout(m_servers.nLookupDeadlineMs);
 }
 
@@ -98,45 +101,47 @@ HRESULT CNominatim::Connect(int nServer)
 
 HRESULT CNominatim::CreateRequest(const std::string& path)
 {
-    std::string answerFile;
-    HRESULT hr = CreateAnswerFile(answerFile);
+    // The answer goes into memory: a file would outlive a run that is killed.
+    m_Request.m_strFileToDownloadInto.clear();
+    m_Request.m_arrResponse.clear();
+    const HRESULT hr = m_Request.Initialize(m_Connection, path);
     if (Failed(hr))
-        return hr;
-    m_Request.m_strFileToDownloadInto = answerFile;
-    hr = m_Request.Initialize(m_Connection, path);
-    if (Failed(hr)) {
         m_Request.ReleaseResources();
-        ::unlink(answerFile.c_str());
-    }
     return hr;
 }
 
-HRESULT CNominatim::Download(std::string& answerFile)
+HRESULT CNominatim::Download(std::string& answer)
 {
-    answerFile = m_Request.m_strFileToDownloadInto;
+    answer.clear();
     const bool paced = IsPublicOsmServer(m_strBaseUrl);
     if (paced)
         PublicOsmPacer().WaitForTurn();
+    if (m_stopRequested && m_stopRequested())
+        return HResultFromError(ERROR_WINHTTP_OPERATION_CANCELLED);
     const auto sentAt = RequestPacer::Clock::now();
     const HRESULT hr = m_Request.SendRequestSync();
     m_Request.ReleaseResources();
     if (paced && RequestReachedServer(hr))
         PublicOsmPacer().CountRequest(sentAt);
+    if (Succeeded(hr)) {
+        try {
+            answer.assign(m_Request.m_arrResponse.begin(), m_Request.m_arrResponse.end());
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    m_Request.m_arrResponse.clear();
     return hr;
 }
 
-HRESULT CNominatim::LoadDocument(pugi::xml_document& document, const std::string& answerFile)
+HRESULT CNominatim::LoadDocument(pugi::xml_document& document, const std::string& answer)
 {
     pugi::xml_parse_result loaded;
-    HRESULT hr = S_OK;
     try {
-        loaded = document.load_file(answerFile.c_str());
+        loaded = document.load_buffer(answer.data(), answer.size());
     } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
+        return E_OUTOFMEMORY;
     }
-    ::unlink(answerFile.c_str());
-    if (Failed(hr))
-        return hr;
     return loaded ? S_OK : HResultFromError(ERROR_FILE_CORRUPT);
 }
 
@@ -168,12 +173,12 @@ HRESULT CNominatim::ReverseGeocode(const CNominatimQuery& query, CNominatimPlace
     hr = CreateRequest(path);
     if (Failed(hr))
         return hr;
-    std::string answerFile;
-    hr = Download(answerFile);
+    std::string answer;
+    hr = Download(answer);
     if (Failed(hr))
         return hr;
     pugi::xml_document document;
-    hr = LoadDocument(document, answerFile);
+    hr = LoadDocument(document, answer);
     if (Failed(hr))
         return hr;
     try {

@@ -1,6 +1,7 @@
 // The Nominatim reverse-geocoding client: one blocking GET per lookup, the XML
-// answer stored in a temporary file of its own, parsed with pugixml into a place
-// record. Statuses are HRESULT-style; nothing is shown or logged. A lookup ends
+// answer received into memory (no file that a killed run would leave behind)
+// and parsed there with pugixml into a place record. Statuses are
+// HRESULT-style; nothing is shown or logged. A lookup ends
 // within the servers' deadline (ERROR_WINHTTP_TIMEOUT) however slowly the server
 // answers, and an answer over kMaxAnswerBytes is refused (ERROR_FILE_TOO_LARGE).
 //
@@ -13,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "geocoding/HResult.h"
@@ -74,8 +76,9 @@ public:
     virtual HRESULT OpenSession(const std::string& userAgent);
     virtual HRESULT Connect(int nServer);
     virtual HRESULT CreateRequest(const std::string& path);
-    virtual HRESULT Download(std::string& answerFile);
-    virtual HRESULT LoadDocument(pugi::xml_document& document, const std::string& answerFile);
+    // The answer's bytes, as the server sent them.
+    virtual HRESULT Download(std::string& answer);
+    virtual HRESULT LoadDocument(pugi::xml_document& document, const std::string& answer);
     virtual void CloseConnection();
     virtual void CloseSession();
 
@@ -84,6 +87,10 @@ public:
     // lookup had written up to that point.
     HRESULT ReverseGeocode(const CNominatimQuery& query, CNominatimPlace& place, int nServer);
 
+    // Asked while a lookup waits for its turn or its answer: true ends it at
+    // once with ERROR_WINHTTP_OPERATION_CANCELLED. Set before the first lookup.
+    void StopWhen(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+
     CHttpSession m_Session;
     CHttpConnection m_Connection;
     CSyncHttpDownloader m_Request;
@@ -91,6 +98,7 @@ public:
 private:
     NominatimServers m_servers;
     std::string m_strBaseUrl;  // of the current connection
+    std::function<bool()> m_stopRequested;
 };
 
 }  // namespace jizdomat

@@ -18,6 +18,9 @@ public:
     PlaceSources(NominatimServer server, const NominatimServers& servers, const PlaceLookupOptions& options)
         : m_options(options), m_server(server), m_client(servers), m_strLookupUrl(NominatimReverseUrl(servers, server))
     {
+        // A stop reaches the lookup in flight, not only the next one.
+        if (options.stopRequested)
+            m_client.StopWhen(options.stopRequested);
         if (!options.strNamedPlacesPath.empty())
             ReadNamedPlaces(options.strNamedPlacesPath);
         if (!options.strCachePath.empty())

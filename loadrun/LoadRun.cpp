@@ -38,7 +38,9 @@ bool LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripLi
 {
     if (settings.appendBookedTrips || trips.empty())
         return false;
-    if (const std::size_t booked = LeaveOutBookedTrips(trips, settings.strXlsPath); booked > 0)
+    const auto warn = [&host](const std::string& warning) { host.ReportWarning(warning); };
+    if (const std::size_t booked = LeaveOutBookedTrips(trips, settings.strXlsPath, settings.bAdjustTime, warn);
+        booked > 0)
         host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
     return trips.empty();
 }
@@ -107,6 +109,11 @@ LoadOutcome RunLoad(LoadHost& host, const LoadSettings& settings)
         return LoadOutcome::Failed;
     } catch (const std::bad_alloc&) {
         host.ReportRunError("Not enough memory to finish the run; the trip book was not changed.");
+        return LoadOutcome::Failed;
+    } catch (const std::exception& e) {
+        // What the stages do not word themselves (a file system that fails
+        // them) still ends the run with its reason, never the program.
+        host.ReportRunError(std::string(e.what()) + ". Kniha jízd zůstala beze změny.");
         return LoadOutcome::Failed;
     }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,16 @@ constexpr const char* kUnchanged = " Kniha jízd zůstala beze změny.";
 [[noreturn]] void Refuse(const std::string& book, const std::string& why)
 {
     throw RunError("Do knihy jízd \"" + book + "\" nelze zapsat: " + why + "." + kUnchanged);
+}
+
+// Where the book is saved, or the reason that cannot be known as a refusal.
+std::filesystem::path BookTarget(const std::string& workbookPath)
+{
+    try {
+        return FinalTarget(workbookPath);
+    } catch (const std::system_error& error) {
+        Refuse(workbookPath, error.what());
+    }
 }
 
 std::string Contents(const std::filesystem::path& path)
@@ -121,7 +132,7 @@ void CheckTripBookPlace(const std::string& workbookPath)
     }
     if (const std::optional<std::string> kind = NonFileKind(workbookPath))
         Refuse(workbookPath, "je to " + *kind + ", ne sešit");
-    const std::filesystem::path book = FinalTarget(workbookPath);
+    const std::filesystem::path book = BookTarget(workbookPath);
     const std::filesystem::path folder = book.parent_path();
     struct stat info { };
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
@@ -133,10 +144,11 @@ void CheckTripBookPlace(const std::string& workbookPath)
 void CheckTripBook(const std::string& workbookPath, std::size_t tripCount)
 {
     CheckTripBookPlace(workbookPath);
-    const std::filesystem::path book = FinalTarget(workbookPath);
+    const std::filesystem::path book = BookTarget(workbookPath);
     RefuseWhenOpenElsewhere(book, book.parent_path());
-    const std::filesystem::path given = std::filesystem::absolute(workbookPath).parent_path();
-    if (given != book.parent_path())
+    std::error_code noFolder;
+    const std::filesystem::path given = std::filesystem::absolute(workbookPath, noFolder).parent_path();
+    if (!noFolder && given != book.parent_path())
         RefuseWhenOpenElsewhere(book, given);
 
     struct stat info { };
@@ -148,6 +160,14 @@ void CheckTripBook(const std::string& workbookPath, std::size_t tripCount)
         OpenTripBook(workbookPath, tripCount);
     } else if (errno != ENOENT) {
         Refuse(book.string(), std::strerror(errno));
+    }
+    // The book's name may fit the folder while the save's new file beside it does not.
+    try {
+        TryNewFileBeside(workbookPath);
+    } catch (const std::system_error& error) {
+        if (error.code().value() == ENAMETOOLONG)
+            Refuse(book.string(), "název souboru je pro uložení příliš dlouhý; zvolte kratší");
+        Refuse(book.string(), error.what());
     }
 }
 

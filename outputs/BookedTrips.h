@@ -1,8 +1,11 @@
 // Trips the trip book already holds. A row and a trip are the same trip when
-// the last path component of the row's record file (column N) and its
-// departure date and time (columns A and B) equal the trip's.
+// the last path component of the row's record file (column N) equals the
+// trip's and the row's departure date and time (columns A and B) are the
+// trip's departure in either form the program writes: Central European time
+// or UTC, whichever the time shift gave when the row was written.
 #pragma once
 
+#include "records/SkippedFix.h"
 #include "records/TripRecord.h"
 
 #include <cstddef>
@@ -12,9 +15,13 @@ namespace jizdomat {
 
 // Removes from `trips` those that a row of the first sheet of the workbook at
 // `workbookPath` already holds, keeping the order of the rest; gives how many
-// were removed. No file at the path (or an empty path) removes none. Throws
-// RunError, like the save, when the file there is not a workbook this program
-// can read.
-std::size_t LeaveOutBookedTrips(TripList& trips, const std::string& workbookPath);
+// were removed. `bAdjustTime` says which form the trips' times are in. A
+// booked row whose arrival (columns D and E) is not the trip's (its record
+// file grew after the row was written) is told to `warn`, naming the record
+// file and the row; the row stays as it is. No file at the path (or an empty
+// path) removes none. Throws RunError, like the save, when the file there is
+// not a workbook this program can read.
+std::size_t LeaveOutBookedTrips(TripList& trips, const std::string& workbookPath, bool bAdjustTime = true,
+                                const WarningSink& warn = {});
 
 }  // namespace jizdomat

@@ -124,9 +124,8 @@ void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
                                                           : "není to obyčejný soubor";
         throw RunError("Soubor záznamu \"" + recordFile + "\" nelze otevřít: " + why + ".");
     }
-    CheckRouteOutput(outputPath, record);
-
     try {
+        CheckRouteOutput(outputPath, record);
         ReplaceFileSafely(outputPath, [&](std::FILE* file) {
             std::string kml;
             kml.reserve(kWriteChunk + 256);

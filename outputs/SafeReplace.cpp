@@ -60,8 +60,11 @@ public:
         std::mt19937 random(seed());
         const std::string prefix = TemporaryPrefix(target) + std::to_string(getpid()) + ".";
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::filesystem::path candidate =
-                target.parent_path() / (prefix + std::to_string(random() % 1000000) + ".tmp");
+            // Six digits always, so that every new file of a save has the length that
+            // TryNewFileBeside tried.
+            char digits[8];
+            std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(random() % 1000000));
+            const std::filesystem::path candidate = target.parent_path() / (prefix + digits + ".tmp");
             const int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 path_ = candidate;
@@ -140,7 +143,11 @@ bool InGroup(gid_t gid)
 
 std::filesystem::path FinalTarget(const std::string& path)
 {
-    std::filesystem::path current = std::filesystem::absolute(path);
+    // A relative path needs the working folder, which may have been deleted meanwhile.
+    std::error_code absolute;
+    std::filesystem::path current = std::filesystem::absolute(path, absolute);
+    if (absolute)
+        Fail("nelze určit úplnou cestu k " + path, absolute.value());
     // As many links as the system itself follows before it gives up (ELOOP).
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info { };
@@ -190,6 +197,11 @@ std::string WhyNotReplaceable(const std::filesystem::path& path, const struct st
     if (info.st_nlink > 1)
         return "soubor má " + std::to_string(info.st_nlink) + " pevné odkazy a uložení by je rozdělilo";
     return {};
+}
+
+void TryNewFileBeside(const std::string& path)
+{
+    const TemporaryFile file(FinalTarget(path));
 }
 
 void ReplaceFileSafely(const std::string& path, const std::function<void(std::FILE*)>& write,

@@ -28,8 +28,16 @@ namespace jizdomat {
 void ReplaceFileSafely(const std::string& path, const std::function<void(std::FILE*)>& write,
                        const std::function<void()>& checkpoint = {});
 
+// Makes the new file that a save of `path` would write beside it, and removes
+// it again: a save bound to fail there (a name that the save's own suffix makes
+// too long for the folder) is known before the work that it would end. Throws
+// std::system_error as the save would.
+void TryNewFileBeside(const std::string& path);
+
 // Where a save of `path` writes: the path itself, or the end of its chain of
 // symbolic links (also when the last link points at nothing yet), made absolute.
+// Throws std::system_error naming `path` when that cannot be known (a loop of
+// links; a relative path whose working folder has been deleted).
 std::filesystem::path FinalTarget(const std::string& path);
 
 // What the file at `path` (its links followed) is when it is something that is

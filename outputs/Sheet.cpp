@@ -496,6 +496,24 @@ double Sheet::ReadNumber(int row, int column) const
     return cell ? NumberIn(cell->type, cell->value) : 0.0;
 }
 
+bool Sheet::HoldsNumber(int row, int column) const
+{
+    const std::optional<CellValue> cell = CellAt(row, column);
+    if (!cell) {
+        return false;
+    }
+    switch (cell->type) {
+    case kNumber:
+        return cell->value.size() >= 8;
+    case kRk:
+        return cell->value.size() >= 4;
+    case kFormula:
+        return cell->value.size() >= 8 && ReadU16(cell->value, 6) != 0xFFFF;
+    default:
+        return false;
+    }
+}
+
 std::string Sheet::ReadText(int row, int column) const
 {
     const std::optional<CellValue> cell = CellAt(row, column);

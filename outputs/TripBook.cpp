@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace jizdomat {
@@ -87,6 +88,23 @@ void WriteOdometer(Sheet& sheet, int row, const TripRecord& trip)
     }
 }
 
+// The book's last trip row and the run's first trip are neighbours too (the
+// run leaves out the trips the book already holds, and fuel is often bought
+// between two Loads): a refuelling between them goes into R of that row, the
+// only cell of it that changes. A row without a record file (N) is no trip
+// row (a foreign book's totals); an R the row already holds stays as it is.
+void MarkRefuellingAboveTheRun(Sheet& sheet, int firstRow, const TripRecord& first, const Format* refuelFill)
+{
+    const int above = firstRow - 1;
+    if (above < 0 || sheet.ReadText(above, kRecordFile).empty() || !sheet.HoldsNumber(above, kFuelArrival) ||
+        sheet.HoldsNumber(above, kRefuelledAmount) || !sheet.ReadText(above, kRefuelledAmount).empty())
+        return;
+    if (const std::optional<double> amount = RefuelledBefore(first, sheet.ReadNumber(above, kFuelArrival))) {
+        sheet.WriteNumber(above, kRefuelledAmount, *amount);
+        sheet.SetCellFormat(above, kRefuelledAmount, refuelFill);
+    }
+}
+
 }  // namespace
 
 OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCount)
@@ -126,6 +144,8 @@ void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::
     const Format* firstRowFill = Fill(*book, kSolidPattern, kFirstRowColour);
     const Format* lastRowFill = Fill(*book, kSolidPattern, kLastRowColour);
     const Format* refuelFill = Fill(*book, kThinHorizontalCrosshatch, kRefuelColour);
+    if (!trips.empty())
+        MarkRefuellingAboveTheRun(*sheet, row, trips.front(), refuelFill);
 
     for (std::size_t i = 0; i < trips.size(); ++i, ++row) {
         const TripRecord& trip = trips[i];

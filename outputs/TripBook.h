@@ -1,6 +1,7 @@
 // The trip book: one row per trip appended to the first sheet of the workbook
 // at `workbookPath` (a new workbook with a header row when there is no file
-// there yet). Marks refuelling in `trips` first. The first and last row of the
+// there yet). Marks refuelling in `trips` first, and between the book's last
+// trip row and the first trip in that row's R. The first and last row of the
 // run carry fills; a trip without odometer readings continues the odometer of
 // the row above by its GPS distance.
 //

@@ -1,23 +1,22 @@
-// One Nominatim answer, any bytes: the client's reading of the answer file and
-// of its result and addressparts nodes ends with a place or a failure status.
+// One Nominatim answer, any bytes: the client's reading of the answer and of
+// its result and addressparts nodes ends with a place or a failure status.
 #include <cstdint>
 
 #include <pugixml.hpp>
 
 #include "geocoding/Nominatim.h"
 #include "geocoding/NominatimAnswer.h"
-#include "ScratchFolder.h"
 
 using namespace jizdomat;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CNominatim client;
-    const std::string answerFile = fuzz::WriteScratchFile("CNManswer.xml", data, size);
+    const std::string answer(reinterpret_cast<const char*>(data), size);
 
     // The steps of ReverseGeocode after the download.
     pugi::xml_document document;
-    if (Failed(client.LoadDocument(document, answerFile))) {
+    if (Failed(client.LoadDocument(document, answer))) {
         return 0;
     }
     try {

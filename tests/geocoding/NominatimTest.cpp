@@ -1,12 +1,11 @@
 // The Nominatim client against a loopback server: what it asks, how it reads
-// the answer, its statuses, and that no answer file outlives a lookup.
+// the answer, its statuses, and that a lookup writes no file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
-#include "geocoding/AnswerFile.h"
 #include "geocoding/Nominatim.h"
 #include "geocoding/RequestPacing.h"
 #include "tests/support/LoopbackServer.h"
@@ -200,7 +199,7 @@ TEST_F(NominatimTest, AnswerParsingAndStatuses)
         EXPECT_EQ(place.m_nOsmType, c.osmType);
         EXPECT_EQ(place.m_strRoad, c.road);
         EXPECT_EQ(place.m_strVillage, c.village);
-        EXPECT_TRUE(m_temp.IsEmpty()) << "the answer file outlived the lookup";
+        EXPECT_TRUE(m_temp.IsEmpty()) << "a file outlived the lookup";
     }
     // The full answer, every field.
     m_server.Answer(200, full);
@@ -217,7 +216,7 @@ TEST_F(NominatimTest, AnswerParsingAndStatuses)
     EXPECT_EQ(place.m_strCountryCode, "cz");
 }
 
-TEST_F(NominatimTest, NoAnswerFileLeftWhenTheLookupCannotStart)
+TEST_F(NominatimTest, NoFileLeftAndNoTemporaryFolderNeeded)
 {
     struct Case {
         const char* name;
@@ -227,7 +226,7 @@ TEST_F(NominatimTest, NoAnswerFileLeftWhenTheLookupCannotStart)
     } cases[] = {
         {"no server listening", {"http://127.0.0.1:9/", ""}, false, HResultFromError(12029)},
         {"not a URL", {"::", ""}, false, HResultFromError(12005)},
-        {"no temporary folder", {m_server.BaseUrl(), ""}, true, HResultFromError(2)},
+        {"no temporary folder", {m_server.BaseUrl(), ""}, true, S_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,23 +241,22 @@ TEST_F(NominatimTest, NoAnswerFileLeftWhenTheLookupCannotStart)
     }
 }
 
-TEST_F(NominatimTest, AnswerFileIsNewPrivateAndNamedCnm)
+// Looked at by the server while it answers: a run killed in the middle of a
+// lookup leaves nothing behind, as there is nothing on disk to leave.
+TEST_F(NominatimTest, NoFileIsWrittenWhileTheAnswerComes)
 {
-    std::string first;
-    std::string second;
-    ASSERT_EQ(CreateAnswerFile(first), S_OK);
-    ASSERT_EQ(CreateAnswerFile(second), S_OK);
-    EXPECT_NE(first, second);
-    for (const std::string& path : {first, second}) {
-        const std::filesystem::path file(path);
-        EXPECT_EQ(file.parent_path(), m_temp.Path());
-        EXPECT_EQ(file.filename().string().rfind("CNM", 0), 0u);
-        struct stat info { };
-        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
-        EXPECT_TRUE(S_ISREG(info.st_mode));
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
-        EXPECT_EQ(info.st_size, 0);
-    }
+    std::atomic<bool> emptyWhileAnswering{false};
+    LoopbackServer server([&](httplib::Server& s) {
+        s.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+            emptyWhileAnswering = m_temp.IsEmpty();
+            res.set_content("<reversegeocode><result>tady</result><addressparts/></reversegeocode>", "text/xml");
+        });
+    });
+    CNominatim client(NominatimServers{server.BaseUrl(), ""});
+    CNominatimPlace place;
+    ASSERT_EQ(client.ReverseGeocode(CNominatimQuery{}, place, 0), S_OK);
+    EXPECT_EQ(place.m_strDisplayName, "tady");
+    EXPECT_TRUE(emptyWhileAnswering);
 }
 
 TEST(RequestPacing, OnlyThePublicOsmHostIsPaced)

@@ -174,10 +174,12 @@ class LoadRunTest(unittest.TestCase):
             with open(slow_log, encoding="utf-8") as f:
                 asked = len(f.read().splitlines())
             self.assertLess(asked, 5, "the run went on after Ctrl-C")
-            # What the server answered before the stop was kept: the next run asks only the rest.
+            # What the server answered before the stop was kept: the next run asks only the rest,
+            # and again the one that the stop cut off, if there was one in flight.
             self.assertEqual(self.load(port=port).returncode, 0)
             with open(slow_log, encoding="utf-8") as f:
-                self.assertEqual(len(f.read().splitlines()), 5)
+                again = len(f.read().splitlines()) - asked
+            self.assertIn(again, (5 - asked, 5 - asked + 1))
         finally:
             slow.kill()
             slow.wait()
@@ -219,14 +221,52 @@ class LoadRunTest(unittest.TestCase):
         self.assertTrue(text.endswith("\nNačítání bylo zastaveno. Kniha jízd zůstala beze změny.\r\n"), repr(text))
         self.assertNotIn("5 of 10Načítání", text.replace("\r\n", "\n"))
 
+    def test_a_stop_reaches_the_lookup_in_flight_and_leaves_no_file(self):
+        # A server that takes every request and never answers.
+        silent_log = os.path.join(self.dir, "silent.log")
+        silent = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", silent_log, "--lifetime", "60",
+                                   "--delay", "300"], stdout=subprocess.PIPE, text=True)
+        try:
+            port = int(silent.stdout.readline())
+            record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+            for signal_number, code in ((signal.SIGINT, 130), (signal.SIGKILL, -signal.SIGKILL)):
+                with self.subTest(signal.Signals(signal_number).name):
+                    if os.path.exists(silent_log):
+                        os.remove(silent_log)
+                    run = subprocess.Popen(self.command("--no-cache", port=port), stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, text=True, env=self.env)
+                    deadline = time.monotonic() + 30
+                    while not (os.path.exists(silent_log) and os.path.getsize(silent_log) > 0):
+                        self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
+                        time.sleep(0.01)
+                    time.sleep(0.3)  # well inside the transfer
+                    stopped = time.monotonic()
+                    run.send_signal(signal_number)
+                    _, stderr = run.communicate(timeout=60)
+                    # The transfer's own time-outs are 30 s and more: a bound that only a stop meets.
+                    self.assertLess(time.monotonic() - stopped, 5, "the stop waited for the lookup")
+                    self.assertEqual(run.returncode, code, stderr)
+                    self.assertFalse(os.path.exists(self.workbook))
+                    self.assertEqual(os.listdir(self.env["TMPDIR"]), [], "a file of the lookup was left behind")
+        finally:
+            silent.kill()
+            silent.wait()
+            silent.stdout.close()
+
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
         self.assertEqual(self.load().returncode, 0)
-        # Kept in UTC the departure time differs from the row's: a trip of its own.
+        # The same trip in UTC this time is still the trip of the row: not appended again.
+        result = self.load("--utc")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("se znovu nezapisují: 1", result.stderr)
+        self.assertEqual(len(self.rows()), 2)
+        record_file(os.path.join(self.records, "b.clb"), "150713", 9 * 3600)
         self.assertEqual(self.load("--utc").returncode, 0)
         rows = self.rows()
         self.assertEqual(len(rows), 3)
-        self.assertEqual(rows[2][1], "08:00:00")  # UTC this time
+        self.assertEqual(rows[1][1], "10:00:00")  # Central European summer time
+        self.assertEqual(rows[2][1], "09:00:00")  # UTC this time
 
     def book_bytes(self):
         with open(self.workbook, "rb") as f:
@@ -345,8 +385,8 @@ class LoadRunTest(unittest.TestCase):
             self.assertEqual(run.returncode, 0, err)
         files = sorted(os.path.basename(r[13]) for r in self.rows()[1:])
         self.assertEqual(files, ["first0.clb", "first1.clb", "first2.clb", "second0.clb", "second1.clb", "second2.clb"])
-        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
-                         [".book.xls.jizdomat-lock"])
+        # Nothing of the runs stays beside the book.
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")), [])
 
     def test_a_book_open_in_a_spreadsheet_program_is_left_alone(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
@@ -414,6 +454,9 @@ class LoadRunTest(unittest.TestCase):
             ("a folder", None, os.mkdir, "je to složka"),
             ("a FIFO", None, os.mkfifo, "pojmenovaná roura (FIFO)"),
             ("a device", "/dev/null", lambda path: None, "je to zařízení"),
+            # 240 bytes fit the folder, the save's new file ".NAME.PID.NNNNNN.tmp" does not.
+            ("a name too long for the save", os.path.join(self.dir, "k" * 236 + ".xls"), lambda path: None,
+             "příliš dlouhý"),
         ]
         for name, path, prepare, said in cases:
             with self.subTest(name):
@@ -434,6 +477,29 @@ class LoadRunTest(unittest.TestCase):
                     after = os.stat(path)
                     self.assertEqual((after.st_ino, after.st_mtime_ns, after.st_mode),
                                      (before.st_ino, before.st_mtime_ns, before.st_mode))
+
+    def test_a_workbook_path_that_leads_nowhere_fails_naming_it(self):
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        loop = os.path.join(self.dir, "loop.xls")
+        os.symlink(loop + ".other", loop)
+        os.symlink(loop, loop + ".other")
+        gone = os.path.join(self.dir, "gone")
+        os.mkdir(gone)
+        cases = [
+            ("a loop of links", [], loop),
+            # A relative path, the working folder deleted under the program.
+            ("a deleted working folder", ["/bin/sh", "-c", 'cd "$0" && /bin/rmdir "$0" && exec "$@"', gone], "book.xls"),
+        ]
+        for name, prefix, workbook in cases:
+            with self.subTest(name):
+                result = subprocess.run(
+                    [*prefix, JIZDOMAT, "load", self.records, "--workbook", workbook,
+                     "--nominatim-url", "http://127.0.0.1:%d/" % self.port],
+                    capture_output=True, text=True, env=self.env, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn('"%s"' % workbook, result.stderr)
+                self.assertEqual(self.requests(), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "book.xls")))
 
     def as_nobody(self, *args):
         return subprocess.run(
@@ -493,7 +559,7 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(self.load("--again").returncode, 0)
         self.assertTrue(os.path.islink(self.workbook))
         self.assertEqual(len(self.rows()), 3)
-        self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "books"))), [".real.xls.jizdomat-lock", "real.xls"])
+        self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "books"))), ["real.xls"])
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "root reads everything: runs as nobody")
     def test_an_unreadable_record_file_or_subfolder_is_named_and_the_run_goes_on(self):
@@ -550,8 +616,10 @@ class LoadRunTest(unittest.TestCase):
             self.assertIn(code, (0, 130, -signal_number))
             if code != 0:
                 self.assertEqual(contents(), before, "a stopped run changed the book")
-            self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
-                             [".book.xls.jizdomat-lock"], "attempt %d ended %d" % (attempt, code))
+            # A lock file may stay only after a run killed by the signal itself.
+            self.assertIn(sorted(n for n in os.listdir(self.dir) if n.startswith(".book.xls")),
+                          ([], [".book.xls.jizdomat-lock"]) if code < 0 else ([],),
+                          "attempt %d ended %d" % (attempt, code))
         print("outcomes by exit status:", outcomes, file=sys.stderr)
         # Spread over the run, some signals must come before the book is in place.
         self.assertTrue(any(code != 0 for code in outcomes), "no attempt was stopped: %s" % outcomes)

@@ -109,11 +109,29 @@ class RouteCommandTest(unittest.TestCase):
                 self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
 
     def test_output_that_cannot_be_written_fails(self):
-        out = os.path.join(self.dir, "missing", "trip.kml")
-        result = self.run_route(RECORD, "--output", out)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(len(result.stderr.splitlines()), 1)
-        self.assertIn(out, result.stderr)
+        def loop_of_links(out):
+            os.symlink(out + ".other", out)
+            os.symlink(out, out + ".other")
+
+        gone = os.path.join(self.dir, "gone")
+        cases = [
+            ("a missing folder", os.path.join(self.dir, "missing", "trip.kml"), None),
+            ("a loop of links", os.path.join(self.dir, "loop.kml"), loop_of_links),
+            # A relative path, the working folder deleted under the program.
+            ("a deleted working folder", "trip.kml", None),
+        ]
+        for name, out, prepare in cases:
+            with self.subTest(name):
+                if prepare:
+                    prepare(out)
+                command = [JIZDOMAT, "route", os.path.abspath(RECORD), "--output", out]
+                if name == "a deleted working folder":
+                    os.mkdir(gone)
+                    command = ["/bin/sh", "-c", 'cd "$0" && /bin/rmdir "$0" && exec "$@"', gone, *command]
+                result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(out, result.stderr)
 
     def test_usage_errors(self):
         for args in ([], [RECORD, RECORD], [RECORD, "--bogus"], [RECORD, "--output"]):

@@ -223,5 +223,48 @@ TEST(BookLock, WaitsSaysSoOnceAndGivesUpWithoutTouchingTheBook)
     EXPECT_THROW(BookLock(path, BookWait{{}, [] { throw Stop{}; }}), Stop);
 }
 
+// Runs in processes of their own take turns on one book: each holder reads a
+// count, pauses and writes it back one higher, so two holders at once would
+// lose a step. Each lets go by removing the lock file, and once the last one
+// has let go nothing of theirs is left beside the book.
+TEST(BookLock, ProcessesTakeTurnsAndLeaveNothingBesideTheBook)
+{
+    TempFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    const std::filesystem::path count = folder / "count";
+    std::ofstream(count) << 0;
+    constexpr int kRuns = 4;
+    constexpr int kTurns = 15;
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                for (int turn = 0; turn < kTurns; ++turn) {
+                    const BookLock lock(path, {});
+                    int n = 0;
+                    std::ifstream(count) >> n;
+                    usleep(2000);
+                    std::ofstream(count) << n + 1;
+                }
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        runs.push_back(pid);
+    }
+    for (const pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int n = 0;
+    std::ifstream(count) >> n;
+    EXPECT_EQ(n, kRuns * kTurns);
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"count"});
+}
+
 }  // namespace
 }  // namespace jizdomat::test

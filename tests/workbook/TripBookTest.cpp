@@ -195,7 +195,90 @@ TEST(TripBook, SecondRunAppendsBelowAndContinuesTheOdometer)
     EXPECT_EQ(after.Number(0, 3, kI), 150);
     EXPECT_EQ(after.Number(0, 3, kJ), 150 + 14.2);
     EXPECT_EQ(after.Cell(0, 3, 0)->patternColour, 30) << "a run of one trip ends with the last-row fill";
-    EXPECT_EQ(after.Cell(0, 2, kR), nullptr) << "neighbours across runs are never compared";
+    // The first run's last trip arrived with 25, the second leaves with 50.
+    EXPECT_EQ(after.Number(0, 2, kR), 25) << "fuel bought between the runs goes into the row above";
+}
+
+// The book's last trip row and the run's first trip are neighbours: a
+// refuelling between them goes into R of that row, with the refuel fill, and
+// every other cell of the book stays as it was.
+TEST(TripBook, RefuellingBetweenTheBooksLastRowAndTheRunGoesIntoThatRowsR)
+{
+    struct Case {
+        const char* name;
+        double firstDeparture;  // the book's last row arrived with 20
+        double mark;            // NaN: no mark
+    };
+    const Case cases[] = {
+        {"5.5 more", 25.5, 5.5},
+        {"exactly 5 more", 25.0, NAN},
+        {"less", 12.0, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::filesystem::path path = folder / "kniha.xls";
+        TripList first{Trip(40, 35, 0, 0, 5), Trip(30, 20, 0, 0, 5)};
+        WriteTripBook(first, path);
+        const BookFacts before = ReadWithXlrd(path);
+        TripList second{Trip(c.firstDeparture, 10, 0, 0, 5)};
+        WriteTripBook(second, path);
+        const BookFacts after = ReadWithXlrd(path);
+
+        for (const std::string& line : before.lines)
+            EXPECT_NE(std::find(after.lines.begin(), after.lines.end(), line), after.lines.end()) << line;
+        for (const auto& [key, cell] : after.cells) {
+            const auto& [sheet, row, column] = key;
+            if (row <= 2 && !(row == 2 && column == kR)) {
+                EXPECT_TRUE(before.cells.contains(key)) << "a new cell in row " << row << ", column " << column;
+            }
+        }
+        const CellFact* mark = after.Cell(0, 2, kR);
+        ASSERT_EQ(mark != nullptr, !std::isnan(c.mark));
+        if (mark) {
+            EXPECT_EQ(after.Number(0, 2, kR), c.mark);
+            EXPECT_EQ(mark->fillPattern, 15);
+            EXPECT_EQ(mark->patternColour, 29);
+        }
+    }
+}
+
+// No mark above the run where the book's last row is no trip row (a row of
+// sums, no record file in N) or holds an R already (written by hand).
+TEST(TripBook, NoRefuellingMarkAboveARowOfSumsOrOverAnR)
+{
+    struct Case {
+        const char* name;
+        const char* lastRow;  // xlwt lines for row 2, below a trip row that arrived with 20
+        int row;              // the row whose R is looked at
+        const char* r;        // its value afterwards, nullptr: no cell
+    };
+    const Case cases[] = {
+        {"a row of sums", "sheet.write(2, 7, 20.0)", 2, nullptr},
+        {"an R written by hand", "sheet.write(2, 7, 20.0)\nsheet.write(2, 13, 'b.clb')\nsheet.write(2, 17, 'plná')", 2,
+         "plná"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::filesystem::path path = folder / "kniha.xls";
+        RunPython(std::string("import sys, xlwt\n"
+                              "book = xlwt.Workbook(encoding='utf-8')\n"
+                              "sheet = book.add_sheet('Jízdy')\n"
+                              "sheet.write(1, 7, 20.0)\n"
+                              "sheet.write(1, 13, 'a.clb')\n") +
+                      c.lastRow + "\nbook.save(sys.argv[1])\n",
+                  {path.string()});
+        TripList trips{Trip(40, 10, 0, 0, 5)};
+        WriteTripBook(trips, path);
+        const BookFacts after = ReadWithXlrd(path);
+        const CellFact* r = after.Cell(0, c.row, kR);
+        ASSERT_EQ(r != nullptr, c.r != nullptr);
+        if (r) {
+            EXPECT_EQ(r->value, c.r);
+        }
+        EXPECT_EQ(after.Cell(0, 1, kR), nullptr);
+    }
 }
 
 TEST(TripBook, EmptyTripListSavesHeaderOnlyOrLeavesRowsAsTheyWere)
@@ -275,6 +358,69 @@ book.save(sys.argv[1])
     TripList none{trip("15-12-2026", "07:05:00", "2026-12-15.clb")};
     EXPECT_EQ(LeaveOutBookedTrips(none, (folder / "nová.xls").string()), 0u);  // no book yet
     EXPECT_EQ(none.size(), 1u);
+}
+
+TripRecord TripAt(const char* file, const char* date, const char* departure, const char* arrivalDate,
+                  const char* arrival)
+{
+    TripRecord trip = Trip(40, 35, 1000, 1065, 64.8);
+    trip.strRecordFile = std::string("/phone/") + file;
+    trip.strDepartureDate = date;
+    trip.strDepartureTime = departure;
+    trip.strArrivalDate = arrivalDate;
+    trip.strArrivalTime = arrival;
+    return trip;
+}
+
+// A book kept now with the time shift, now without it, holds a trip in either
+// form; a trip whose record file grew since its row was written is told, and
+// its row stays.
+TEST(BookedTrips, EitherTimeFormMatchesAndALongerRecordIsTold)
+{
+    TempFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    TripList shifted{TripAt("leto.clb", "15-07-2026", "10:00:00", "15-07-2026", "10:30:00"),
+                     TripAt("zima.clb", "15-12-2026", "07:05:00", "15-12-2026", "08:10:30")};
+    WriteTripBook(shifted, path);
+    TripList utc{TripAt("noc.clb", "15-07-2026", "22:30:00", "15-07-2026", "23:10:00")};
+    WriteTripBook(utc, path);
+
+    struct Case {
+        const char* name;
+        bool bAdjustTime;
+        TripRecord trip;
+        bool booked;
+        const char* told;  // a part of the warning, or nullptr for none
+    };
+    const Case cases[] = {
+        {"the same form", true, TripAt("leto.clb", "15-07-2026", "10:00:00", "15-07-2026", "10:30:00"), true, nullptr},
+        {"UTC of a summer row", false, TripAt("leto.clb", "15-07-2026", "08:00:00", "15-07-2026", "08:30:00"), true,
+         nullptr},
+        {"UTC of a winter row", false, TripAt("zima.clb", "15-12-2026", "06:05:00", "15-12-2026", "07:10:30"), true,
+         nullptr},
+        {"shifted, of a UTC row, past midnight", true,
+         TripAt("noc.clb", "16-07-2026", "00:30:00", "16-07-2026", "01:10:00"), true, nullptr},
+        {"another hour", false, TripAt("leto.clb", "15-07-2026", "09:00:00", "15-07-2026", "09:30:00"), false, nullptr},
+        {"a longer record", true, TripAt("leto.clb", "15-07-2026", "10:00:00", "15-07-2026", "10:45:00"), true,
+         "řádek 2: příjezd 15-07-2026 10:30:00, v záznamu 15-07-2026 10:45:00"},
+        {"a longer record in UTC", false, TripAt("zima.clb", "15-12-2026", "06:05:00", "15-12-2026", "07:20:00"), true,
+         "řádek 3: příjezd 15-12-2026 08:10:30, v záznamu 15-12-2026 08:20:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TripList trips{c.trip};
+        std::vector<std::string> told;
+        const std::size_t left = LeaveOutBookedTrips(trips, path.string(), c.bAdjustTime,
+                                                     [&told](const std::string& w) { told.push_back(w); });
+        EXPECT_EQ(left, c.booked ? 1u : 0u);
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(told[0].find("/phone/"), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find("jízda v knize je kratší než záznam"), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find(path.string()), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+        }
+    }
 }
 
 }  // namespace
