@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <span>
 #include <string>
 
 #include "geocoding/HResult.h"
@@ -59,11 +60,17 @@ public:
     HRESULT Open(const std::string& path, bool create, int busyMilliseconds);
     // Open, then write-ahead logging (one program reads while the other
     // writes), the integrity check, and the schema: made in a new file (user
-    // version 0), accepted at its version; another version is SQLITE_NOTADB.
+    // version 0), accepted at its version, brought up to it from an older
+    // version by its upgrades; another version is SQLITE_NOTADB.
+    struct Upgrade {
+        std::int64_t nFromVersion;
+        const char* sql;  // one statement, e.g. ALTER TABLE ... ADD COLUMN ...
+    };
     struct Schema {
-        const char* sqlCreate;      // CREATE TABLE ...
+        const char* sqlCreate;      // CREATE TABLE ... (the current version's table)
         const char* sqlSetVersion;  // PRAGMA user_version = <nVersion>
         std::int64_t nVersion;
+        std::span<const Upgrade> upgrades = {};  // in order, oldest first
     };
     HRESULT OpenStore(const std::string& path, bool create, int busyMilliseconds, const Schema& schema);
     void Close();

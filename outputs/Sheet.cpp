@@ -496,6 +496,18 @@ double Sheet::ReadNumber(int row, int column) const
     return cell ? NumberIn(cell->type, cell->value) : 0.0;
 }
 
+std::optional<double> Sheet::NumberAt(int row, int column) const
+{
+    const std::optional<CellValue> cell = CellAt(row, column);
+    if (!cell) {
+        return std::nullopt;
+    }
+    const bool number = (cell->type == kNumber && cell->value.size() >= 8) ||
+                        (cell->type == kRk && cell->value.size() >= 4) ||
+                        (cell->type == kFormula && cell->value.size() >= 8 && ReadU16(cell->value, 6) != 0xFFFF);
+    return number ? std::optional(NumberIn(cell->type, cell->value)) : std::nullopt;
+}
+
 std::string Sheet::ReadText(int row, int column) const
 {
     const std::optional<CellValue> cell = CellAt(row, column);

@@ -21,7 +21,7 @@ constexpr int kSolidPattern = 1;
 constexpr int kThinHorizontalCrosshatch = 15;
 
 // H and J stand under the headers of G and I, which span the pair.
-constexpr std::array<std::pair<int, const char*>, 13> kHeader{{
+constexpr std::array<std::pair<int, const char*>, 16> kHeader{{
     {kDepartureDate, "Datum odjezdu"},
     {kDepartureTime, "Čas odjezdu"},
     {kDeparturePlace, "Místo odjezdu"},
@@ -35,6 +35,9 @@ constexpr std::array<std::pair<int, const char*>, 13> kHeader{{
     {kMaxSpeed, "Maximimální rychlost"},
     {kRecordFile, "Soubor záznamu"},
     {kFolder, "Adresář"},
+    {kPurpose, "Účel jízdy"},
+    {kKind, "Druh jízdy"},
+    {kDriver, "Řidič"},
 }};
 
 void WriteHeader(Sheet& sheet)
@@ -84,6 +87,20 @@ void WriteOdometer(Sheet& sheet, int row, const TripRecord& trip)
     } else {
         sheet.WriteNumber(row, kOdometerDeparture, 0);
         sheet.WriteNumber(row, kOdometerArrival, trip.dDistanceGps > 0 ? trip.dDistanceGps : 0);
+    }
+}
+
+// P, Q and S only where something is known: a row of nothing known keeps them empty.
+void WritePurposeKindAndDriver(Sheet& sheet, int row, const TripRecord& trip)
+{
+    if (!trip.strPurpose.empty()) {
+        sheet.WriteText(row, kPurpose, trip.strPurpose);
+    }
+    if (trip.kind != TripKind::None) {
+        sheet.WriteText(row, kKind, TripKindText(trip.kind));
+    }
+    if (!trip.strDriver.empty()) {
+        sheet.WriteText(row, kDriver, trip.strDriver);
     }
 }
 
@@ -147,6 +164,7 @@ void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::
             sheet->SetCellFormat(row, kRefuelledAmount, refuelFill);
         }
         WriteOdometer(*sheet, row, trip);
+        WritePurposeKindAndDriver(*sheet, row, trip);
         if (i == 0) {
             FillDepartureToArrival(*sheet, row, firstRowFill);
         }
