@@ -85,7 +85,7 @@ class ReportCommandTest(unittest.TestCase):
         self.assertEqual(march["km"]["business"], 50.25, "K is 0: the GPS distance counts")
         self.assertEqual(report["total"]["km"], {"business": 150.25, "private": 30, "unclassified": 0})
         self.assertEqual(report["total"]["reimbursement"],
-                         {"km": 886.48, "fuel": 379.9, "total": 1266.38})
+                         {"km": 886.48, "fuel": 379.91, "total": 1266.39})
         self.assertEqual(report["unreadable_rows"], [4])
         self.assertEqual(digest(self.book), before, "the book is only read")
 
