@@ -1,5 +1,5 @@
-// The window of the named places: a table of name, latitude, longitude and
-// radius, and below it the fields of one place with three commands: add it
+// The window of the named places: a table of name, latitude, longitude,
+// radius, purpose and kind, and below it the fields of one place with three commands: add it
 // (replacing a place of the same name), change the selected place to it, and
 // remove the selected place. Each command goes straight into the
 // named-places file; the window only shows and edits, the store is geocoding's.
@@ -11,6 +11,7 @@
 
 #include "geocoding/NamedPlaces.h"
 
+class QComboBox;
 class QLineEdit;
 class QTableWidget;
 
@@ -32,6 +33,8 @@ public:
     QLineEdit* m_editLat = nullptr;
     QLineEdit* m_editLon = nullptr;
     QLineEdit* m_editRadius = nullptr;
+    QLineEdit* m_editPurpose = nullptr;
+    QComboBox* m_comboKind = nullptr;  // "", "služební", "soukromá"
 
 public slots:
     void OnAdd();
