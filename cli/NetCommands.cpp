@@ -2,6 +2,7 @@
 // the workbook; `jizdomat` opens it when one of them runs.
 #include <QGuiApplication>
 #include <cstring>
+#include <optional>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -18,13 +19,24 @@ extern "C" int jizdomat_run_net_command(const char* name, const QStringList& arg
 }
 
 // report draws its PDF with Qt's painter, which needs a QGuiApplication (the
-// fonts): the module makes it in place of the program's QCoreApplication. It
-// shows no window, so it needs no display: the offscreen platform, whatever
-// QT_QPA_PLATFORM the desktop sets (over ssh there may be none to reach).
+// fonts): the module makes the application object in place of the program's,
+// a QGuiApplication only with --pdf (it costs a tenth of a second to start:
+// platform plugin, fonts). It shows no window, so it needs no display: the
+// offscreen platform, whatever QT_QPA_PLATFORM the desktop sets (over ssh
+// there may be none to reach).
 extern "C" int jizdomat_run_report_command(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    bool printing = false;
+    for (int i = 2; i < argc; ++i)
+        printing = printing || std::strcmp(argv[i], "--pdf") == 0 || std::strncmp(argv[i], "--pdf=", 6) == 0;
+    std::optional<QCoreApplication> core;
+    std::optional<QGuiApplication> gui;
+    if (printing) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        gui.emplace(argc, argv);
+    } else {
+        core.emplace(argc, argv);
+    }
     QCoreApplication::setOrganizationName("KORDEX");
     QCoreApplication::setApplicationName("JizdomatMini");
     return jizdomat::cli::RunReportCommand(QCoreApplication::arguments().mid(1));

@@ -235,7 +235,8 @@ int RunReportCommand(const QStringList& args)
     const ReportHeading heading{ReadVehicle(application), ReadDriver(application),
                                 parser.positionalArguments().at(0).toStdString()};
     try {
-        const TripBookReport report = ReadTripBookReport(heading.strBook, *period, rates);
+        // The trips' texts are read only for the printable book.
+        const TripBookReport report = ReadTripBookReport(heading.strBook, *period, rates, parser.isSet(pdf));
         if (parser.isSet(pdf))
             WriteTripBookPdf(parser.value(pdf).toStdString(), report, heading, rates);
         const std::string out = formatName == "json"  ? ReportJson(report, heading)

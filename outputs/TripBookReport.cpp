@@ -101,7 +101,7 @@ void AddTrip(ReportSums& sums, const TripRow& row)
 }
 
 // The trip on `row`, or nothing when A holds no date.
-std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet& sheet, int row)
+std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet& sheet, int row, bool withTexts)
 {
     std::optional<Date> date;
     if (const std::optional<double> serial = sheet.NumberAt(row, kDepartureDate))
@@ -114,10 +114,12 @@ std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet& sheet, int row)
     ReportTrip& t = trip.trip;
     t.nRow = row + 1;
     t.strDate = DateText(*date);
-    t.strTime = sheet.ReadText(row, kDepartureTime);
-    t.strFrom = sheet.ReadText(row, kDeparturePlace);
-    t.strTo = sheet.ReadText(row, kArrivalPlace);
-    t.strPurpose = sheet.ReadText(row, kPurpose);
+    if (withTexts) {
+        t.strTime = sheet.ReadText(row, kDepartureTime);
+        t.strFrom = sheet.ReadText(row, kDeparturePlace);
+        t.strTo = sheet.ReadText(row, kArrivalPlace);
+        t.strPurpose = sheet.ReadText(row, kPurpose);
+    }
     t.kind = TripKindFromText(sheet.ReadText(row, kKind));
     t.odometerStart = sheet.NumberAt(row, kOdometerDeparture);
     t.odometerEnd = sheet.NumberAt(row, kOdometerArrival);
@@ -173,7 +175,7 @@ std::optional<Reimbursement> Reimburse(double businessKm, const ReimbursementRat
 }
 
 TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
-                                  const ReimbursementRates& rates)
+                                  const ReimbursementRates& rates, bool keepTrips)
 {
     if (const std::optional<std::string> kind = NonFileKind(bookPath))
         throw RunError("Knihu jízd \"" + bookPath + "\" nelze přečíst: je to " + *kind + ", ne sešit.");
@@ -188,7 +190,7 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
     std::map<std::pair<int, int>, ReportSums> months;
     const int rows = sheet->FirstFreeRow();
     for (int row = 0; row < rows; ++row) {
-        std::optional<std::pair<Date, TripRow>> trip = ReadTripRow(*sheet, row);
+        std::optional<std::pair<Date, TripRow>> trip = ReadTripRow(*sheet, row, keepTrips);
         if (!trip) {
             if (sheet->NumberAt(row, kDistanceOdometer) || sheet->NumberAt(row, kDistanceGps))
                 report.unreadableRows.push_back(row + 1);
@@ -202,7 +204,8 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
         month.nMonth = date.nMonth;
         AddTrip(month, trip->second);
         AddTrip(report.total, trip->second);
-        month.trips.push_back(std::move(trip->second.trip));
+        if (keepTrips)
+            month.trips.push_back(std::move(trip->second.trip));
     }
     for (auto& [key, month] : months) {
         month.reimbursement = Reimburse(month.km.dBusiness, rates);

@@ -84,9 +84,10 @@ struct TripBookReport {
 };
 
 // Throws RunError naming the book when it cannot be read as a workbook; the
-// book is only read.
+// book is only read. Without `keepTrips` the months' `trips` stay empty and
+// their texts are not read (a summary without the printable book).
 TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
-                                  const ReimbursementRates& rates);
+                                  const ReimbursementRates& rates, bool keepTrips = true);
 
 // KmRate × business km, and the fuel for them when both fuel rates are given;
 // nothing without KmRate.

@@ -133,6 +133,10 @@ class ReportCommandTest(unittest.TestCase):
     def test_pdf_holds_each_trip_and_the_months_totals(self):
         self.profile({"Vehicle": "1BX 2345", "Driver": "Jan Dvořák", "KmRate": "5.9"})
         pdf = os.path.join(self.folder, "kniha.pdf")
+        # The PDF needs no display, whatever platform the desktop names.
+        self.env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        self.env.pop("DISPLAY", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
         run = self.report(self.book, "--pdf", pdf, "--format", "json")
         self.assertEqual(run.returncode, 0, run.stderr)
         text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
