@@ -107,25 +107,28 @@ TEST_F(NamedPlacesTest, DamagedFileIsLeftAsItIs)
     EXPECT_FALSE(std::filesystem::exists(StorePath() + ".damaged"));
 }
 
-// A file as the program kept it before places had a purpose and a kind: its
-// places stay, with neither, and take both from then on.
+// A file as the program kept it before places had a purpose and a kind.
+void WriteFormerSchemaFile(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE named_place (name TEXT PRIMARY KEY NOT NULL, lat REAL NOT NULL,"
+                           " lon REAL NOT NULL, radius REAL NOT NULL);"
+                           "INSERT INTO named_place VALUES ('Domov', 49.195, 16.608, 150);"
+                           "INSERT INTO named_place VALUES ('Kancelář', 49.2, 16.6, 80);"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Its places stay, with neither purpose nor kind, and take both from then on.
 TEST_F(NamedPlacesTest, FileOfTheFormerSchemaIsMigratedNotRebuilt)
 {
-    std::filesystem::create_directories(std::filesystem::path(StorePath()).parent_path());
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA journal_mode=WAL;"
-                               "CREATE TABLE named_place (name TEXT PRIMARY KEY NOT NULL, lat REAL NOT NULL,"
-                               " lon REAL NOT NULL, radius REAL NOT NULL);"
-                               "INSERT INTO named_place VALUES ('Domov', 49.195, 16.608, 150);"
-                               "INSERT INTO named_place VALUES ('Kancelář', 49.2, 16.6, 80);"
-                               "PRAGMA user_version = 1;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    WriteFormerSchemaFile(StorePath());
     NamedPlaces store;
     ASSERT_EQ(store.Open(StorePath(), false), S_OK);
     std::vector<NamedPlace> places;
@@ -146,6 +149,34 @@ TEST_F(NamedPlacesTest, FileOfTheFormerSchemaIsMigratedNotRebuilt)
     EXPECT_EQ(places[1].strPurpose, "Kancelář firmy");
     EXPECT_EQ(places[1].kind, TripKind::Business);
     EXPECT_EQ(places[0].dLat, 49.195);
+}
+
+// Several programs opening the former file at once (the dialog and two command
+// lines): each upgrades it or finds it upgraded, none fails, no place is lost.
+TEST_F(NamedPlacesTest, ProcessesOpeningTheFormerFileAtOnceAllSucceed)
+{
+    WriteFormerSchemaFile(StorePath());
+    std::vector<pid_t> children;
+    for (int i = 0; i < 4; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            NamedPlaces store;
+            std::vector<NamedPlace> places;
+            const bool ok = store.Open(StorePath(), false) == S_OK && store.List(places) == S_OK && places.size() == 2;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process could not open the file";
+    }
+    NamedPlaces store;
+    std::vector<NamedPlace> places;
+    ASSERT_EQ(store.Open(StorePath(), false), S_OK);
+    ASSERT_EQ(store.List(places), S_OK);
+    EXPECT_EQ(places.size(), 2u);
 }
 
 // Purpose and kind each on its own: the arrival's place's, else the departure's.
