@@ -21,6 +21,7 @@
 #include "app/DialogLoadHost.h"
 #include "app/DialogUnits.h"
 #include "app/NamedPlacesDlg.h"
+#include "app/SummaryDlg.h"
 #include "geocoding/PlaceStorePaths.h"
 #include "loadrun/Profile.h"
 #include "outputs/RouteKml.h"
@@ -239,6 +240,11 @@ void CJizdomatMiniDlg::OnLoad()
     settings.strPlaceCachePath = DefaultPlaceCachePath();
     settings.strNamedPlacesPath = DefaultNamedPlacesPath();
     settings.dPlaceReuseMeters = ReadPlaceReuseMeters(ApplicationName());
+    settings.strDriver = ReadDriver(ApplicationName());
+    std::string kindWarning;
+    settings.defaultTripKind = ReadDefaultTripKind(ApplicationName(), kindWarning);
+    if (!kindWarning.empty())
+        m_desktop.ShowMessage(this, QString::fromStdString(kindWarning));
 
     m_loadHost = std::make_unique<DialogLoadHost>(*this, *m_listRecords, m_desktop);
     m_loadThread = QThread::create([this, settings] {
@@ -326,6 +332,7 @@ void CJizdomatMiniDlg::AddContextMenuItems(QMenu& menu, const QString& recordLin
         about.exec();
     });
     menu.addAction(QStringLiteral("Pojmenovaná místa…"), this, [this] { OpenNamedPlaces(); });
+    menu.addAction(QStringLiteral("Souhrn…"), this, [this] { OpenSummary(); });
     const auto trip = m_tripPositions.constFind(recordLine);
     if (trip == m_tripPositions.constEnd())
         return;
@@ -347,6 +354,18 @@ CNamedPlacesDlg* CJizdomatMiniDlg::OpenNamedPlaces(std::optional<std::pair<doubl
         places->PrefillPosition(position->first, position->second, address);
     places->open();
     return places;
+}
+
+CSummaryDlg* CJizdomatMiniDlg::OpenSummary()
+{
+    if (m_strXlsPath.isEmpty()) {
+        m_desktop.ShowMessage(this, QStringLiteral("Nejprve zvolte sešit knihy jízd."));
+        return nullptr;
+    }
+    auto* summary = new CSummaryDlg(m_desktop, ApplicationName(), m_strXlsPath.toStdString(), this);
+    summary->setAttribute(Qt::WA_DeleteOnClose);
+    summary->open();
+    return summary;
 }
 
 void CJizdomatMiniDlg::contextMenuEvent(QContextMenuEvent* event)

@@ -26,6 +26,7 @@ class QThread;
 namespace jizdomat {
 
 class CNamedPlacesDlg;
+class CSummaryDlg;
 class DesktopServices;
 class DialogLoadHost;
 
@@ -48,6 +49,8 @@ public:
     // Opens the named-places window, its fields prefilled with the position when given.
     CNamedPlacesDlg* OpenNamedPlaces(std::optional<std::pair<double, double>> position = std::nullopt,
                                      const QString& address = {});
+    // The summary of the chosen trip book; nothing (after a box) when none is chosen.
+    CSummaryDlg* OpenSummary();
     bool IsLoadRunning() const { return m_loadThread != nullptr; }
 
     QString m_strXlsPath;                  // the trip-book workbook

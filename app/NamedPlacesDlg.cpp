@@ -1,5 +1,6 @@
 #include "app/NamedPlacesDlg.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "app/DesktopServices.h"
@@ -18,7 +20,10 @@ namespace jizdomat {
 
 namespace {
 
-enum Column { kName, kLat, kLon, kRadius };
+enum Column { kName, kLat, kLon, kRadius, kPurpose, kKind };
+
+// The choice of kind, in the order of its items.
+constexpr TripKind kKinds[] = {TripKind::None, TripKind::Business, TripKind::Private};
 
 QString Number(double value, int decimals)
 {
@@ -63,10 +68,11 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
     setFont(DialogFont());
     resize(DialogUnits::Of(font()).ToPixels(260, 200));
 
-    m_tablePlaces = new QTableWidget(0, 4, this);
+    m_tablePlaces = new QTableWidget(0, 6, this);
     m_tablePlaces->setObjectName(QStringLiteral("places"));
     m_tablePlaces->setHorizontalHeaderLabels({QStringLiteral("Název"), QStringLiteral("Zeměpisná šířka"),
-                                              QStringLiteral("Zeměpisná délka"), QStringLiteral("Poloměr (m)")});
+                                              QStringLiteral("Zeměpisná délka"), QStringLiteral("Poloměr (m)"),
+                                              QStringLiteral("Účel jízdy"), QStringLiteral("Druh jízdy")});
     m_tablePlaces->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tablePlaces->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tablePlaces->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -87,6 +93,11 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
     m_labelAddress->setObjectName(QStringLiteral("address"));
     m_labelAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_labelAddress->hide();
+    m_editPurpose = Field(*this, "purpose");
+    m_comboKind = new QComboBox(this);
+    m_comboKind->setObjectName(QStringLiteral("kind"));
+    for (const TripKind kind : kKinds)
+        m_comboKind->addItem(QString::fromStdString(TripKindText(kind)));
 
     auto* fields = new QHBoxLayout;
     const struct {
@@ -99,6 +110,17 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
         fields->addWidget(label);
         fields->addWidget(c.field, c.field == m_editName ? 2 : 1);
     }
+
+    // Purpose and kind: what the trips to this place are, for the trip book's P and Q.
+    auto* trips = new QHBoxLayout;
+    auto* purposeLabel = new QLabel(QStringLiteral("Účel jízdy"), this);
+    purposeLabel->setBuddy(m_editPurpose);
+    auto* kindLabel = new QLabel(QStringLiteral("Druh jízdy"), this);
+    kindLabel->setBuddy(m_comboKind);
+    trips->addWidget(purposeLabel);
+    trips->addWidget(m_editPurpose, 3);
+    trips->addWidget(kindLabel);
+    trips->addWidget(m_comboKind, 1);
 
     auto* commands = new QHBoxLayout;
     const struct {
@@ -125,6 +147,7 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
     layout->addWidget(m_tablePlaces);
     layout->addLayout(fields);
     layout->addWidget(m_labelAddress);
+    layout->addLayout(trips);
     layout->addLayout(commands);
 
     Reload();
@@ -140,6 +163,8 @@ void CNamedPlacesDlg::PrefillPosition(double lat, double lon, const QString& add
     // What the server called the place helps to choose its name.
     m_labelAddress->setText(QStringLiteral("Adresa: ") + address);
     m_labelAddress->setVisible(!address.isEmpty());
+    m_editPurpose->clear();
+    m_comboKind->setCurrentIndex(0);
     m_editName->setFocus();
 }
 
@@ -177,6 +202,8 @@ bool CNamedPlacesDlg::Reload()
         m_tablePlaces->setItem(row, kLat, new QTableWidgetItem(Number(place.dLat, 6)));
         m_tablePlaces->setItem(row, kLon, new QTableWidgetItem(Number(place.dLon, 6)));
         m_tablePlaces->setItem(row, kRadius, new QTableWidgetItem(QString::number(place.dRadius)));
+        m_tablePlaces->setItem(row, kPurpose, new QTableWidgetItem(QString::fromStdString(place.strPurpose)));
+        m_tablePlaces->setItem(row, kKind, new QTableWidgetItem(QString::fromStdString(TripKindText(place.kind))));
     }
     return true;
 }
@@ -187,7 +214,12 @@ std::optional<NamedPlace> CNamedPlacesDlg::PlaceInFields()
     const std::optional<double> lon = TypedNumber(*m_editLon);
     const std::optional<double> radius = TypedNumber(*m_editRadius);
     if (lat && lon && radius) {
-        const NamedPlace place{m_editName->text().trimmed().toStdString(), *lat, *lon, *radius};
+        const NamedPlace place{m_editName->text().trimmed().toStdString(),
+                               *lat,
+                               *lon,
+                               *radius,
+                               m_editPurpose->text().trimmed().toStdString(),
+                               kKinds[std::max(0, m_comboKind->currentIndex())]};
         if (IsValidNamedPlace(place))
             return place;
     }
@@ -214,6 +246,8 @@ void CNamedPlacesDlg::OnSelectionChanged()
     m_editLat->setText(m_tablePlaces->item(row, kLat)->text());
     m_editLon->setText(m_tablePlaces->item(row, kLon)->text());
     m_editRadius->setText(m_tablePlaces->item(row, kRadius)->text());
+    m_editPurpose->setText(m_tablePlaces->item(row, kPurpose)->text());
+    m_comboKind->setCurrentText(m_tablePlaces->item(row, kKind)->text());
 }
 
 void CNamedPlacesDlg::OnAdd()

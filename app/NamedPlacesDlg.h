@@ -1,5 +1,5 @@
-// The window of the named places: a table of name, latitude, longitude and
-// radius, and below it the fields of one place with three commands: add it
+// The window of the named places: a table of name, latitude, longitude,
+// radius, purpose and kind, and below it the fields of one place with three commands: add it
 // (replacing a place of the same name), change the selected place to it, and
 // remove the selected place. Each command goes straight into the
 // named-places file; the window only shows and edits, the store is geocoding's.
@@ -12,6 +12,7 @@
 #include "geocoding/NamedPlaces.h"
 
 class QLabel;
+class QComboBox;
 class QLineEdit;
 class QTableWidget;
 
@@ -35,6 +36,8 @@ public:
     QLineEdit* m_editLon = nullptr;
     QLineEdit* m_editRadius = nullptr;
     QLabel* m_labelAddress = nullptr;  // the looked-up address of a prefilled position
+    QLineEdit* m_editPurpose = nullptr;
+    QComboBox* m_comboKind = nullptr;  // "", "služební", "soukromá"
 
 public slots:
     void OnAdd();

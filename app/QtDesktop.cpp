@@ -40,6 +40,17 @@ std::optional<QString> QtDesktop::ChooseWorkbookFile(QWidget* owner)
     return dialog.selectedFiles().first();
 }
 
+std::optional<QString> QtDesktop::ChoosePdfFile(QWidget* owner)
+{
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.setNameFilter(QStringLiteral("PDF *.pdf (*.pdf *.PDF)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
 void QtDesktop::ShowMessage(QWidget* owner, const QString& text)
 {
     RunMessageBox(owner, QMessageBox::NoIcon, text);

@@ -11,5 +11,6 @@ int RunLoadCommand(const QStringList& args);
 int RunGeocodeCommand(const QStringList& args);
 int RunRouteCommand(const QStringList& args);
 int RunPlacesCommand(const QStringList& args);
+int RunReportCommand(const QStringList& args);
 
 }  // namespace jizdomat::cli

@@ -90,7 +90,11 @@ int RunLoadCommand(const QStringList& args)
                                             "departure date and time); without it they are left out.");
     const QCommandLineOption noCache("no-cache", "Neither read nor write the place cache: every address not named\n"
                                                  "is asked of the server.");
-    parser.addOptions({workbook, utc, again, noCache});
+    const QCommandLineOption driver("driver",
+                                    "The driver written into column S for this run (default: the\n"
+                                    "profile value Driver).",
+                                    "NAME");
+    parser.addOptions({workbook, utc, again, noCache, driver});
     const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
@@ -109,6 +113,12 @@ int RunLoadCommand(const QStringList& args)
         settings.strPlaceCachePath = DefaultPlaceCachePath();
     settings.strNamedPlacesPath = DefaultNamedPlacesPath();
     settings.dPlaceReuseMeters = ReadPlaceReuseMeters(QCoreApplication::applicationName());
+    settings.strDriver =
+        parser.isSet(driver) ? parser.value(driver).toStdString() : ReadDriver(QCoreApplication::applicationName());
+    std::string kindWarning;
+    settings.defaultTripKind = ReadDefaultTripKind(QCoreApplication::applicationName(), kindWarning);
+    if (!kindWarning.empty())
+        PrintError(QString::fromStdString(kindWarning));
 
     // A book path that is no file (a folder, a FIFO that would block) is refused before anything is read.
     try {

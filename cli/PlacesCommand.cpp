@@ -21,7 +21,8 @@ namespace jizdomat::cli {
 
 namespace {
 
-const char kUsage[] = "Usage: jizdomat places add NAME LAT LON [--radius METERS]\n"
+const char kUsage[] = "Usage: jizdomat places add NAME LAT LON [--radius METERS] [--purpose TEXT]\n"
+                      "                           [--kind business|private]\n"
                       "       jizdomat places list [--format json|csv]\n"
                       "       jizdomat places remove NAME\n"
                       "       jizdomat places clear-cache\n"
@@ -29,6 +30,8 @@ const char kUsage[] = "Usage: jizdomat places add NAME LAT LON [--radius METERS]
                       "A named place gives its name as the address of every departure and arrival\n"
                       "within its radius (default 150 m; the nearest place when several reach);\n"
                       "no server is asked for them. Adding an existing name replaces that place.\n"
+                      "A place's purpose and kind go into the trip book's columns P and Q of the\n"
+                      "trips that arrive there (or leave from there, when the arrival says none).\n"
                       "clear-cache forgets every address the servers gave (also a damaged cache that\n"
                       "was set aside) and prints each file it cleared or removed; named places stay.\n";
 
@@ -37,6 +40,15 @@ std::string NumberText(double value)
 {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// A text as a quoted CSV field.
+std::string CsvText(const std::string& text)
+{
+    std::string field = "\"";
+    for (const char c : text)
+        field += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return field + "\"";
 }
 
 std::optional<int> OpenNamedPlaces(NamedPlaces& store, bool create)
@@ -66,8 +78,10 @@ int Add(const QStringList& args)
     parser.addPositionalArgument("LAT", "Latitude in decimal degrees, negative south.");
     parser.addPositionalArgument("LON", "Longitude in decimal degrees, negative west.");
     const QCommandLineOption radius("radius", "Radius in metres (default 150).", "METERS", "150");
-    parser.addOption(radius);
-    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {"--radius"}), 3))
+    const QCommandLineOption purpose("purpose", "The purpose of trips there (column P), e.g. a customer.", "TEXT");
+    const QCommandLineOption kind("kind", "business or private (column Q) for trips there.", "KIND");
+    parser.addOptions({radius, purpose, kind});
+    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {"--radius", "--purpose", "--kind"}), 3))
         return *exit;
     const QStringList values = parser.positionalArguments();
     bool latOk = false;
@@ -78,6 +92,12 @@ int Add(const QStringList& args)
     place.dLat = values.at(1).toDouble(&latOk);
     place.dLon = values.at(2).toDouble(&lonOk);
     place.dRadius = parser.value(radius).toDouble(&radiusOk);
+    place.strPurpose = parser.value(purpose).toStdString();
+    if (parser.isSet(kind) &&
+        (!TripKindFromName(parser.value(kind).toStdString(), place.kind) || place.kind == TripKind::None)) {
+        PrintError("--kind takes business or private, not '" + parser.value(kind) + "'.");
+        return kExitUsage;
+    }
     if (!latOk || !lonOk || !radiusOk || !IsValidNamedPlace(place)) {
         PrintError("places add takes a name, a latitude within ±90, a longitude within ±180 (decimal degrees)\n"
                    "and a radius above 0 metres, e.g. places add Domov 49.1951 16.6068 --radius 100.");
@@ -97,7 +117,8 @@ int Add(const QStringList& args)
 int List(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Prints the named places: name, latitude, longitude, radius in metres.");
+    parser.setApplicationDescription(
+        "Prints the named places: name, latitude, longitude, radius in metres, purpose and kind.");
     const QCommandLineOption format("format", "Output format: json (default) or csv.", "FORMAT", "json");
     parser.addOption(format);
     if (const auto exit = ParseCommandLine(parser, args, 0))
@@ -125,16 +146,15 @@ int List(const QStringList& args)
             const NamedPlace& p = places[i];
             out += (i == 0 ? "\n  {\"name\": " : ",\n  {\"name\": ") + JsonString(p.strName) +
                    ", \"lat\": " + NumberText(p.dLat) + ", \"lon\": " + NumberText(p.dLon) +
-                   ", \"radius\": " + NumberText(p.dRadius) + "}";
+                   ", \"radius\": " + NumberText(p.dRadius) + ", \"purpose\": " + JsonString(p.strPurpose) +
+                   ", \"kind\": " + JsonString(TripKindName(p.kind)) + "}";
         }
         out += places.empty() ? "]\n" : "\n]\n";
     } else {
-        out = "name,lat,lon,radius\n";
+        out = "name,lat,lon,radius,purpose,kind\n";
         for (const NamedPlace& p : places) {
-            std::string name = "\"";
-            for (const char c : p.strName)
-                name += c == '"' ? std::string("\"\"") : std::string(1, c);
-            out += name + "\"," + NumberText(p.dLat) + "," + NumberText(p.dLon) + "," + NumberText(p.dRadius) + "\n";
+            out += CsvText(p.strName) + "," + NumberText(p.dLat) + "," + NumberText(p.dLon) + "," +
+                   NumberText(p.dRadius) + "," + CsvText(p.strPurpose) + "," + TripKindName(p.kind) + "\n";
         }
     }
     std::fputs(out.c_str(), stdout);

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -27,13 +28,15 @@ const Command kCommands[] = {
     {"route", jizdomat::cli::RunRouteCommand, "write the KML route of one record file"},
     {"geocode", nullptr, "look up the address of one position (the place cache or a Nominatim request)"},
     {"places", nullptr, "named places (add, list, remove) and the place cache (clear-cache)"},
+    {"report", nullptr, "the trip book's monthly summary and reimbursement; the printable book (PDF)"},
 };
 
 // Where the module is: beside the program in the build tree, else at its
 // installed place, the same path from bin/ wherever the tree was installed.
 QString NetModulePath()
 {
-    const QString folder = QCoreApplication::applicationDirPath();
+    // The program's own folder, read as QCoreApplication would, also before there is one.
+    const QString folder = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
     const QString beside = folder + "/jizdomat_net.so";
     if (QFile::exists(beside))
         return beside;
@@ -56,6 +59,21 @@ int RunModuleCommand(const char* name, const QStringList& args)
     return run(name, args);
 }
 
+// report runs before the program makes its QCoreApplication: the module makes
+// the QGuiApplication its PDF needs instead.
+int RunReportModule(int argc, char* argv[])
+{
+    const QString path = NetModulePath();
+    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    using Run = int (*)(int, char*[]);
+    const auto run = module ? reinterpret_cast<Run>(dlsym(module, "jizdomat_run_report_command")) : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "jizdomat: the command 'report' is missing: %s\n", dlerror());
+        return jizdomat::cli::kExitFailed;
+    }
+    return run(argc, argv);
+}
+
 void PrintUsage(std::FILE* out)
 {
     std::fputs("Usage: jizdomat COMMAND [OPTIONS] ...\n\n"
@@ -71,7 +89,9 @@ void PrintUsage(std::FILE* out)
                "  ~/.config/KORDEX/JizdomatMini.conf, section [JizdomatMini]: the profile, shared with\n"
                "      the dialog: LastXLSFile (the trip book), NominatimOsmUrl and NominatimMapQuestUrl\n"
                "      (the servers' base URLs), LookupDeadlineSeconds (how long one lookup may take),\n"
-               "      PlaceReuseMeters (how near a cached place must be to answer; 0: the same position)\n"
+               "      PlaceReuseMeters (how near a cached place must be to answer; 0: the same position),\n"
+               "      Driver and Vehicle (the trip book's driver and car), DefaultTripKind (business or\n"
+               "      private), KmRate, FuelConsumption and FuelPrice (the report's reimbursement)\n"
                "  ~/.cache/KORDEX/JizdomatMini/places.sqlite: the place cache ($XDG_CACHE_HOME when set)\n"
                "  ~/.local/share/KORDEX/JizdomatMini/named-places.sqlite: the named places\n"
                "      ($XDG_DATA_HOME when set)\n"
@@ -83,6 +103,10 @@ void PrintUsage(std::FILE* out)
 
 int main(int argc, char* argv[])
 {
+    if (argc >= 2 && std::strcmp(argv[1], "report") == 0) {
+        jizdomat::cli::CatchClosedOutput();
+        return jizdomat::cli::FinishOutput(RunReportModule(argc, argv));
+    }
     // Taken before Qt sees them, as the bytes they are.
     const QStringList args = jizdomat::cli::ArgumentsAsGiven(argc, argv);
     QCoreApplication app(argc, argv);

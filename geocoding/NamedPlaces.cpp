@@ -10,9 +10,16 @@ namespace {
 
 constexpr int kBusyMilliseconds = 3000;
 const char kCreate[] = "CREATE TABLE IF NOT EXISTS named_place ("
-                       " name TEXT PRIMARY KEY NOT NULL, lat REAL NOT NULL, lon REAL NOT NULL, radius REAL NOT NULL)";
-const char kList[] = "SELECT name, lat, lon, radius FROM named_place ORDER BY name";
-const char kAdd[] = "INSERT OR REPLACE INTO named_place (name, lat, lon, radius) VALUES (?1, ?2, ?3, ?4)";
+                       " name TEXT PRIMARY KEY NOT NULL, lat REAL NOT NULL, lon REAL NOT NULL, radius REAL NOT NULL,"
+                       " purpose TEXT NOT NULL DEFAULT '', kind TEXT NOT NULL DEFAULT '')";
+// Version 1 had no purpose and kind: its places keep their rows and get neither.
+const SqliteDatabase::Upgrade kUpgrades[] = {
+    {1, "ALTER TABLE named_place ADD COLUMN purpose TEXT NOT NULL DEFAULT ''"},
+    {1, "ALTER TABLE named_place ADD COLUMN kind TEXT NOT NULL DEFAULT ''"},
+};
+const char kList[] = "SELECT name, lat, lon, radius, purpose, kind FROM named_place ORDER BY name";
+const char kAdd[] = "INSERT OR REPLACE INTO named_place (name, lat, lon, radius, purpose, kind)"
+                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 const char kRemove[] = "DELETE FROM named_place WHERE name = ?1";
 
 }  // namespace
@@ -38,10 +45,22 @@ const NamedPlace* NamedPlaceAt(const std::vector<NamedPlace>& places, double lat
     return nearest;
 }
 
+void TakePurposeAndKind(TripRecord& trip, const NamedPlace* departure, const NamedPlace* arrival)
+{
+    for (const NamedPlace* place : {departure, arrival}) {
+        if (place == nullptr)
+            continue;
+        if (!place->strPurpose.empty())
+            trip.strPurpose = place->strPurpose;
+        if (place->kind != TripKind::None)
+            trip.kind = place->kind;
+    }
+}
+
 HRESULT NamedPlaces::Open(const std::string& path, bool create)
 {
     // A file of another version is left alone: it is the user's data.
-    return m_db.OpenStore(path, create, kBusyMilliseconds, {kCreate, "PRAGMA user_version = 1", 1});
+    return m_db.OpenStore(path, create, kBusyMilliseconds, {kCreate, "PRAGMA user_version = 2", 2, kUpgrades});
 }
 
 HRESULT NamedPlaces::List(std::vector<NamedPlace>& places)
@@ -49,8 +68,12 @@ HRESULT NamedPlaces::List(std::vector<NamedPlace>& places)
     return StoreStatus([&] {
         std::vector<NamedPlace> found;
         SqliteStatement rows(m_db, kList);
-        while (rows.Step())
-            found.push_back({rows.ColumnText(0), rows.ColumnDouble(1), rows.ColumnDouble(2), rows.ColumnDouble(3)});
+        while (rows.Step()) {
+            NamedPlace place{rows.ColumnText(0), rows.ColumnDouble(1), rows.ColumnDouble(2), rows.ColumnDouble(3),
+                             rows.ColumnText(4)};
+            TripKindFromName(rows.ColumnText(5), place.kind);  // another word: no kind
+            found.push_back(std::move(place));
+        }
         places = std::move(found);
         return S_OK;
     });
@@ -63,6 +86,7 @@ HRESULT NamedPlaces::Add(const NamedPlace& place)
     return StoreStatus([&] {
         SqliteStatement add(m_db, kAdd);
         add.Bind(1, place.strName).Bind(2, place.dLat).Bind(3, place.dLon).Bind(4, place.dRadius);
+        add.Bind(5, place.strPurpose).Bind(6, TripKindName(place.kind));
         add.Step();
         return S_OK;
     });

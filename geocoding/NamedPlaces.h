@@ -11,6 +11,7 @@
 
 #include "geocoding/HResult.h"
 #include "geocoding/SqliteDatabase.h"
+#include "records/TripRecord.h"
 
 namespace jizdomat {
 
@@ -21,6 +22,8 @@ struct NamedPlace {
     double dLat = 0.0;
     double dLon = 0.0;
     double dRadius = kDefaultNamedPlaceRadius;  // metres
+    std::string strPurpose{};                   // what trips there are for ("Zákazník Novák"); empty: not said
+    TripKind kind = TripKind::None;
 };
 
 // Finite, within ±90 and ±180, a finite radius above 0, a name that is not empty.
@@ -29,6 +32,10 @@ bool IsValidNamedPlace(const NamedPlace& place);
 // The place whose radius reaches the position, the nearest one when several
 // do; null when none does.
 const NamedPlace* NamedPlaceAt(const std::vector<NamedPlace>& places, double lat, double lon);
+
+// The trip's purpose and kind, each on its own: the arrival's named place's
+// when it has one, else the departure's; what neither has stays as it was.
+void TakePurposeAndKind(TripRecord& trip, const NamedPlace* departure, const NamedPlace* arrival);
 
 class NamedPlaces {
 public:

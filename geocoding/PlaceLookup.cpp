@@ -65,6 +65,8 @@ public:
         return place.m_strDisplayName;
     }
 
+    const NamedPlace* NamedAt(double lat, double lon) const { return NamedPlaceAt(m_namedPlaces, lat, lon); }
+
     const PlaceCounts& Counts() const { return m_counts; }
 
 private:
@@ -138,6 +140,8 @@ PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const Nominati
         if (stop())
             break;
         trip.strArrivalPlace = sources.PlaceAt(trip.dArrivalLat, trip.dArrivalLon);
+        TakePurposeAndKind(trip, sources.NamedAt(trip.dDepartureLat, trip.dDepartureLon),
+                           sources.NamedAt(trip.dArrivalLat, trip.dArrivalLon));
         report();
     }
     return sources.Counts();

@@ -4,7 +4,8 @@
 // nearest), the place cache (the same server's place nearest to it within the
 // reuse distance, less than a year old), the server. A server's answer goes
 // into the cache; a failed lookup ("?") never does. All server lookups of a
-// run share one client and its session.
+// run share one client and its session. The named places of arrival and
+// departure also give the trip its purpose and kind (TakePurposeAndKind).
 #pragma once
 
 #include <functional>

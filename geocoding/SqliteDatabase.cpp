@@ -26,6 +26,19 @@ HRESULT LastSystemError()
     return HResultFromError(static_cast<std::uint32_t>(errno));
 }
 
+// The statement is finalised on return, so that no read stays open under a write.
+std::int64_t StoredVersion(SqliteDatabase& db)
+{
+    SqliteStatement stored(db, "PRAGMA user_version");
+    return stored.Step() ? stored.ColumnInt(0) : 0;
+}
+
+// True when the upgrades lead from `found` to the schema's version.
+bool CanUpgrade(const SqliteDatabase::Schema& schema, std::int64_t found)
+{
+    return found < schema.nVersion && !schema.upgrades.empty() && schema.upgrades.front().nFromVersion <= found;
+}
+
 }  // namespace
 
 bool IsDamagedStatus(HRESULT status)
@@ -121,26 +134,40 @@ HRESULT SqliteDatabase::OpenStoreOnce(const std::string& path, bool create, int 
     hr = StoreStatus([&] {
         // The file is judged before anything is written to it (the switch to
         // the write-ahead log writes its header): a database of another
-        // program, or of another version of ours, is no store of ours and is
-        // left exactly as it is.
+        // program, or of a version of ours that cannot be brought up to this
+        // one, is no store of ours and is left exactly as it is.
         std::int64_t found = 0;
         std::int64_t objects = 0;
         {
             // Done before the writes below, so that no read stays open under them.
-            SqliteStatement stored(*this, "PRAGMA user_version");
-            found = stored.Step() ? stored.ColumnInt(0) : 0;
+            found = StoredVersion(*this);
             SqliteStatement schemaObjects(*this, "SELECT count(*) FROM sqlite_schema");
             objects = schemaObjects.Step() ? schemaObjects.ColumnInt(0) : 0;
         }
-        if (found != schema.nVersion && (found != 0 || objects != 0))
+        const bool foreign = found == 0 ? objects != 0 : found != schema.nVersion && !CanUpgrade(schema, found);
+        if (foreign)
             return HResultFromSqlite(SQLITE_NOTADB);
         CheckIntegrity();
         Execute("PRAGMA journal_mode=WAL");
         if (found == schema.nVersion)
             return S_OK;
         SqliteTransaction transaction(*this);
-        Execute(schema.sqlCreate);
-        Execute(schema.sqlSetVersion);
+        // Read again under the write lock: another program may have made or
+        // upgraded the file meanwhile.
+        found = StoredVersion(*this);
+        if (found > schema.nVersion)
+            return HResultFromSqlite(SQLITE_NOTADB);
+        if (found == 0) {
+            Execute(schema.sqlCreate);
+        } else if (found < schema.nVersion) {
+            // The user's rows stay; the table only gains what the new version adds.
+            for (const Upgrade& upgrade : schema.upgrades) {
+                if (upgrade.nFromVersion >= found)
+                    Execute(upgrade.sql);
+            }
+        }
+        if (found != schema.nVersion)
+            Execute(schema.sqlSetVersion);
         transaction.Commit();
         return S_OK;
     });

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <span>
 #include <string>
 
 #include "geocoding/HResult.h"
@@ -58,14 +59,20 @@ public:
     // Then waits up to `busyMilliseconds` whenever the file is busy.
     HRESULT Open(const std::string& path, bool create, int busyMilliseconds);
     // Open, then the schema judged before anything is written: made in a new
-    // file (user version 0, no tables), accepted at its version; another
-    // version, or a database of another program (tables at version 0), is
-    // SQLITE_NOTADB and left untouched. Then the integrity check and
-    // write-ahead logging (one program reads while the other writes).
+    // file (user version 0, no tables), accepted at its version, brought up to
+    // it from an older version by its upgrades; another version, or a database
+    // of another program (tables at version 0), is SQLITE_NOTADB and left
+    // untouched. Then the integrity check and write-ahead logging (one program
+    // reads while the other writes).
+    struct Upgrade {
+        std::int64_t nFromVersion;
+        const char* sql;  // one statement, e.g. ALTER TABLE ... ADD COLUMN ...
+    };
     struct Schema {
-        const char* sqlCreate;      // CREATE TABLE ...
+        const char* sqlCreate;      // CREATE TABLE ... (the current version's table)
         const char* sqlSetVersion;  // PRAGMA user_version = <nVersion>
         std::int64_t nVersion;
+        std::span<const Upgrade> upgrades = {};  // in order, oldest first
     };
     HRESULT OpenStore(const std::string& path, bool create, int busyMilliseconds, const Schema& schema);
     void Close();

@@ -60,6 +60,16 @@ void LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& tr
         host.ReportTripPlaces(trip);
 }
 
+// What the named places left open comes from the profile (or the command line).
+void TakeProfileKindAndDriver(const LoadSettings& settings, TripList& trips)
+{
+    for (TripRecord& trip : trips) {
+        if (trip.kind == TripKind::None)
+            trip.kind = settings.defaultTripKind;
+        trip.strDriver = settings.strDriver;
+    }
+}
+
 // The stages after discovery. Each trip's line is shown before its file is
 // opened, so a file that vanished since the probe still gets its line.
 void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
@@ -82,6 +92,7 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
     if (LeaveOutTripsInTheBook(host, settings, trips))
         return;  // nothing new: the book stays as it is
     LookUpTripPlaces(host, settings, trips);
+    TakeProfileKindAndDriver(settings, trips);
     StopIfRequested(host);
     WriteTripBook(trips, settings.strXlsPath, [&host] { StopIfRequested(host); });
 }

@@ -20,6 +20,8 @@ struct LoadSettings {
     std::string strPlaceCachePath;   // the place cache; empty: not used
     std::string strNamedPlacesPath;  // the named places; empty: none
     double dPlaceReuseMeters = kDefaultPlaceReuseMeters;
+    TripKind defaultTripKind = TripKind::None;  // of a trip whose named places give no kind
+    std::string strDriver;                      // column S of every trip; empty: none
 };
 
 enum class LoadOutcome {

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <cmath>
+#include <optional>
 
 #include "geocoding/PlaceLookup.h"
 
@@ -15,6 +16,9 @@ const QString kOsmUrl = QStringLiteral("NominatimOsmUrl");
 const QString kMapQuestUrl = QStringLiteral("NominatimMapQuestUrl");
 const QString kLookupDeadline = QStringLiteral("LookupDeadlineSeconds");
 const QString kPlaceReuseMeters = QStringLiteral("PlaceReuseMeters");
+const QString kDriver = QStringLiteral("Driver");
+const QString kVehicle = QStringLiteral("Vehicle");
+const QString kDefaultTripKind = QStringLiteral("DefaultTripKind");
 
 QString Key(const QString& name)
 {
@@ -26,6 +30,41 @@ void ReadIfSet(const QSettings& settings, const QString& name, std::string& valu
     const QString stored = settings.value(Key(name)).toString();
     if (!stored.isEmpty())
         value = stored.toStdString();
+}
+
+// A text as typed into the profile: QSettings reads "5,90" or "Dvořák, Jan"
+// as a list of the parts between the commas, without the spaces around them;
+// `comma` joins them again (a rate's decimal comma, a name's ", ").
+QString StoredText(const QSettings& settings, const QString& name, const QString& comma)
+{
+    const QVariant value = settings.value(Key(name));
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(comma) : value.toString();
+}
+
+std::string ReadText(const QString& application, const QString& name)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    return StoredText(settings, name, QStringLiteral(", ")).toStdString();
+}
+
+void WriteText(const QString& application, const QString& name, const std::string& text)
+{
+    QSettings settings(QStringLiteral("KORDEX"), application);
+    settings.setValue(Key(name), QString::fromStdString(text));
+}
+
+// A rate as people write it here: "5,90" as well as "5.90".
+void ReadRate(const QSettings& settings, const QString& name, std::optional<double>& rate, std::string& badKey)
+{
+    const QString text = StoredText(settings, name, QStringLiteral(",")).trimmed();
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const double value = QString(text).replace(',', '.').toDouble(&ok);
+    if (ok && std::isfinite(value) && value >= 0)
+        rate = value;
+    else if (badKey.empty())
+        badKey = name.toStdString();
 }
 
 }  // namespace
@@ -61,6 +100,46 @@ double ReadPlaceReuseMeters(const QString& application)
     bool ok = false;
     const double meters = settings.value(Key(kPlaceReuseMeters)).toDouble(&ok);
     return ok && std::isfinite(meters) && meters >= 0 ? meters : kDefaultPlaceReuseMeters;
+}
+
+std::string ReadDriver(const QString& application)
+{
+    return ReadText(application, kDriver);
+}
+
+void WriteDriver(const QString& application, const std::string& driver)
+{
+    WriteText(application, kDriver, driver);
+}
+
+std::string ReadVehicle(const QString& application)
+{
+    return ReadText(application, kVehicle);
+}
+
+void WriteVehicle(const QString& application, const std::string& vehicle)
+{
+    WriteText(application, kVehicle, vehicle);
+}
+
+TripKind ReadDefaultTripKind(const QString& application, std::string& warning)
+{
+    const std::string name = ReadText(application, kDefaultTripKind);
+    TripKind kind = TripKind::None;
+    if (!TripKindFromName(name, kind))
+        warning = "The profile value DefaultTripKind \"" + name +
+                  "\" is neither business nor private; trips without a kind stay without one.";
+    return kind;
+}
+
+ReimbursementRates ReadReimbursementRates(const QString& application, std::string& badKey)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    ReimbursementRates rates;
+    ReadRate(settings, QStringLiteral("KmRate"), rates.kmRate, badKey);
+    ReadRate(settings, QStringLiteral("FuelConsumption"), rates.fuelConsumption, badKey);
+    ReadRate(settings, QStringLiteral("FuelPrice"), rates.fuelPrice, badKey);
+    return rates;
 }
 
 }  // namespace jizdomat

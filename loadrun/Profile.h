@@ -9,6 +9,8 @@
 #include <string>
 
 #include "geocoding/NominatimServers.h"
+#include "outputs/TripBookReport.h"
+#include "records/TripKind.h"
 
 namespace jizdomat {
 
@@ -23,5 +25,23 @@ NominatimServers ReadNominatimServers(const QString& application);
 // take its address (0: only the very same position). 30 when unset or not a
 // number of 0 or more.
 double ReadPlaceReuseMeters(const QString& application);
+
+// "Driver" and "Vehicle" (its registration plate): written by the dialog's
+// summary window, read by the Load (column S) and the report. Empty when unset.
+std::string ReadDriver(const QString& application);
+void WriteDriver(const QString& application, const std::string& driver);
+std::string ReadVehicle(const QString& application);
+void WriteVehicle(const QString& application, const std::string& vehicle);
+
+// "DefaultTripKind": the kind of a trip whose named places say none, business,
+// private or empty. Another value sets `warning` (one line naming it) and
+// counts as empty.
+TripKind ReadDefaultTripKind(const QString& application, std::string& warning);
+
+// "KmRate" (money per km), "FuelConsumption" (litres per 100 km) and
+// "FuelPrice" (per litre), each unset when missing or empty; a decimal point
+// or a decimal comma ("5,90"). A value that is not a number of 0 or more puts
+// its key into `badKey` and is left unset.
+ReimbursementRates ReadReimbursementRates(const QString& application, std::string& badKey);
 
 }  // namespace jizdomat

@@ -496,22 +496,16 @@ double Sheet::ReadNumber(int row, int column) const
     return cell ? NumberIn(cell->type, cell->value) : 0.0;
 }
 
-bool Sheet::HoldsNumber(int row, int column) const
+std::optional<double> Sheet::NumberAt(int row, int column) const
 {
     const std::optional<CellValue> cell = CellAt(row, column);
     if (!cell) {
-        return false;
+        return std::nullopt;
     }
-    switch (cell->type) {
-    case kNumber:
-        return cell->value.size() >= 8;
-    case kRk:
-        return cell->value.size() >= 4;
-    case kFormula:
-        return cell->value.size() >= 8 && ReadU16(cell->value, 6) != 0xFFFF;
-    default:
-        return false;
-    }
+    const bool number = (cell->type == kNumber && cell->value.size() >= 8) ||
+                        (cell->type == kRk && cell->value.size() >= 4) ||
+                        (cell->type == kFormula && cell->value.size() >= 8 && ReadU16(cell->value, 6) != 0xFFFF);
+    return number ? std::optional(NumberIn(cell->type, cell->value)) : std::nullopt;
 }
 
 std::string Sheet::ReadText(int row, int column) const

@@ -35,8 +35,9 @@ public:
     // The number in a cell (a number, or a formula's number result); 0 when the
     // cell is missing or holds no number.
     double ReadNumber(int row, int column) const;
-    // Whether ReadNumber finds a number there, not the 0 of a missing cell or of a text.
-    bool HoldsNumber(int row, int column) const;
+    // The number in a cell, as ReadNumber; nothing when the cell is missing or
+    // holds no number (a text, a blank, a formula's text result).
+    std::optional<double> NumberAt(int row, int column) const;
     // The text of a cell (its own or from the shared string table); empty when
     // the cell is missing or holds no text.
     std::string ReadText(int row, int column) const;

@@ -22,7 +22,7 @@ constexpr int kSolidPattern = 1;
 constexpr int kThinHorizontalCrosshatch = 15;
 
 // H and J stand under the headers of G and I, which span the pair.
-constexpr std::array<std::pair<int, const char*>, 13> kHeader{{
+constexpr std::array<std::pair<int, const char*>, 16> kHeader{{
     {kDepartureDate, "Datum odjezdu"},
     {kDepartureTime, "Čas odjezdu"},
     {kDeparturePlace, "Místo odjezdu"},
@@ -36,6 +36,9 @@ constexpr std::array<std::pair<int, const char*>, 13> kHeader{{
     {kMaxSpeed, "Maximimální rychlost"},
     {kRecordFile, "Soubor záznamu"},
     {kFolder, "Adresář"},
+    {kPurpose, "Účel jízdy"},
+    {kKind, "Druh jízdy"},
+    {kDriver, "Řidič"},
 }};
 
 void WriteHeader(Sheet& sheet)
@@ -96,12 +99,26 @@ void WriteOdometer(Sheet& sheet, int row, const TripRecord& trip)
 void MarkRefuellingAboveTheRun(Sheet& sheet, int firstRow, const TripRecord& first, const Format* refuelFill)
 {
     const int above = firstRow - 1;
-    if (above < 0 || sheet.ReadText(above, kRecordFile).empty() || !sheet.HoldsNumber(above, kFuelArrival) ||
-        sheet.HoldsNumber(above, kRefuelledAmount) || !sheet.ReadText(above, kRefuelledAmount).empty())
+    if (above < 0 || sheet.ReadText(above, kRecordFile).empty() || !sheet.NumberAt(above, kFuelArrival) ||
+        sheet.NumberAt(above, kRefuelledAmount) || !sheet.ReadText(above, kRefuelledAmount).empty())
         return;
     if (const std::optional<double> amount = RefuelledBefore(first, sheet.ReadNumber(above, kFuelArrival))) {
         sheet.WriteNumber(above, kRefuelledAmount, *amount);
         sheet.SetCellFormat(above, kRefuelledAmount, refuelFill);
+    }
+}
+
+// P, Q and S only where something is known: a row of nothing known keeps them empty.
+void WritePurposeKindAndDriver(Sheet& sheet, int row, const TripRecord& trip)
+{
+    if (!trip.strPurpose.empty()) {
+        sheet.WriteText(row, kPurpose, trip.strPurpose);
+    }
+    if (trip.kind != TripKind::None) {
+        sheet.WriteText(row, kKind, TripKindText(trip.kind));
+    }
+    if (!trip.strDriver.empty()) {
+        sheet.WriteText(row, kDriver, trip.strDriver);
     }
 }
 
@@ -167,6 +184,7 @@ void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::
             sheet->SetCellFormat(row, kRefuelledAmount, refuelFill);
         }
         WriteOdometer(*sheet, row, trip);
+        WritePurposeKindAndDriver(*sheet, row, trip);
         if (i == 0) {
             FillDepartureToArrival(*sheet, row, firstRowFill);
         }

@@ -1,4 +1,4 @@
-// The columns of a trip-book row on the first sheet, A to R.
+// The columns of a trip-book row on the first sheet, A to S.
 #pragma once
 
 namespace jizdomat {
@@ -19,7 +19,10 @@ enum TripBookColumn {
     kMaxSpeed,
     kRecordFile,
     kFolder,
-    kRefuelledAmount = 17,
+    kPurpose,
+    kKind,
+    kRefuelledAmount,
+    kDriver,
 };
 
 }  // namespace jizdomat

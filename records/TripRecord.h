@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "records/TripKind.h"
+
 namespace jizdomat {
 
 struct TripRecord {
@@ -37,6 +39,11 @@ struct TripRecord {
     std::string strArrivalDate = "?";
     bool bRefuelled = false;
     double dRefuelledAmount = 0.0;
+    // From the named places of arrival or departure, the kind else from the
+    // profile; the driver from the profile or the command line.
+    std::string strPurpose;
+    TripKind kind = TripKind::None;
+    std::string strDriver;
 };
 
 // The trips of one Load run, ascending by nSortKey.

@@ -15,6 +15,7 @@ class ScriptedDesktop final : public DesktopServices {
 public:
     std::deque<std::optional<QString>> folderAnswers;    // one per chooser shown
     std::deque<std::optional<QString>> workbookAnswers;  // one per file dialog shown
+    std::deque<std::optional<QString>> pdfAnswers;       // one per "save PDF" dialog shown
     std::function<void()> whileChoosingFolder;           // runs while the chooser is "open"
     std::deque<bool> yesNoAnswers;                       // one per question; unscripted: No
     ViewerResult viewerResult = ViewerResult::Shown;
@@ -35,6 +36,7 @@ public:
         ++workbookDialogs;
         return Next(workbookAnswers);
     }
+    std::optional<QString> ChoosePdfFile(QWidget*) override { return Next(pdfAnswers); }
     void ShowMessage(QWidget*, const QString& text) override { messages << "message: " + text; }
     void ShowError(QWidget*, const QString& text) override { messages << "error: " + text; }
     bool AskYesNo(QWidget*, const QString& text) override

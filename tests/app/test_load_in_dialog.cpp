@@ -231,9 +231,9 @@ private slots:
         QStringList items;
         for (const QAction* action : menu.actions())
             items << action->text();
-        QCOMPARE(items, (QStringList{"&About JizdomatMini...", "Pojmenovaná místa…", "Pojmenovat místo odjezdu…",
-                                     "Pojmenovat místo příjezdu…"}));
-        menu.actions().at(3)->trigger();
+        QCOMPARE(items, (QStringList{"&About JizdomatMini...", "Pojmenovaná místa…", "Souhrn…",
+                                     "Pojmenovat místo odjezdu…", "Pojmenovat místo příjezdu…"}));
+        menu.actions().at(4)->trigger();
         auto* window = dialog.findChild<CNamedPlacesDlg*>();
         QVERIFY(window);
         QCOMPARE(window->m_editLat->text(), QString("49.185183"));  // 4911.1110 N, the last fix

@@ -275,7 +275,7 @@ private slots:
         ShowActive(dialog);
         QMenu menu;
         dialog.AddContextMenuItems(menu);
-        QCOMPARE(menu.actions().size(), 2);
+        QCOMPARE(menu.actions().size(), 3);
         QCOMPARE(menu.actions().first()->text(), QString("&About JizdomatMini..."));
 
         QString title;
@@ -315,7 +315,7 @@ private slots:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 30), dialog.mapToGlobal(QPoint(300, 30)));
         QApplication::sendEvent(&dialog, &event);
-        QCOMPARE(items, (QStringList{"&About JizdomatMini...", "Pojmenovaná místa…"}));
+        QCOMPARE(items, (QStringList{"&About JizdomatMini...", "Pojmenovaná místa…", "Souhrn…"}));
     }
 
     void makerLinkOpensTheWebPage_data()

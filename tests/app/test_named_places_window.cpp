@@ -1,6 +1,7 @@
 // The named-places window reached from the main window's context menu: what it
 // shows, what its three commands store in the named-places file, what it
 // refuses, and a damaged file reported and left alone.
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ using jizdomat::test::ScriptedDesktop;
 
 namespace {
 
-// The places in the file, as "name lat lon radius" lines.
+// The places in the file, as "name lat lon radius" lines (and purpose and kind when set).
 QStringList StoredPlaces()
 {
     NamedPlaces store;
@@ -33,10 +34,12 @@ QStringList StoredPlaces()
     QStringList lines;
     for (const NamedPlace& p : places)
         lines << QStringLiteral("%1 %2 %3 %4")
-                     .arg(QString::fromStdString(p.strName))
-                     .arg(p.dLat)
-                     .arg(p.dLon)
-                     .arg(p.dRadius);
+                         .arg(QString::fromStdString(p.strName))
+                         .arg(p.dLat)
+                         .arg(p.dLon)
+                         .arg(p.dRadius) +
+                     QString::fromStdString(p.strPurpose.empty() ? "" : " " + p.strPurpose) +
+                     QString::fromStdString(p.kind == TripKind::None ? "" : " " + TripKindName(p.kind));
     return lines;
 }
 
@@ -47,7 +50,7 @@ QStringList TableLines(const QTableWidget& table)
         QStringList cells;
         for (int column = 0; column < table.columnCount(); ++column)
             cells << table.item(row, column)->text();
-        lines << cells.join(' ');
+        lines << cells.join(' ').trimmed();
     }
     return lines;
 }
@@ -83,7 +86,7 @@ private slots:
         CJizdomatMiniDlg dialog(desktop);
         QMenu menu;
         dialog.AddContextMenuItems(menu, "/records/not-analysed.clb");
-        QCOMPARE(menu.actions().size(), 2);
+        QCOMPARE(menu.actions().size(), 3);
         menu.actions().at(1)->trigger();
         auto* window = dialog.findChild<CNamedPlacesDlg*>();
         QVERIFY(window && window->isVisible());
@@ -140,6 +143,38 @@ private slots:
         Click(*window, "remove");
         QCOMPARE(StoredPlaces(), QStringList{"Sklad -33.5 -70.25 40"});
         QCOMPARE(window->m_tablePlaces->rowCount(), 1);
+        QVERIFY(desktop.messages.isEmpty());
+    }
+
+    void purposeAndKindAreKeptWithThePlace()
+    {
+        ScriptedDesktop desktop;
+        CJizdomatMiniDlg dialog(desktop);
+        CNamedPlacesDlg* window = dialog.OpenNamedPlaces();
+        QCOMPARE(window->m_comboKind->count(), 3);
+        QCOMPARE(window->m_comboKind->itemText(1), QString("služební"));
+        QCOMPARE(window->m_comboKind->itemText(2), QString("soukromá"));
+        Fill(*window, "Novák", "49.2", "16.6", "80");
+        window->m_editPurpose->setText("Zákazník Novák");
+        window->m_comboKind->setCurrentIndex(1);
+        Click(*window, "add");
+        Fill(*window, "Chata", "49.5", "16.1", "100");
+        window->m_editPurpose->clear();
+        window->m_comboKind->setCurrentIndex(2);
+        Click(*window, "add");
+        QCOMPARE(StoredPlaces(),
+                 (QStringList{"Chata 49.5 16.1 100 private", "Novák 49.2 16.6 80 Zákazník Novák business"}));
+        QCOMPARE(TableLines(*window->m_tablePlaces),
+                 (QStringList{"Chata 49.500000 16.100000 100  soukromá",
+                              "Novák 49.200000 16.600000 80 Zákazník Novák služební"}));
+
+        // Selecting a line shows its purpose and kind; editing keeps what the fields say.
+        window->m_tablePlaces->selectRow(1);
+        QCOMPARE(window->m_editPurpose->text(), QString("Zákazník Novák"));
+        QCOMPARE(window->m_comboKind->currentIndex(), 1);
+        window->m_comboKind->setCurrentIndex(0);
+        Click(*window, "edit");
+        QCOMPARE(StoredPlaces().last(), QString("Novák 49.2 16.6 80 Zákazník Novák"));
         QVERIFY(desktop.messages.isEmpty());
     }
 

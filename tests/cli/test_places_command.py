@@ -40,6 +40,8 @@ class PlacesCommandTest(unittest.TestCase):
             ["add", "Domov", "49.2", "16.6", "--radius", "0"], ["add", "Domov", "49.2", "16.6", "--radius", "-5"],
             ["add", "Domov", "49.2", "16.6", "--radius", "daleko"], ["add", "Domov", "49.2", "16.6", "--radius"],
             ["list", "--format", "xml"], ["list", "extra"], ["remove"], ["clear-cache", "now"],
+            ["add", "Domov", "49.2", "16.6", "--kind", "služební"], ["add", "Domov", "49.2", "16.6", "--kind", ""],
+            ["add", "Domov", "49.2", "16.6", "--kind"], ["add", "Domov", "49.2", "16.6", "--purpose"],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -54,15 +56,22 @@ class PlacesCommandTest(unittest.TestCase):
         self.assertIn("no named place 'Domov'", self.places("remove", "Domov").stderr)
         self.assertFalse(os.path.exists(self.named), "listing made a file")
         for args in (["Kancelář", "-33.5", "-70.25"], ["Domov", "49.1951", "16.6068", "--radius", "80"],
-                     ["Kancelář", "-33.5", "-70.5", "--radius=40"]):
+                     ["Kancelář", "-33.5", "-70.5", "--radius=40", "--purpose", 'Porada "A"', "--kind", "business"],
+                     ["Chata", "50", "15", "--kind=private"]):
             run = self.places("add", *args)
             self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(json.loads(self.listed("--format", "json")), [
-            {"name": "Domov", "lat": 49.1951, "lon": 16.6068, "radius": 80},
-            {"name": "Kancelář", "lat": -33.5, "lon": -70.5, "radius": 40},
+            {"name": "Chata", "lat": 50, "lon": 15, "radius": 150, "purpose": "", "kind": "private"},
+            {"name": "Domov", "lat": 49.1951, "lon": 16.6068, "radius": 80, "purpose": "", "kind": ""},
+            {"name": "Kancelář", "lat": -33.5, "lon": -70.5, "radius": 40, "purpose": 'Porada "A"',
+             "kind": "business"},
         ])
         self.assertEqual(self.listed("--format", "csv"),
-                         'name,lat,lon,radius\n"Domov",49.1951,16.6068,80\n"Kancelář",-33.5,-70.5,40\n')
+                         'name,lat,lon,radius,purpose,kind\n"Chata",50,15,150,"",private\n'
+                         '"Domov",49.1951,16.6068,80,"",\n"Kancelář",-33.5,-70.5,40,"Porada ""A""",business\n')
+        self.assertEqual(self.places("add", "Kancelář", "-33.5", "-70.5").returncode, 0)
+        self.assertEqual(json.loads(self.listed())[2]["purpose"], "", "a replaced place loses its purpose")
+        self.assertEqual(self.places("remove", "Chata").returncode, 0)
         self.assertEqual(self.places("remove", "Chata").returncode, 1)
         self.assertEqual(self.places("remove", "Domov").returncode, 0)
         self.assertEqual([p["name"] for p in json.loads(self.listed())], ["Kancelář"])

@@ -107,5 +107,106 @@ TEST_F(NamedPlacesTest, DamagedFileIsLeftAsItIs)
     EXPECT_FALSE(std::filesystem::exists(StorePath() + ".damaged"));
 }
 
+// A file as the program kept it before places had a purpose and a kind.
+void WriteFormerSchemaFile(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE named_place (name TEXT PRIMARY KEY NOT NULL, lat REAL NOT NULL,"
+                           " lon REAL NOT NULL, radius REAL NOT NULL);"
+                           "INSERT INTO named_place VALUES ('Domov', 49.195, 16.608, 150);"
+                           "INSERT INTO named_place VALUES ('Kancelář', 49.2, 16.6, 80);"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Its places stay, with neither purpose nor kind, and take both from then on.
+TEST_F(NamedPlacesTest, FileOfTheFormerSchemaIsMigratedNotRebuilt)
+{
+    WriteFormerSchemaFile(StorePath());
+    NamedPlaces store;
+    ASSERT_EQ(store.Open(StorePath(), false), S_OK);
+    std::vector<NamedPlace> places;
+    ASSERT_EQ(store.List(places), S_OK);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].strName, "Domov");
+    EXPECT_EQ(places[0].dRadius, 150);
+    EXPECT_EQ(places[0].strPurpose, "");
+    EXPECT_EQ(places[0].kind, TripKind::None);
+
+    NamedPlace office = places[1];
+    office.strPurpose = "Kancelář firmy";
+    office.kind = TripKind::Business;
+    ASSERT_EQ(store.Add(office), S_OK);
+    NamedPlaces again;
+    ASSERT_EQ(again.Open(StorePath(), false), S_OK) << "opened again at the new version";
+    ASSERT_EQ(again.List(places), S_OK);
+    EXPECT_EQ(places[1].strPurpose, "Kancelář firmy");
+    EXPECT_EQ(places[1].kind, TripKind::Business);
+    EXPECT_EQ(places[0].dLat, 49.195);
+}
+
+// Several programs opening the former file at once (the dialog and two command
+// lines): each upgrades it or finds it upgraded, none fails, no place is lost.
+TEST_F(NamedPlacesTest, ProcessesOpeningTheFormerFileAtOnceAllSucceed)
+{
+    WriteFormerSchemaFile(StorePath());
+    std::vector<pid_t> children;
+    for (int i = 0; i < 4; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            NamedPlaces store;
+            std::vector<NamedPlace> places;
+            const bool ok = store.Open(StorePath(), false) == S_OK && store.List(places) == S_OK && places.size() == 2;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process could not open the file";
+    }
+    NamedPlaces store;
+    std::vector<NamedPlace> places;
+    ASSERT_EQ(store.Open(StorePath(), false), S_OK);
+    ASSERT_EQ(store.List(places), S_OK);
+    EXPECT_EQ(places.size(), 2u);
+}
+
+// Purpose and kind each on its own: the arrival's place's, else the departure's.
+TEST(PurposeAndKind, ArrivalBeforeDeparture)
+{
+    const NamedPlace customer{"Novák", 0, 0, 150, "Zákazník Novák", TripKind::Business};
+    const NamedPlace home{"Domov", 0, 0, 150, "", TripKind::Private};
+    const NamedPlace shop{"Obchod", 0, 0, 150, "Nákup", TripKind::None};
+    const NamedPlace bare{"Parkoviště", 0, 0, 150};
+    const struct {
+        const char* name;
+        const NamedPlace* departure;
+        const NamedPlace* arrival;
+        std::string purpose;
+        TripKind kind;
+    } cases[] = {
+        {"arrival gives both", &home, &customer, "Zákazník Novák", TripKind::Business},
+        {"departure gives both", &customer, nullptr, "Zákazník Novák", TripKind::Business},
+        {"purpose of arrival, kind of departure", &home, &shop, "Nákup", TripKind::Private},
+        {"kind of arrival, purpose of departure", &shop, &home, "Nákup", TripKind::Private},
+        {"neither says anything", &bare, &bare, "", TripKind::None},
+        {"no named place", nullptr, nullptr, "", TripKind::None},
+    };
+    for (const auto& c : cases) {
+        TripRecord trip;
+        TakePurposeAndKind(trip, c.departure, c.arrival);
+        EXPECT_EQ(trip.strPurpose, c.purpose) << c.name;
+        EXPECT_EQ(trip.kind, c.kind) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace jizdomat

@@ -15,7 +15,10 @@ namespace {
 
 constexpr int kI = 8;
 constexpr int kJ = 9;
+constexpr int kP = 15;
+constexpr int kQ = 16;
 constexpr int kR = 17;
+constexpr int kS = 18;
 
 TEST(TripBook, NewWorkbookStartsWithTheHeaderRowOnSheetJizdomat)
 {
@@ -37,7 +40,10 @@ TEST(TripBook, NewWorkbookStartsWithTheHeaderRowOnSheetJizdomat)
                                             {11, "Vzdálenost dle GPS"},
                                             {12, "Maximimální rychlost"},
                                             {13, "Soubor záznamu"},
-                                            {14, "Adresář"}};
+                                            {14, "Adresář"},
+                                            {15, "Účel jízdy"},
+                                            {16, "Druh jízdy"},
+                                            {18, "Řidič"}};
     for (int column = 0; column < 20; ++column) {
         const CellFact* cell = book.Cell(0, 0, column);
         if (header.contains(column)) {
@@ -279,6 +285,79 @@ TEST(TripBook, NoRefuellingMarkAboveARowOfSumsOrOverAnR)
         }
         EXPECT_EQ(after.Cell(0, 1, kR), nullptr);
     }
+}
+
+// P, Q and S hold what is known of a trip's purpose, kind and driver; a row of
+// nothing known keeps them empty.
+TEST(TripBook, PurposeKindAndDriverOnlyWhereKnown)
+{
+    TempFolder folder;
+    TripRecord business = Trip(40, 30, 100, 120.5, 20);
+    business.strPurpose = "Zákazník Novák";
+    business.kind = TripKind::Business;
+    business.strDriver = "Jan Dvořák";
+    TripRecord privateTrip = Trip(30, 25, 120.5, 150, 29);
+    privateTrip.kind = TripKind::Private;
+    TripList trips{business, privateTrip, Trip(25, 20, 150, 160, 10)};
+    WriteTripBook(trips, folder / "kniha.xls");
+
+    const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
+    const struct {
+        int row;
+        const char* purpose;
+        const char* kind;
+        const char* driver;
+    } rows[] = {{1, "Zákazník Novák", "služební", "Jan Dvořák"},
+                {2, nullptr, "soukromá", nullptr},
+                {3, nullptr, nullptr, nullptr}};
+    for (const auto& row : rows) {
+        for (const auto& [column, text] : {std::pair{kP, row.purpose}, {kQ, row.kind}, {kS, row.driver}}) {
+            const CellFact* cell = book.Cell(0, row.row, column);
+            if (text == nullptr) {
+                EXPECT_EQ(cell, nullptr) << "row " << row.row << " column " << column;
+            } else {
+                ASSERT_NE(cell, nullptr) << "row " << row.row << " column " << column;
+                EXPECT_EQ(cell->kind, "text");
+                EXPECT_EQ(cell->value, text);
+            }
+        }
+    }
+}
+
+// A book started elsewhere keeps its header row as it is, and its rows as they
+// were; only the new row gets P, Q and S.
+TEST(TripBook, ExistingHeaderAndRowsStayAsTheyWere)
+{
+    TempFolder folder;
+    const std::filesystem::path path = folder / "kniha.xls";
+    RunPython("import sys, xlwt\n"
+              "book = xlwt.Workbook(encoding='utf-8')\n"
+              "sheet = book.add_sheet('Jízdy')\n"
+              "for column, text in enumerate(['Datum', 'Čas', 'Odkud']):\n"
+              "    sheet.write(0, column, text)\n"
+              "sheet.write(0, 15, 'Poznámka')\n"
+              "sheet.write(1, 0, '14-12-2026'); sheet.write(1, 10, 12.5); sheet.write(1, 15, 'ručně')\n"
+              "sheet.write(1, 9, 1000)\n"
+              "book.save(sys.argv[1])\n",
+              {path.string()});
+    const BookFacts before = ReadWithXlrd(path);
+    TripRecord trip = Trip(40, 30, 1000, 1020, 20);
+    trip.strPurpose = "Porada";
+    trip.kind = TripKind::Business;
+    trip.strDriver = "Eva";
+    TripList trips{trip};
+    WriteTripBook(trips, path);
+
+    const BookFacts after = ReadWithXlrd(path);
+    for (const std::string& line : before.lines) {
+        EXPECT_NE(std::find(after.lines.begin(), after.lines.end(), line), after.lines.end()) << line;
+    }
+    EXPECT_EQ(after.Cell(0, 0, kQ), nullptr) << "no header cell added";
+    EXPECT_EQ(after.Cell(0, 0, kS), nullptr);
+    EXPECT_EQ(after.Cell(0, 0, kP)->value, "Poznámka");
+    EXPECT_EQ(after.Cell(0, 2, kP)->value, "Porada");
+    EXPECT_EQ(after.Cell(0, 2, kQ)->value, "služební");
+    EXPECT_EQ(after.Cell(0, 2, kS)->value, "Eva");
 }
 
 TEST(TripBook, EmptyTripListSavesHeaderOnlyOrLeavesRowsAsTheyWere)

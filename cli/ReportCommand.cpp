@@ -1,0 +1,253 @@
+// jizdomat report: the summary of the trip book per month and for the period
+// (text, JSON or CSV on stdout) and, with --pdf, the printable trip book.
+// The book is only read; whatever the user corrected in it counts.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
+#include "loadrun/Profile.h"
+#include "outputs/TripBookReport.h"
+#include "printout/ReportNumbers.h"
+#include "printout/TripBookPdf.h"
+#include "records/RunError.h"
+
+namespace jizdomat::cli {
+
+namespace {
+
+// A sum as the shortest text that reads back as it, without the noise of
+// adding binary fractions (0.1 + 0.2).
+std::string NumberText(double value)
+{
+    value = std::round(value * 1e6) / 1e6;
+    if (value == 0)
+        value = 0;  // no "-0"
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string NumberOrNull(const std::optional<double>& value)
+{
+    return value ? NumberText(*value) : "null";
+}
+
+std::string MonthName(const ReportSums& sums)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d", sums.nYear, sums.nMonth);
+    return text;
+}
+
+std::string KindsJson(const KindSums& sums)
+{
+    return "{\"business\": " + NumberText(sums.dBusiness) + ", \"private\": " + NumberText(sums.dPrivate) +
+           ", \"unclassified\": " + NumberText(sums.dUnclassified) + "}";
+}
+
+std::string SumsJson(const ReportSums& sums, const std::string& indent)
+{
+    std::string json = "\"trips\": " + std::to_string(sums.nTrips) + ",\n" + indent + "\"km\": " + KindsJson(sums.km) +
+                       ",\n" + indent + "\"km_gps\": " + KindsJson(sums.kmGps) + ",\n" + indent +
+                       "\"odometer_start\": " + NumberOrNull(sums.odometerStart) + ",\n" + indent +
+                       "\"odometer_end\": " + NumberOrNull(sums.odometerEnd) + ",\n" + indent +
+                       "\"fuel_added\": " + NumberText(sums.dFuelAdded);
+    if (sums.reimbursement) {
+        const Reimbursement& money = *sums.reimbursement;
+        json += ",\n" + indent + "\"reimbursement\": {\"km\": " + NumberText(money.dKm);
+        if (money.fuel)
+            json += ", \"fuel\": " + NumberText(*money.fuel);
+        json += ", \"total\": " + NumberText(money.dTotal) + "}";
+    }
+    return json;
+}
+
+std::string JsonOrNull(const std::string& text)
+{
+    return text.empty() ? "null" : JsonString(text);
+}
+
+std::string ReportJson(const TripBookReport& report, const ReportHeading& heading)
+{
+    std::string json = "{\n  \"vehicle\": " + JsonOrNull(heading.strVehicle) +
+                       ",\n  \"driver\": " + JsonOrNull(heading.strDriver) + ",\n  \"months\": [";
+    for (std::size_t i = 0; i < report.months.size(); ++i) {
+        json += (i == 0 ? "\n    {\n      \"month\": \"" : ",\n    {\n      \"month\": \"") +
+                MonthName(report.months[i]) + "\",\n      " + SumsJson(report.months[i], "      ") + "\n    }";
+    }
+    json += report.months.empty() ? "],\n" : "\n  ],\n";
+    json += "  \"total\": {\n    " + SumsJson(report.total, "    ") + "\n  },\n  \"unreadable_rows\": [";
+    for (std::size_t i = 0; i < report.unreadableRows.size(); ++i)
+        json += (i == 0 ? "" : ", ") + std::to_string(report.unreadableRows[i]);
+    return json + "]\n}\n";
+}
+
+std::string SumsCsv(const std::string& name, const ReportSums& sums)
+{
+    std::string row = name + "," + std::to_string(sums.nTrips);
+    for (const KindSums* kinds : {&sums.km, &sums.kmGps})
+        row += "," + NumberText(kinds->dBusiness) + "," + NumberText(kinds->dPrivate) + "," +
+               NumberText(kinds->dUnclassified);
+    row += "," + (sums.odometerStart ? NumberText(*sums.odometerStart) : "") + "," +
+           (sums.odometerEnd ? NumberText(*sums.odometerEnd) : "") + "," + NumberText(sums.dFuelAdded) + ",";
+    if (sums.reimbursement) {
+        const Reimbursement& money = *sums.reimbursement;
+        row +=
+            NumberText(money.dKm) + "," + (money.fuel ? NumberText(*money.fuel) : "") + "," + NumberText(money.dTotal);
+    } else {
+        row += ",,";
+    }
+    return row + "\n";
+}
+
+std::string ReportCsv(const TripBookReport& report)
+{
+    std::string csv = "month,trips,km_business,km_private,km_unclassified,km_gps_business,km_gps_private,"
+                      "km_gps_unclassified,odometer_start,odometer_end,fuel_added,reimbursement_km,"
+                      "reimbursement_fuel,reimbursement_total\n";
+    for (const ReportSums& month : report.months)
+        csv += SumsCsv(MonthName(month), month);
+    return csv + SumsCsv("total", report.total);
+}
+
+std::string Padded(const std::string& text, std::size_t width, bool right = true)
+{
+    // Width in characters, not bytes: the Czech words are UTF-8.
+    const std::size_t length = static_cast<std::size_t>(QString::fromStdString(text).size());
+    const std::string pad(length < width ? width - length : 0, ' ');
+    return right ? pad + text : text + pad;
+}
+
+std::string SumsText(const std::string& name, const ReportSums& sums)
+{
+    std::string line = Padded(name, 9, false) + Padded(std::to_string(sums.nTrips), 6) +
+                       Padded(DecimalComma(sums.km.dBusiness, 1), 12) + Padded(DecimalComma(sums.km.dPrivate, 1), 12) +
+                       Padded(DecimalComma(sums.km.dUnclassified, 1), 12) +
+                       Padded(DecimalComma(sums.kmGps.Sum(), 1), 10) + Padded(DecimalComma(sums.odometerStart, 1), 12) +
+                       Padded(DecimalComma(sums.odometerEnd, 1), 12) + Padded(DecimalComma(sums.dFuelAdded, 2), 9);
+    if (sums.reimbursement)
+        line += Padded(DecimalComma(sums.reimbursement->dTotal, 2), 12);
+    return line + "\n";
+}
+
+std::string ReportText(const TripBookReport& report, const ReportHeading& heading, const ReimbursementRates& rates)
+{
+    std::string text = "Kniha jízd: " + heading.strBook + "\n" +
+                       "Vozidlo: " + (heading.strVehicle.empty() ? "–" : heading.strVehicle) +
+                       "    Řidič: " + (heading.strDriver.empty() ? "–" : heading.strDriver) + "\n\n";
+    text += Padded("Měsíc", 9, false) + Padded("Jízd", 6) + Padded("Služební km", 12) + Padded("Soukromé km", 12) +
+            Padded("Nezařaz. km", 12) + Padded("GPS km", 10) + Padded("Tach. od", 12) + Padded("Tach. do", 12) +
+            Padded("Palivo", 9) + (rates.kmRate ? Padded("Náhrada Kč", 12) : "") + "\n";
+    for (const ReportSums& month : report.months)
+        text += SumsText(MonthName(month), month);
+    text += SumsText("Celkem", report.total);
+    if (report.total.reimbursement) {
+        const Reimbursement& money = *report.total.reimbursement;
+        text += "\nNáhrada za km: " + DecimalComma(money.dKm, 2) + " Kč (" + DecimalComma(*rates.kmRate, 2) + " Kč/km)";
+        if (money.fuel)
+            text += ", za palivo: " + DecimalComma(*money.fuel, 2) + " Kč (" + DecimalComma(*rates.fuelConsumption, 2) +
+                    " l/100 km, " + DecimalComma(*rates.fuelPrice, 2) + " Kč/l)";
+        text += ", celkem: " + DecimalComma(money.dTotal, 2) + " Kč\n";
+    }
+    if (!report.unreadableRows.empty()) {
+        text += "\nŘádky, které nelze přečíst jako jízdu (sloupec A bez data):";
+        for (const int row : report.unreadableRows)
+            text += " " + std::to_string(row);
+        text += "\n";
+    }
+    return text;
+}
+
+// "2026-02" or "2026"; nothing when the text is no such month or year.
+std::optional<ReportPeriod> PeriodFrom(const QString& month, const QString& year)
+{
+    ReportPeriod period;
+    if (!month.isEmpty()) {
+        const QRegularExpressionMatch match = QRegularExpression("^(\\d{4})-(\\d{2})$").match(month);
+        period.span = ReportPeriod::Span::Month;
+        period.nYear = match.captured(1).toInt();
+        period.nMonth = match.captured(2).toInt();
+        if (!match.hasMatch() || period.nYear < 1 || period.nMonth < 1 || period.nMonth > 12)
+            return std::nullopt;
+    } else if (!year.isEmpty()) {
+        period.span = ReportPeriod::Span::Year;
+        bool ok = false;
+        period.nYear = year.toInt(&ok);
+        if (!ok || year.size() != 4 || period.nYear < 1)
+            return std::nullopt;
+    }
+    return period;
+}
+
+bool WriteStdout(const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int RunReportCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Sums up the trip book per month: business, private and unclassified km, the odometer,\n"
+        "the fuel added and, with the profile's KmRate (and FuelConsumption, FuelPrice), the\n"
+        "reimbursement of the business km. --pdf writes the printable trip book.");
+    parser.addPositionalArgument("BOOK", "The trip-book workbook (.xls).");
+    const QCommandLineOption month("month", "Only this month (YYYY-MM).", "YYYY-MM");
+    const QCommandLineOption year("year", "Only this year (YYYY).", "YYYY");
+    const QCommandLineOption format("format", "Output format: text (default), json or csv.", "FORMAT", "text");
+    const QCommandLineOption pdf("pdf", "Also write the printable trip book (A4 PDF) to FILE.", "FILE");
+    parser.addOptions({month, year, format, pdf});
+    if (const auto exit = ParseCommandLine(parser, args, 1))
+        return *exit;
+    const QString formatName = parser.value(format);
+    if (formatName != "text" && formatName != "json" && formatName != "csv") {
+        PrintError("--format takes text, json or csv, not '" + formatName + "'.");
+        return kExitUsage;
+    }
+    if (parser.isSet(month) && parser.isSet(year)) {
+        PrintError("Give --month or --year, not both.");
+        return kExitUsage;
+    }
+    const std::optional<ReportPeriod> period = PeriodFrom(parser.value(month), parser.value(year));
+    if (!period) {
+        PrintError(parser.isSet(month)
+                       ? "--month takes a month as YYYY-MM (e.g. 2026-02), not '" + parser.value(month) + "'."
+                       : "--year takes a year as YYYY, not '" + parser.value(year) + "'.");
+        return kExitUsage;
+    }
+    const QString application = QCoreApplication::applicationName();
+    std::string badKey;
+    const ReimbursementRates rates = ReadReimbursementRates(application, badKey);
+    if (!badKey.empty()) {
+        PrintError(QString::fromStdString("The profile value " + badKey +
+                                          " is not a number of 0 or more (e.g. 5,90); set it right or remove it."));
+        return kExitUsage;
+    }
+    const ReportHeading heading{ReadVehicle(application), ReadDriver(application),
+                                parser.positionalArguments().at(0).toStdString()};
+    try {
+        // The trips' texts are read only for the printable book.
+        const TripBookReport report = ReadTripBookReport(heading.strBook, *period, rates, parser.isSet(pdf));
+        if (parser.isSet(pdf))
+            WriteTripBookPdf(parser.value(pdf).toStdString(), report, heading, rates);
+        const std::string out = formatName == "json"  ? ReportJson(report, heading)
+                                : formatName == "csv" ? ReportCsv(report)
+                                                      : ReportText(report, heading, rates);
+        WriteStdout(out);  // a closed pipe is the reader's choice, not a failure of the report
+    } catch (const RunError& e) {
+        PrintError(QString::fromUtf8(e.what()));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace jizdomat::cli
