@@ -40,24 +40,34 @@ public:
         }
     }
 
+    // The characters are taken a segment's run at a time: a book's texts are
+    // tens of thousands, and a character at a time was most of their reading.
     std::u16string Characters(std::size_t count, bool highByte)
     {
-        std::u16string text;
-        text.reserve(count);
-        while (text.size() < count) {
+        std::u16string text(count, u'\0');
+        std::size_t filled = 0;
+        while (filled < count) {
             if (pos_ >= segments_[segment_].size()) {
                 NextSegment();
                 highByte = (segments_[segment_].empty() ? 0 : segments_[segment_][pos_++]) & 0x01;
                 continue;
             }
+            const std::span<const std::uint8_t> rest = segments_[segment_].subspan(pos_);
             if (highByte) {
-                if (segments_[segment_].size() - pos_ < 2) {
+                if (rest.size() < 2) {
                     throw DamagedRecord("sdílený text je přerušen uprostřed znaku");
                 }
-                text.push_back(static_cast<char16_t>(segments_[segment_][pos_] | (segments_[segment_][pos_ + 1] << 8)));
-                pos_ += 2;
+                const std::size_t take = std::min(count - filled, rest.size() / 2);
+                for (std::size_t i = 0; i < take; ++i) {
+                    text[filled + i] = static_cast<char16_t>(rest[2 * i] | (rest[2 * i + 1] << 8));
+                }
+                pos_ += 2 * take;
+                filled += take;
             } else {
-                text.push_back(static_cast<char16_t>(segments_[segment_][pos_++]));
+                const std::size_t take = std::min(count - filled, rest.size());
+                std::copy_n(rest.begin(), take, text.begin() + static_cast<std::ptrdiff_t>(filled));
+                pos_ += take;
+                filled += take;
             }
         }
         return text;
@@ -206,7 +216,7 @@ void SharedStrings::Write(Bytes& out) const
                 PutU8(out, highByte ? 0x01 : 0x00);
             }
             const std::size_t take = std::min(entry.chars.size() - written, sst.Room() / width);
-            PutCharacters(out, entry.chars.substr(written, take), highByte);
+            PutCharacters(out, std::u16string_view(entry.chars).substr(written, take), highByte);
             written += take;
         }
         for (std::size_t r = 0; r < entry.runs.size(); r += 4) {

@@ -188,7 +188,9 @@ bool Sheet::TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t
     const std::span<const std::uint8_t> data = whole.subspan(4);
     if (type == kRow) {
         RequireBytes(data, 0, 16);
-        rows_[ReadU16(data, 0)].record.assign(data.begin(), data.end());
+        // Left where it lies, like the row's cells: copied out only if the row is touched.
+        rows_[ReadU16(data, 0)].rowRecord =
+            Piece{static_cast<std::uint32_t>(offset + 4), static_cast<std::uint32_t>(data.size())};
         cursor.row = nullptr;
     } else if (type == kDbCell) {
         cursor.row = nullptr;  // rebuilt on write
@@ -565,11 +567,12 @@ void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap:
     for (auto row = begin; row != end; ++row) {
         // A row the program has not touched keeps its ROW record as it came,
         // column extents included.
-        if (!row->second.parsed && row->second.record.size() >= 16) {
-            AppendRecord(stream, kRow, row->second.record);
+        const std::span<const std::uint8_t> read = PieceBytes(row->second.rowRecord);
+        if (!row->second.parsed && read.size() >= 16) {
+            AppendRecord(stream, kRow, read);
             continue;
         }
-        Bytes record = row->second.record;
+        Bytes record(read.begin(), read.end());
         if (record.size() < 16) {
             // A row without its own ROW record: default height, no format.
             record.clear();

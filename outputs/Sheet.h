@@ -85,7 +85,7 @@ private:
     // cells. A trip book of thousands of rows is thus copied, not decoded, on
     // every run.
     struct Row {
-        biff::Bytes record;              // the ROW record's payload, empty when there was none
+        Piece rowRecord;                 // the ROW record's payload in the substream, empty when there was none
         Piece raw;                       // the cell records as read
         std::vector<Piece> laterPieces;  // more of them, where other rows' records came in between
         std::uint16_t rawFirstColumn = 0xFFFF;

@@ -58,13 +58,17 @@ bool FitsOneByte(const std::u16string& text)
     return true;
 }
 
-void PutCharacters(Bytes& out, const std::u16string& text, bool highByte)
+void PutCharacters(Bytes& out, std::u16string_view text, bool highByte)
 {
+    // The room made at once: a book's tens of thousands of texts went out a
+    // byte at a time before.
+    const std::size_t at = out.size();
+    out.resize(at + text.size() * (highByte ? 2 : 1));
+    std::uint8_t* p = out.data() + at;
     for (const char16_t c : text) {
+        *p++ = static_cast<std::uint8_t>(c);
         if (highByte) {
-            PutU16(out, static_cast<std::uint16_t>(c));
-        } else {
-            PutU8(out, static_cast<std::uint8_t>(c));
+            *p++ = static_cast<std::uint8_t>(c >> 8);
         }
     }
 }

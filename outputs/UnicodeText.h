@@ -5,6 +5,7 @@
 #include "outputs/BiffBytes.h"
 
 #include <string>
+#include <string_view>
 
 namespace jizdomat::biff {
 
@@ -15,7 +16,7 @@ std::string Utf16ToUtf8(const std::u16string& text);
 bool FitsOneByte(const std::u16string& text);
 
 // The characters of a string in the chosen width (no count, no option byte).
-void PutCharacters(Bytes& out, const std::u16string& text, bool highByte);
+void PutCharacters(Bytes& out, std::u16string_view text, bool highByte);
 
 // A string with an 8-bit character count (sheet and font names).
 void PutShortString(Bytes& out, const std::u16string& text);

@@ -44,11 +44,19 @@ std::uint64_t BytesEqual(std::uint64_t word, char c)
 }
 
 // Reads the digits from p on into `mantissa` (which wraps for very long runs;
-// the caller counts the digits) and gives the end of the run.
+// the caller counts the digits) and gives the end of the run. The sum is kept
+// in a local: a character read may alias anything, so a sum kept in `mantissa`
+// itself would be stored and loaded again for every digit.
 const char* ReadDigits(const char* p, const char* last, std::uint64_t& mantissa)
 {
-    for (; p != last && IsDigit(*p); ++p)
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    std::uint64_t sum = mantissa;
+    for (; p != last; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9)
+            break;
+        sum = sum * 10 + digit;
+    }
+    mantissa = sum;
     return p;
 }
 

@@ -58,6 +58,18 @@ unsigned XorOfBytes(std::string_view bytes)
     return x;
 }
 
+// A receiver repeats its talker, hemispheres and date sentence after sentence.
+// These texts are a few characters long: comparing them character by character
+// costs less than assigning them again (or than a call to compare them).
+void AssignChanged(std::string& field, std::string_view text)
+{
+    bool bSame = field.size() == text.size();
+    for (std::size_t i = 0; bSame && i < text.size(); ++i)
+        bSame = field[i] == text[i];
+    if (!bSame)
+        field.assign(text);
+}
+
 }  // namespace
 
 std::string_view SENTENCE::AddressField() const
@@ -116,11 +128,11 @@ bool RMC::Parse(const SENTENCE& sentence)
     }
     Status = StatusOf(status);
     Position.Latitude.dValue = lat;
-    Position.Latitude.strHemisphere.assign(north);
+    AssignChanged(Position.Latitude.strHemisphere, north);
     Position.Longitude.dValue = lon;
-    Position.Longitude.strHemisphere.assign(east);
+    AssignChanged(Position.Longitude.strHemisphere, east);
     dSpeedOverGroundKnots = speed;
-    strDate.assign(date);
+    AssignChanged(strDate, date);
     return true;
 }
 
@@ -135,7 +147,7 @@ bool NMEA0183::Parse()
     if (!address.empty() && address.front() == 'P')
         m_strLastSentenceIdReceived.assign(1, 'P');
     else
-        m_strLastSentenceIdReceived.assign(address.substr(address.size() < 3 ? 0 : address.size() - 3));
+        AssignChanged(m_strLastSentenceIdReceived, address.substr(address.size() < 3 ? 0 : address.size() - 3));
 
     RESPONSE* const responses[] = {&Rmc};
     for (RESPONSE* response : responses) {
