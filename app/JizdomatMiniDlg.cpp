@@ -21,9 +21,9 @@
 #include "app/DialogLoadHost.h"
 #include "app/DialogUnits.h"
 #include "app/NamedPlacesDlg.h"
-#include "geocoding/PlaceStorePaths.h"
+#include "places/PlaceStorePaths.h"
 #include "loadrun/Profile.h"
-#include "outputs/RouteKml.h"
+#include "route/RouteKml.h"
 #include "records/RunError.h"
 
 namespace jizdomat {

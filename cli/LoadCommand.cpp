@@ -11,10 +11,10 @@
 #include "cli/Commands.h"
 #include "cli/ServerOptions.h"
 #include "cli/StopSignal.h"
-#include "geocoding/PlaceStorePaths.h"
+#include "places/PlaceStorePaths.h"
 #include "loadrun/LoadRun.h"
 #include "loadrun/Profile.h"
-#include "outputs/BookChecks.h"
+#include "tripbook/BookChecks.h"
 #include "records/RunError.h"
 
 namespace jizdomat::cli {

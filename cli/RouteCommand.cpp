@@ -5,8 +5,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "outputs/RouteKml.h"
-#include "outputs/RouteViewer.h"
+#include "route/RouteKml.h"
+#include "viewer/RouteViewer.h"
 #include "records/RunError.h"
 
 namespace jizdomat::cli {

@@ -1,5 +1,5 @@
-#include "outputs/CompoundDirectory.h"
-#include "outputs/CompoundFileFormat.h"
+#include "compoundfile/CompoundDirectory.h"
+#include "compoundfile/CompoundFileFormat.h"
 
 #include <glib.h>
 #include <sys/stat.h>

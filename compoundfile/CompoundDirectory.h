@@ -4,7 +4,7 @@
 // embedded object or a form storage needs to keep across a save.
 #pragma once
 
-#include "outputs/CompoundFile.h"
+#include "compoundfile/CompoundFile.h"
 
 #include <string>
 #include <vector>

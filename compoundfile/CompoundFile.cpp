@@ -1,7 +1,6 @@
-#include "outputs/CompoundFile.h"
+#include "compoundfile/CompoundFile.h"
 
-#include "outputs/BiffRecords.h"
-#include "outputs/CompoundDirectory.h"
+#include "compoundfile/CompoundDirectory.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -120,9 +119,10 @@ std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, const std::vector<Di
     return entries;
 }
 
+// A BIFF8 stream opens with a BOF record (0x0809) of version 0x0600.
 bool HoldsBiff8(const Bytes& stream)
 {
-    return stream.size() >= 8 && ReadU16(stream, 0) == kBof && ReadU16(stream, 4) == kBiff8Version;
+    return stream.size() >= 8 && ReadU16(stream, 0) == 0x0809 && ReadU16(stream, 4) == 0x0600;
 }
 
 // The workbook stream: named "Workbook" or "Book" in any case, holding BIFF8.

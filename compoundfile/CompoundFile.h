@@ -6,7 +6,7 @@
 // unchanged, each with its directory facts and in its place in the directory.
 #pragma once
 
-#include "outputs/BiffBytes.h"
+#include "compoundfile/BiffBytes.h"
 
 #include <array>
 #include <cstdio>

@@ -5,8 +5,8 @@
 // it is. The layout: the large streams, the mini stream, the mini stream's
 // allocation table, the directory, then the allocation table and its overflow
 // (DIFAT) sectors.
-#include "outputs/CompoundFile.h"
-#include "outputs/CompoundFileFormat.h"
+#include "compoundfile/CompoundFile.h"
+#include "compoundfile/CompoundFileFormat.h"
 
 #include <glib.h>
 

@@ -1,8 +1,8 @@
-#include "geocoding/AsyncTransferLoop.h"
+#include "http/AsyncTransferLoop.h"
 
 #include <algorithm>
 
-#include "geocoding/HttpObjects.h"
+#include "http/HttpObjects.h"
 
 namespace jizdomat {
 

@@ -1,6 +1,6 @@
-#include "geocoding/CurlErrors.h"
+#include "http/CurlErrors.h"
 
-#include "geocoding/HResult.h"
+#include "http/HResult.h"
 
 namespace jizdomat {
 

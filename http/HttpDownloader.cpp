@@ -1,4 +1,4 @@
-#include "geocoding/HttpDownloader.h"
+#include "http/HttpDownloader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <new>
 #include <thread>
 
-#include "geocoding/HttpObjects.h"
+#include "http/HttpObjects.h"
 
 namespace jizdomat {
 

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "geocoding/FileHandle.h"
-#include "geocoding/HttpHandles.h"
+#include "http/FileHandle.h"
+#include "http/HttpHandles.h"
 
 namespace jizdomat {
 

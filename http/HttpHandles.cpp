@@ -1,7 +1,7 @@
-#include "geocoding/HttpHandles.h"
+#include "http/HttpHandles.h"
 
-#include "geocoding/AsyncTransferLoop.h"
-#include "geocoding/HttpObjects.h"
+#include "http/AsyncTransferLoop.h"
+#include "http/HttpObjects.h"
 
 namespace jizdomat {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "geocoding/HResult.h"
+#include "http/HResult.h"
 
 namespace jizdomat {
 

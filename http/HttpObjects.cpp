@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "geocoding/AsyncTransferLoop.h"
-#include "geocoding/CurlErrors.h"
-#include "geocoding/HttpObjects.h"
+#include "http/AsyncTransferLoop.h"
+#include "http/CurlErrors.h"
+#include "http/HttpObjects.h"
 
 namespace jizdomat {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "geocoding/HttpHandles.h"
+#include "http/HttpHandles.h"
 
 namespace jizdomat {
 

@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
-#include "geocoding/PlaceLookup.h"
-#include "outputs/BookedTrips.h"
-#include "outputs/BookChecks.h"
-#include "outputs/TripBook.h"
+#include "places/PlaceLookup.h"
+#include "tripbook/BookedTrips.h"
+#include "tripbook/BookChecks.h"
+#include "tripbook/TripBook.h"
 #include "records/Discovery.h"
 #include "records/RunError.h"
 #include "records/TripAnalysis.h"

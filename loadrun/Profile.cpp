@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <cmath>
 
-#include "geocoding/PlaceLookup.h"
+#include "places/PlaceLookup.h"
 
 namespace jizdomat {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <string>
 
-#include "geocoding/NominatimServers.h"
+#include "nominatim/NominatimServers.h"
 
 namespace jizdomat {
 

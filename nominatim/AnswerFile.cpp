@@ -1,4 +1,4 @@
-#include "geocoding/AnswerFile.h"
+#include "nominatim/AnswerFile.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "geocoding/HResult.h"
+#include "http/HResult.h"
 
 namespace jizdomat {
 

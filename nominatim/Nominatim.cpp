@@ -1,4 +1,4 @@
-#include "geocoding/Nominatim.h"
+#include "nominatim/Nominatim.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <charconv>
 #include <new>
 
-#include "geocoding/AnswerFile.h"
-#include "geocoding/NominatimAnswer.h"
-#include "geocoding/RequestPacing.h"
+#include "nominatim/AnswerFile.h"
+#include "nominatim/NominatimAnswer.h"
+#include "nominatim/RequestPacing.h"
 
 namespace jizdomat {
 

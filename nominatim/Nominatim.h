@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <string>
 
-#include "geocoding/HResult.h"
-#include "geocoding/HttpDownloader.h"
-#include "geocoding/HttpHandles.h"
-#include "geocoding/NominatimServers.h"
+#include "http/HResult.h"
+#include "http/HttpDownloader.h"
+#include "http/HttpHandles.h"
+#include "nominatim/NominatimServers.h"
 
 namespace jizdomat {
 

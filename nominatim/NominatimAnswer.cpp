@@ -1,8 +1,8 @@
-#include "geocoding/NominatimAnswer.h"
+#include "nominatim/NominatimAnswer.h"
 
 #include <strings.h>
 
-#include "geocoding/Nominatim.h"
+#include "nominatim/Nominatim.h"
 
 namespace jizdomat {
 

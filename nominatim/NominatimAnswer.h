@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "geocoding/HResult.h"
+#include "http/HResult.h"
 
 namespace jizdomat {
 

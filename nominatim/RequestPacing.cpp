@@ -1,4 +1,4 @@
-#include "geocoding/RequestPacing.h"
+#include "nominatim/RequestPacing.h"
 
 #include <curl/curl.h>
 #include <strings.h>

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "geocoding/HResult.h"
+#include "http/HResult.h"
 
 namespace jizdomat {
 

@@ -1,8 +1,8 @@
-#include "geocoding/NamedPlaces.h"
+#include "places/NamedPlaces.h"
 
 #include <cmath>
 
-#include "geocoding/PlaceDistance.h"
+#include "places/PlaceDistance.h"
 
 namespace jizdomat {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "geocoding/HResult.h"
-#include "geocoding/SqliteDatabase.h"
+#include "http/HResult.h"
+#include "places/SqliteDatabase.h"
 
 namespace jizdomat {
 

@@ -1,10 +1,10 @@
-#include "geocoding/PlaceCache.h"
+#include "places/PlaceCache.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "geocoding/PlaceDistance.h"
+#include "places/PlaceDistance.h"
 
 namespace jizdomat {
 

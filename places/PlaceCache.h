@@ -11,9 +11,9 @@
 #include <ctime>
 #include <string>
 
-#include "geocoding/HResult.h"
-#include "geocoding/Nominatim.h"
-#include "geocoding/SqliteDatabase.h"
+#include "http/HResult.h"
+#include "nominatim/Nominatim.h"
+#include "places/SqliteDatabase.h"
 
 namespace jizdomat {
 

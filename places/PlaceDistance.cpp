@@ -1,4 +1,4 @@
-#include "geocoding/PlaceDistance.h"
+#include "places/PlaceDistance.h"
 
 #include <algorithm>
 #include <cmath>

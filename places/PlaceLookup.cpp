@@ -1,12 +1,12 @@
-#include "geocoding/PlaceLookup.h"
+#include "places/PlaceLookup.h"
 
 #include <cerrno>
 #include <ctime>
 #include <vector>
 
-#include "geocoding/NamedPlaces.h"
-#include "geocoding/Nominatim.h"
-#include "geocoding/PlaceCache.h"
+#include "places/NamedPlaces.h"
+#include "nominatim/Nominatim.h"
+#include "places/PlaceCache.h"
 
 namespace jizdomat {
 

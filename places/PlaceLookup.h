@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "geocoding/NominatimServers.h"
+#include "nominatim/NominatimServers.h"
 #include "records/TripRecord.h"
 
 namespace jizdomat {

@@ -1,4 +1,4 @@
-#include "geocoding/PlaceStorePaths.h"
+#include "places/PlaceStorePaths.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "geocoding/SqliteDatabase.h"
+#include "places/SqliteDatabase.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

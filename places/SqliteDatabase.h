@@ -16,7 +16,7 @@
 #include <new>
 #include <string>
 
-#include "geocoding/HResult.h"
+#include "http/HResult.h"
 
 namespace jizdomat {
 

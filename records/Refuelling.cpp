@@ -1,4 +1,4 @@
-#include "outputs/Refuelling.h"
+#include "records/Refuelling.h"
 
 namespace jizdomat {
 

@@ -1,4 +1,4 @@
-#include "outputs/RouteKml.h"
+#include "route/RouteKml.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "outputs/SafeReplace.h"
+#include "safereplace/SafeReplace.h"
 #include "records/CalendarTime.h"
 #include "records/Degrees.h"
 #include "records/Nmea0183.h"

@@ -1,4 +1,4 @@
-#include "outputs/SafeReplace.h"
+#include "safereplace/SafeReplace.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "outputs/BookChecks.h"
+#include "tripbook/BookChecks.h"
 
-#include "outputs/SafeReplace.h"
-#include "outputs/TripBook.h"
+#include "safereplace/SafeReplace.h"
+#include "tripbook/TripBook.h"
 #include "records/RunError.h"
 
 #include <cerrno>

@@ -8,7 +8,7 @@
 // trips. Each check throws RunError with what the user can do about it.
 #pragma once
 
-#include "outputs/BookLock.h"
+#include "tripbook/BookLock.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
-#include "outputs/BookLock.h"
+#include "tripbook/BookLock.h"
 
-#include "outputs/SafeReplace.h"
+#include "safereplace/SafeReplace.h"
 #include "records/RunError.h"
 
 #include <cerrno>

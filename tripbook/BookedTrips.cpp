@@ -1,7 +1,7 @@
-#include "outputs/BookedTrips.h"
+#include "tripbook/BookedTrips.h"
 
-#include "outputs/TripBookColumns.h"
-#include "outputs/Workbook.h"
+#include "tripbook/TripBookColumns.h"
+#include "xls/Workbook.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "outputs/TripBook.h"
+#include "tripbook/TripBook.h"
 
-#include "outputs/Refuelling.h"
-#include "outputs/TripBookColumns.h"
-#include "outputs/TripCount.h"
-#include "outputs/Workbook.h"
+#include "records/Refuelling.h"
+#include "tripbook/TripBookColumns.h"
+#include "tripbook/TripCount.h"
+#include "xls/Workbook.h"
 #include "records/RunError.h"
 
 #include <array>

@@ -9,7 +9,7 @@
 // the save fails.
 #pragma once
 
-#include "outputs/Workbook.h"
+#include "xls/Workbook.h"
 #include "records/TripRecord.h"
 
 #include <functional>

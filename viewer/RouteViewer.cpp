@@ -1,4 +1,4 @@
-#include "outputs/RouteViewer.h"
+#include "viewer/RouteViewer.h"
 
 #include <QFileInfo>
 #include <QProcess>

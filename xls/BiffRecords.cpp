@@ -1,4 +1,4 @@
-#include "outputs/BiffRecords.h"
+#include "xls/BiffRecords.h"
 
 namespace jizdomat::biff {
 

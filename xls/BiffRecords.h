@@ -2,7 +2,7 @@
 // most 8224 bytes of payload; a substream runs from a BOF to its matching EOF.
 #pragma once
 
-#include "outputs/BiffBytes.h"
+#include "compoundfile/BiffBytes.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "outputs/CellFormat.h"
+#include "xls/CellFormat.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // fill. Only the fill pattern and its foreground colour are ever set.
 #pragma once
 
-#include "outputs/BiffBytes.h"
+#include "compoundfile/BiffBytes.h"
 
 #include <cstdint>
 #include <vector>

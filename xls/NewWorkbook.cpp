@@ -1,6 +1,6 @@
-#include "outputs/NewWorkbook.h"
+#include "xls/NewWorkbook.h"
 
-#include "outputs/UnicodeText.h"
+#include "xls/UnicodeText.h"
 
 namespace jizdomat::biff {
 

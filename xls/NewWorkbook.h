@@ -3,7 +3,7 @@
 // Normal style), with no sheet yet and the default colour palette.
 #pragma once
 
-#include "outputs/BiffRecords.h"
+#include "xls/BiffRecords.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "outputs/SharedStrings.h"
+#include "xls/SharedStrings.h"
 
-#include "outputs/UnicodeText.h"
+#include "xls/UnicodeText.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // are added at the end, each distinct text once.
 #pragma once
 
-#include "outputs/BiffRecords.h"
+#include "xls/BiffRecords.h"
 
 #include <cstdint>
 #include <deque>

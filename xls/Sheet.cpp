@@ -1,7 +1,7 @@
-#include "outputs/Sheet.h"
+#include "xls/Sheet.h"
 
-#include "outputs/SharedStrings.h"
-#include "outputs/UnicodeText.h"
+#include "xls/SharedStrings.h"
+#include "xls/UnicodeText.h"
 
 #include <algorithm>
 

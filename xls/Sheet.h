@@ -4,8 +4,8 @@
 // every other row's ROW and cell records are written back as they were read.
 #pragma once
 
-#include "outputs/BiffRecords.h"
-#include "outputs/CellFormat.h"
+#include "xls/BiffRecords.h"
+#include "xls/CellFormat.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "outputs/UnicodeText.h"
+#include "xls/UnicodeText.h"
 
 #include <glib.h>
 

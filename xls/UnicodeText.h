@@ -2,7 +2,7 @@
 // one byte a character when every character is below U+0100, else UTF-16LE).
 #pragma once
 
-#include "outputs/BiffBytes.h"
+#include "compoundfile/BiffBytes.h"
 
 #include <string>
 

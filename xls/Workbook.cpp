@@ -1,7 +1,7 @@
-#include "outputs/Workbook.h"
+#include "xls/Workbook.h"
 
-#include "outputs/NewWorkbook.h"
-#include "outputs/SafeReplace.h"
+#include "xls/NewWorkbook.h"
+#include "safereplace/SafeReplace.h"
 #include "records/RunError.h"
 
 #include <algorithm>

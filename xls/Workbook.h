@@ -7,11 +7,11 @@
 // Release a workbook by destroying it; its sheets and formats go with it.
 #pragma once
 
-#include "outputs/BiffRecords.h"
-#include "outputs/CellFormat.h"
-#include "outputs/CompoundFile.h"
-#include "outputs/SharedStrings.h"
-#include "outputs/Sheet.h"
+#include "xls/BiffRecords.h"
+#include "xls/CellFormat.h"
+#include "compoundfile/CompoundFile.h"
+#include "xls/SharedStrings.h"
+#include "xls/Sheet.h"
 
 #include <functional>
 #include <memory>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
 #include "records/RunError.h"
 #include "ScratchFolder.h"
 

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <mutex>
 
-#include "geocoding/AnswerFile.h"
-#include "geocoding/Nominatim.h"
-#include "geocoding/RequestPacing.h"
+#include "nominatim/AnswerFile.h"
+#include "nominatim/Nominatim.h"
+#include "nominatim/RequestPacing.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "geocoding/PlaceCache.h"
+#include "places/PlaceCache.h"
 #include "tests/support/TempFolder.h"
 #include "tests/geocoding/StoreFiles.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "geocoding/NominatimAnswer.h"
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
+#include "nominatim/NominatimAnswer.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
 #include "records/RunError.h"
 #include "tests/support/TempFolder.h"
 

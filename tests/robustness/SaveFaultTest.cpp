@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
 #include "records/RunError.h"
 #include "tests/support/TempFolder.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ReceiverSentences.h"
-#include "outputs/RouteKml.h"
+#include "route/RouteKml.h"
 #include "records/RunError.h"
 
 #include <sys/stat.h>

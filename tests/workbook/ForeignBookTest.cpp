@@ -7,11 +7,11 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/BiffRecords.h"
-#include "outputs/CompoundDirectory.h"
-#include "outputs/CompoundFile.h"
-#include "outputs/TripBook.h"
-#include "outputs/TripCount.h"
+#include "xls/BiffRecords.h"
+#include "compoundfile/CompoundDirectory.h"
+#include "compoundfile/CompoundFile.h"
+#include "tripbook/TripBook.h"
+#include "tripbook/TripCount.h"
 #include "records/RunError.h"
 
 #include <gtest/gtest.h>

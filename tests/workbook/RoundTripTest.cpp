@@ -3,9 +3,9 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/CompoundFile.h"
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
+#include "compoundfile/CompoundFile.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/BookLock.h"
-#include "outputs/TripBook.h"
+#include "tripbook/BookLock.h"
+#include "tripbook/TripBook.h"
 #include "records/RunError.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
 
 #include <gtest/gtest.h>
 

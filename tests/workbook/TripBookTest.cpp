@@ -3,8 +3,8 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/BookedTrips.h"
-#include "outputs/TripBook.h"
+#include "tripbook/BookedTrips.h"
+#include "tripbook/TripBook.h"
 
 #include <gtest/gtest.h>
 
