@@ -4,7 +4,7 @@
 // embedded object or a form storage needs to keep across a save.
 #pragma once
 
-#include "compoundfile/CompoundFile.h"
+#include "compoundfile/CompoundEntry.h"
 
 #include <string>
 #include <vector>

@@ -7,40 +7,13 @@
 #pragma once
 
 #include "compoundfile/BiffBytes.h"
+#include "compoundfile/CompoundEntry.h"
 
-#include <array>
 #include <cstdio>
-#include <limits>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace jizdomat::biff {
-
-// Why a file could not be read as a compound file with a workbook stream.
-class CompoundFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// What a directory entry says beyond its name and contents.
-struct EntryFacts {
-    static constexpr std::uint32_t kNoPlace = std::numeric_limits<std::uint32_t>::max();
-
-    std::array<std::uint8_t, 16> classId{};
-    std::uint32_t stateBits = 0;
-    std::uint64_t created = 0;  // FILETIME: 100 ns since 1601
-    std::uint64_t modified = 0;
-    std::uint32_t place = kNoPlace;  // the entry's index in the directory it came from
-};
-
-struct CompoundEntry {
-    std::string name;
-    bool isStorage = false;
-    Bytes data;
-    std::vector<CompoundEntry> children;
-    EntryFacts facts;
-};
 
 struct CompoundFile {
     Bytes workbook;                         // the BIFF8 workbook stream

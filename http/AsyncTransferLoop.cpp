@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "http/HttpObjects.h"
-
 namespace jizdomat {
 
 std::shared_ptr<AsyncTransferLoop> AsyncTransferLoop::Start()
@@ -22,13 +20,13 @@ AsyncTransferLoop::~AsyncTransferLoop()
     curl_multi_cleanup(m_multi);
 }
 
-void AsyncTransferLoop::Attach(const std::shared_ptr<HttpRequestObject>& request)
+void AsyncTransferLoop::Attach(const std::shared_ptr<AsyncTransfer>& request)
 {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(request);
 }
 
-void AsyncTransferLoop::Detach(HttpRequestObject* request)
+void AsyncTransferLoop::Detach(AsyncTransfer* request)
 {
     std::unique_lock lock(m_mutex);
     if (OnLoopThread() || m_bStop || !m_thread.joinable()) {
@@ -61,7 +59,7 @@ void AsyncTransferLoop::Stop()
 void AsyncTransferLoop::RemoveDetached()
 {
     std::lock_guard lock(m_mutex);
-    for (HttpRequestObject* request : m_toDetach)
+    for (AsyncTransfer* request : m_toDetach)
         curl_multi_remove_handle(m_multi, request->Easy());
     m_toDetach.clear();
     m_detached.notify_all();
@@ -82,12 +80,12 @@ void AsyncTransferLoop::Run()
         while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
             if (msg->msg != CURLMSG_DONE)
                 continue;
-            HttpRequestObject* request = nullptr;
+            AsyncTransfer* request = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &request);
             if (request)
                 request->MarkDone(msg->data.result);
         }
-        std::vector<std::shared_ptr<HttpRequestObject>> live;
+        std::vector<std::shared_ptr<AsyncTransfer>> live;
         {
             std::lock_guard lock(m_mutex);
             std::erase_if(m_requests, [](const auto& weak) { return weak.expired(); });

@@ -12,7 +12,17 @@
 
 namespace jizdomat {
 
-class HttpRequestObject;
+// What the loop drives: one request on a curl easy handle, whose CURLOPT_PRIVATE
+// points at it as an AsyncTransfer.
+class AsyncTransfer {
+public:
+    virtual ~AsyncTransfer() = default;
+    virtual CURL* Easy() const = 0;
+    // The transfer has ended with `result`.
+    virtual void MarkDone(CURLcode result) = 0;
+    // Hands out the notifications that are due, on the loop's thread.
+    virtual void Advance() = 0;
+};
 
 class AsyncTransferLoop : public std::enable_shared_from_this<AsyncTransferLoop> {
 public:
@@ -23,10 +33,10 @@ public:
 
     CURLM* Multi() const { return m_multi; }
     bool OnLoopThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
-    void Attach(const std::shared_ptr<HttpRequestObject>& request);
+    void Attach(const std::shared_ptr<AsyncTransfer>& request);
     // Takes the request off the multi handle before it is destroyed; from another
     // thread this waits until the loop has let go of it.
-    void Detach(HttpRequestObject* request);
+    void Detach(AsyncTransfer* request);
     void Wake();
     // Ends the thread (the session is being closed).
     void Stop();
@@ -41,8 +51,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_detached;
     bool m_bStop = false;
-    std::vector<std::weak_ptr<HttpRequestObject>> m_requests;
-    std::vector<HttpRequestObject*> m_toDetach;
+    std::vector<std::weak_ptr<AsyncTransfer>> m_requests;
+    std::vector<AsyncTransfer*> m_toDetach;
 };
 
 }  // namespace jizdomat

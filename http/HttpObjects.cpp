@@ -213,7 +213,7 @@ CURLcode HttpRequestObject::Configure()
 {
     curl_easy_reset(m_easy);
     const HttpSessionObject& session = *m_connection->session;
-    curl_easy_setopt(m_easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(m_easy, CURLOPT_PRIVATE, static_cast<AsyncTransfer*>(this));
     curl_easy_setopt(m_easy, CURLOPT_URL, m_strUrl.c_str());
     curl_easy_setopt(m_easy, CURLOPT_SHARE, session.share);
     curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, m_nHttpVersion);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "http/HttpHandles.h"
+#include "http/AsyncTransferLoop.h"
+#include "http/HResult.h"
+#include "http/HttpTerms.h"
 
 namespace jizdomat {
-
-class AsyncTransferLoop;
 
 class HttpSessionObject final : public HttpObject {
 public:
@@ -54,7 +54,9 @@ using HttpStatusCallback = void (*)(HttpObject* handle, void* context, std::uint
 // One request on a curl easy handle, offered as blocking steps (send, write body,
 // receive the answer's head, read the body) or, in a non-blocking session, as the
 // same steps answered by notifications from the session's transfer thread.
-class HttpRequestObject final : public HttpObject, public std::enable_shared_from_this<HttpRequestObject> {
+class HttpRequestObject final : public HttpObject,
+                                public AsyncTransfer,
+                                public std::enable_shared_from_this<HttpRequestObject> {
 public:
     static HRESULT Open(const std::shared_ptr<HttpConnectionObject>& connection, const std::string& path,
                         const std::string& verb, const std::string& version, const std::string& referrer,
@@ -76,9 +78,9 @@ public:
     HRESULT ReadData(void* buffer, std::uint32_t size, std::uint32_t* read);
 
     // The transfer thread's side of a non-blocking request.
-    CURL* Easy() const { return m_easy; }
-    void MarkDone(CURLcode result);
-    void Advance();
+    CURL* Easy() const override { return m_easy; }
+    void MarkDone(CURLcode result) override;
+    void Advance() override;
 
 private:
     HttpRequestObject() = default;

@@ -18,6 +18,7 @@
 #include "http/HResult.h"
 #include "http/HttpDownloader.h"
 #include "http/HttpHandles.h"
+#include "nominatim/NominatimAnswer.h"
 #include "nominatim/NominatimServers.h"
 
 namespace jizdomat {
@@ -32,26 +33,6 @@ struct CNominatimQuery {
     std::int32_t m_nZoom = 18;
     std::int32_t m_nAddressDetails = 1;
     std::string m_strEmail;  // sent when not empty
-};
-
-struct CNominatimPlace {
-    std::string m_strPlaceId;
-    std::int32_t m_nOsmType = 0;  // 1 node, 2 way, 3 relation, 0 anything else
-    std::string m_strOsmId;
-    std::string m_strDisplayName;  // the whole address in one line
-    std::string m_strHouseNumber;
-    std::string m_strRoad;
-    std::string m_strVillage;
-    std::string m_strTown;
-    std::string m_strCity;
-    std::string m_strCounty;
-    std::string m_strPostcode;
-    std::string m_strCountry;
-    std::string m_strCountryCode;
-
-    // Fills the record field by field from the answer's result and addressparts
-    // nodes; a missing node raises E_POINTER when it is reached.
-    void Parse(const pugi::xml_node& result, const pugi::xml_node& parts);
 };
 
 // The request path for a query on a server choice (0 OpenStreetMap, else

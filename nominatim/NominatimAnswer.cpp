@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include "nominatim/Nominatim.h"
-
 namespace jizdomat {
 
 namespace {

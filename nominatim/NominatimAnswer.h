@@ -1,9 +1,11 @@
-// Reading the Nominatim XML answer. A missing node is an error raised with its
-// status (E_POINTER); the client turns raised errors into its result.
+// Reading the Nominatim XML answer into the place record. A missing node is an
+// error raised with its status (E_POINTER); the client turns raised errors into
+// its result.
 #pragma once
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -26,5 +28,25 @@ private:
 std::string GetNodeText(const pugi::xml_node& node, const char* name = nullptr);
 // The node's attribute of that name, or empty; the node must be an element.
 std::string GetAttributeText(const pugi::xml_node& node, const char* name);
+
+struct CNominatimPlace {
+    std::string m_strPlaceId;
+    std::int32_t m_nOsmType = 0;  // 1 node, 2 way, 3 relation, 0 anything else
+    std::string m_strOsmId;
+    std::string m_strDisplayName;  // the whole address in one line
+    std::string m_strHouseNumber;
+    std::string m_strRoad;
+    std::string m_strVillage;
+    std::string m_strTown;
+    std::string m_strCity;
+    std::string m_strCounty;
+    std::string m_strPostcode;
+    std::string m_strCountry;
+    std::string m_strCountryCode;
+
+    // Fills the record field by field from the answer's result and addressparts
+    // nodes; a missing node raises E_POINTER when it is reached.
+    void Parse(const pugi::xml_node& result, const pugi::xml_node& parts);
+};
 
 }  // namespace jizdomat
