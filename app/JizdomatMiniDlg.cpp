@@ -24,7 +24,7 @@
 #include "places/PlaceStorePaths.h"
 #include "loadrun/Profile.h"
 #include "route/RouteKml.h"
-#include "records/RunError.h"
+#include "route/RouteError.h"
 
 namespace jizdomat {
 
@@ -216,7 +216,7 @@ void CJizdomatMiniDlg::OnShowRoute()
     // A route that could not be written is not shown: the viewer would show an older one, or none.
     try {
         WriteRouteKml(kmlPath, selected.first()->text().toStdString());
-    } catch (const RunError& e) {
+    } catch (const RouteError& e) {
         m_desktop.ShowMessage(this, QString::fromUtf8(e.what()));
         return;
     }

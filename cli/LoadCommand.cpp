@@ -15,7 +15,7 @@
 #include "loadrun/LoadRun.h"
 #include "loadrun/Profile.h"
 #include "tripbook/BookChecks.h"
-#include "records/RunError.h"
+#include "tripbook/BookError.h"
 
 namespace jizdomat::cli {
 
@@ -106,7 +106,7 @@ int RunLoadCommand(const QStringList& args)
     // A book path that is no file (a folder, a FIFO that would block) is refused before anything is read.
     try {
         CheckTripBookPlace(settings.strXlsPath);
-    } catch (const RunError& e) {
+    } catch (const BookError& e) {
         PrintError(e.what());
         return kExitFailed;
     }

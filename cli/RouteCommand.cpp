@@ -7,7 +7,7 @@
 #include "cli/Commands.h"
 #include "route/RouteKml.h"
 #include "viewer/RouteViewer.h"
-#include "records/RunError.h"
+#include "route/RouteError.h"
 
 namespace jizdomat::cli {
 
@@ -30,7 +30,7 @@ int RunRouteCommand(const QStringList& args)
     const auto warn = [](const std::string& warning) { PrintError(QString::fromStdString(warning)); };
     try {
         WriteRouteKml(kmlPath, recordFile, warn);
-    } catch (const RunError& e) {
+    } catch (const RouteError& e) {
         PrintError(QString::fromUtf8(e.what()));
         return kExitFailed;
     }

@@ -10,9 +10,9 @@
 #include "places/PlaceLookup.h"
 #include "tripbook/BookedTrips.h"
 #include "tripbook/BookChecks.h"
+#include "tripbook/BookError.h"
 #include "tripbook/TripBook.h"
 #include "records/Discovery.h"
-#include "records/RunError.h"
 #include "records/TripAnalysis.h"
 
 namespace jizdomat {
@@ -100,7 +100,7 @@ LoadOutcome RunLoad(LoadHost& host, const LoadSettings& settings)
         AnalyseLookUpAndWrite(host, settings, *trips);
     } catch (const RunStopped&) {
         return LoadOutcome::Stopped;
-    } catch (const RunError& e) {
+    } catch (const BookError& e) {
         host.ReportRunError(e.what());
         return LoadOutcome::Failed;
     } catch (const std::bad_alloc&) {

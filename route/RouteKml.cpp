@@ -18,7 +18,7 @@
 #include "records/Nmea0183.h"
 #include "records/RecordReader.h"
 #include "records/RmcDecoding.h"
-#include "records/RunError.h"
+#include "route/RouteError.h"
 
 namespace jizdomat {
 namespace {
@@ -103,11 +103,11 @@ void CheckRouteOutput(const std::string& outputPath, const struct stat& record)
     if (stat(target.c_str(), &info) != 0)
         return;
     if (const std::optional<std::string> kind = NonFileKind(target))
-        throw RunError(refused + "je to " + *kind + ", ne soubor KML.");
+        throw RouteError(refused + "je to " + *kind + ", ne soubor KML.");
     if (info.st_dev == record.st_dev && info.st_ino == record.st_ino)
-        throw RunError(refused + "je to sám soubor záznamu.");
+        throw RouteError(refused + "je to sám soubor záznamu.");
     if (!IsKmlDocument(target))
-        throw RunError(refused + "soubor tam už je a není to dokument KML; zvolte jiný název.");
+        throw RouteError(refused + "soubor tam už je a není to dokument KML; zvolte jiný název.");
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
         const std::string why = !found                    ? std::strerror(error)
                                 : S_ISREG(record.st_mode) ? std::strerror(errno)
                                                           : "není to obyčejný soubor";
-        throw RunError("Soubor záznamu \"" + recordFile + "\" nelze otevřít: " + why + ".");
+        throw RouteError("Soubor záznamu \"" + recordFile + "\" nelze otevřít: " + why + ".");
     }
     CheckRouteOutput(outputPath, record);
 
@@ -154,7 +154,7 @@ void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
             WriteChunk(file, kml);
         });
     } catch (const std::system_error& error) {
-        throw RunError("Trasu nelze zapsat do \"" + outputPath + "\": " + error.what() + ".");
+        throw RouteError("Trasu nelze zapsat do \"" + outputPath + "\": " + error.what() + ".");
     }
 }
 

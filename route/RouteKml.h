@@ -16,7 +16,7 @@ namespace jizdomat {
 // Reads `recordFile` line by line and writes the whole KML to `outputPath`: into
 // a new file beside it, renamed into place once complete (keeping the owner and
 // mode of the file it replaces), so that a viewer never sees half a route.
-// Throws RunError naming the file, with no KML written, when the record file
+// Throws RouteError naming the file, with no KML written, when the record file
 // can't be opened, when the output is anything but a KML file or no file (a
 // folder, a device, the record file itself, another kind of document), or when
 // it can't be written. Skipped fixes go to `reportWarning` when there is one

@@ -2,7 +2,7 @@
 
 #include "safereplace/SafeReplace.h"
 #include "tripbook/TripBook.h"
-#include "records/RunError.h"
+#include "tripbook/BookError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +21,7 @@ constexpr const char* kUnchanged = " Kniha jízd zůstala beze změny.";
 
 [[noreturn]] void Refuse(const std::string& book, const std::string& why)
 {
-    throw RunError("Do knihy jízd \"" + book + "\" nelze zapsat: " + why + "." + kUnchanged);
+    throw BookError("Do knihy jízd \"" + book + "\" nelze zapsat: " + why + "." + kUnchanged);
 }
 
 std::string Contents(const std::filesystem::path& path)
@@ -80,11 +80,11 @@ void RefuseWhenOpenElsewhere(const std::filesystem::path& book, const std::files
         if (lstat(c.lockFile.c_str(), &info) != 0)
             continue;
         const std::string user = S_ISREG(info.st_mode) ? c.user(Contents(c.lockFile)) : std::string();
-        throw RunError("Kniha jízd \"" + book.string() + "\" je otevřena v programu " + c.program +
-                       (user.empty() ? "" : " (uživatel " + user + ")") +
-                       ". Zavřete ji tam a spusťte načtení znovu; "
-                       "pokud " +
-                       c.program + " neběží, smažte soubor zámku \"" + c.lockFile.string() + "\"." + kUnchanged);
+        throw BookError("Kniha jízd \"" + book.string() + "\" je otevřena v programu " + c.program +
+                        (user.empty() ? "" : " (uživatel " + user + ")") +
+                        ". Zavřete ji tam a spusťte načtení znovu; "
+                        "pokud " +
+                        c.program + " neběží, smažte soubor zámku \"" + c.lockFile.string() + "\"." + kUnchanged);
     }
 }
 
@@ -93,7 +93,7 @@ void RefuseWhenOpenElsewhere(const std::filesystem::path& book, const std::files
 void CheckTripBookPlace(const std::string& workbookPath)
 {
     if (workbookPath.empty()) {
-        throw RunError("Není zvolen sešit knihy jízd: vyberte sešit (.xls), do kterého se mají jízdy zapsat.");
+        throw BookError("Není zvolen sešit knihy jízd: vyberte sešit (.xls), do kterého se mají jízdy zapsat.");
     }
     if (const std::optional<std::string> kind = NonFileKind(workbookPath))
         Refuse(workbookPath, "je to " + *kind + ", ne sešit");

@@ -5,7 +5,7 @@
 // book may be written and given back to its owner and has one hard link; no
 // spreadsheet program holds it open (a LibreOffice or Excel lock file beside
 // it); it reads as an Excel 97-2003 workbook; its first sheet has room for the
-// trips. Each check throws RunError with what the user can do about it.
+// trips. Each check throws BookError with what the user can do about it.
 #pragma once
 
 #include "tripbook/BookLock.h"

@@ -1,7 +1,7 @@
 #include "tripbook/BookLock.h"
 
 #include "safereplace/SafeReplace.h"
-#include "records/RunError.h"
+#include "tripbook/BookError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,8 +21,8 @@ BookLock::BookLock(const std::string& workbookPath, const BookWait& wait)
     // Read-only is enough for flock, so runs of other users may share the lock file.
     fd_ = open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-        throw RunError("Zámek knihy jízd \"" + lockFile.string() + "\" nelze otevřít: " + std::strerror(errno) +
-                       ". Kniha jízd zůstala beze změny.");
+        throw BookError("Zámek knihy jízd \"" + lockFile.string() + "\" nelze otevřít: " + std::strerror(errno) +
+                        ". Kniha jízd zůstala beze změny.");
     }
     // Readable by all whatever the umask, or another user's run could not wait on it.
     struct stat info { };
@@ -34,8 +34,8 @@ BookLock::BookLock(const std::string& workbookPath, const BookWait& wait)
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR) {
             close(fd_);
-            throw RunError("Knihu jízd \"" + book.string() + "\" nelze zamknout: " + std::strerror(error) +
-                           ". Kniha jízd zůstala beze změny.");
+            throw BookError("Knihu jízd \"" + book.string() + "\" nelze zamknout: " + std::strerror(error) +
+                            ". Kniha jízd zůstala beze změny.");
         }
         if (!said) {
             // The minute counts from when the user has been told (a box in the dialog waits for OK).
@@ -46,8 +46,9 @@ BookLock::BookLock(const std::string& workbookPath, const BookWait& wait)
         }
         if (std::chrono::steady_clock::now() >= gaveUp) {
             close(fd_);
-            throw RunError("Kniha jízd \"" + book.string() +
-                           "\" je stále zapisována jiným během. Zkuste to znovu, až skončí; kniha zůstala beze změny.");
+            throw BookError(
+                "Kniha jízd \"" + book.string() +
+                "\" je stále zapisována jiným během. Zkuste to znovu, až skončí; kniha zůstala beze změny.");
         }
         try {
             if (wait.checkpoint)

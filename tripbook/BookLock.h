@@ -26,7 +26,7 @@ struct BookWait {
 class BookLock {
 public:
     // Waits for the lock of the book at `workbookPath` (its symbolic links
-    // followed) up to `wait.patience`; throws RunError when the lock file
+    // followed) up to `wait.patience`; throws BookError when the lock file
     // cannot be opened or the time ran out, with nothing changed.
     BookLock(const std::string& workbookPath, const BookWait& wait);
     ~BookLock();

@@ -1,5 +1,6 @@
 #include "tripbook/BookedTrips.h"
 
+#include "tripbook/BookError.h"
 #include "tripbook/TripBookColumns.h"
 #include "xls/Workbook.h"
 
@@ -34,10 +35,15 @@ std::size_t LeaveOutBookedTrips(TripList& trips, const std::string& workbookPath
         return 0;
     }
     std::unique_ptr<Workbook> book = Workbook::Create();
-    if (!book->Load(workbookPath)) {
-        return 0;
+    const Sheet* sheet = nullptr;
+    try {
+        if (!book->Load(workbookPath)) {
+            return 0;
+        }
+        sheet = book->GetSheet(0);
+    } catch (const WorkbookError& error) {
+        throw BookErrorFor(error);
     }
-    const Sheet* sheet = book->GetSheet(0);
     if (sheet == nullptr) {
         return 0;
     }

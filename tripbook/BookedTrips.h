@@ -13,7 +13,7 @@ namespace jizdomat {
 // Removes from `trips` those that a row of the first sheet of the workbook at
 // `workbookPath` already holds, keeping the order of the rest; gives how many
 // were removed. No file at the path (or an empty path) removes none. Throws
-// RunError, like the save, when the file there is not a workbook this program
+// BookError, like the save, when the file there is not a workbook this program
 // can read.
 std::size_t LeaveOutBookedTrips(TripList& trips, const std::string& workbookPath);
 

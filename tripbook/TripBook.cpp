@@ -4,7 +4,7 @@
 #include "tripbook/TripBookColumns.h"
 #include "tripbook/TripCount.h"
 #include "xls/Workbook.h"
-#include "records/RunError.h"
+#include "tripbook/BookError.h"
 
 #include <array>
 #include <memory>
@@ -92,27 +92,32 @@ void WriteOdometer(Sheet& sheet, int row, const TripRecord& trip)
 OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCount)
 {
     if (workbookPath.empty()) {
-        throw RunError("Není zvolen sešit knihy jízd: vyberte sešit (.xls), do kterého se mají jízdy zapsat.");
+        throw BookError("Není zvolen sešit knihy jízd: vyberte sešit (.xls), do kterého se mají jízdy zapsat.");
     }
 
     OpenedTripBook opened{Workbook::Create(), nullptr, 0};
     std::unique_ptr<Workbook>& book = opened.book;
-    if (!book->Load(workbookPath)) {
-        book = Workbook::Create();
-        NewTripSheet(*book);
+    Sheet* sheet = nullptr;
+    try {
+        if (!book->Load(workbookPath)) {
+            book = Workbook::Create();
+            NewTripSheet(*book);
+        }
+        sheet = book->GetSheet(0);
+    } catch (const WorkbookError& error) {
+        throw BookErrorFor(error);
     }
-    Sheet* sheet = book->GetSheet(0);
     if (sheet == nullptr) {
         sheet = NewTripSheet(*book);
     }
     if (sheet == nullptr) {
-        throw RunError("Do sešitu \"" + workbookPath + "\" nelze zapsat: jeho první list není list s buňkami.");
+        throw BookError("Do sešitu \"" + workbookPath + "\" nelze zapsat: jeho první list není list s buňkami.");
     }
 
     const int row = sheet->FirstFreeRow();
     if (static_cast<std::size_t>(Sheet::kRowCount - row) < tripCount) {
-        throw RunError("Do sešitu \"" + workbookPath + "\" se nevejde " + TripCount(tripCount) +
-                       ": první list má nejvýše " + std::to_string(Sheet::kRowCount) + " řádků. Zvolte nový sešit.");
+        throw BookError("Do sešitu \"" + workbookPath + "\" se nevejde " + TripCount(tripCount) +
+                        ": první list má nejvýše " + std::to_string(Sheet::kRowCount) + " řádků. Zvolte nový sešit.");
     }
     opened.sheet = sheet;
     opened.row = row;
@@ -154,7 +159,11 @@ void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::
             FillDepartureToArrival(*sheet, row, lastRowFill);
         }
     }
-    book->Save(workbookPath, checkpoint);
+    try {
+        book->Save(workbookPath, checkpoint);
+    } catch (const WorkbookError& error) {
+        throw BookErrorFor(error);
+    }
 }
 
 }  // namespace jizdomat

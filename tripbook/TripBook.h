@@ -4,7 +4,7 @@
 // run carry fills; a trip without odometer readings continues the odometer of
 // the row above by its GPS distance.
 //
-// Throws RunError, leaving any file at the path as it was, when the path is
+// Throws BookError, leaving any file at the path as it was, when the path is
 // empty, when the file there is not a workbook this program can read, or when
 // the save fails.
 #pragma once
@@ -25,7 +25,7 @@ void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::
 
 // The book at `workbookPath` as the run will write it: loaded (or new, with its
 // header row), its first sheet and the row of the run's first trip. Throws
-// RunError as WriteTripBook does when the path is empty, the file is no
+// BookError as WriteTripBook does when the path is empty, the file is no
 // workbook, or `tripCount` rows do not fit below the last row.
 struct OpenedTripBook {
     std::unique_ptr<Workbook> book;

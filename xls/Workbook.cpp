@@ -2,7 +2,7 @@
 
 #include "xls/NewWorkbook.h"
 #include "safereplace/SafeReplace.h"
-#include "records/RunError.h"
+#include "xls/WorkbookError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,12 +41,6 @@ bool IsWorksheet(std::span<const std::uint8_t> substream, std::uint8_t boundShee
         pos += 4u + length;
     }
     return true;
-}
-
-std::string Unreadable(const std::string& path, const std::string& reason)
-{
-    return "Soubor \"" + path + "\" nelze přečíst jako sešit Excel 97-2003 (.xls): " + reason +
-           ". Soubor zůstal beze změny a jízdy nebyly zapsány.";
 }
 
 // Moves the stream positions in a copied sheet's INDEX record (its DBCELL and
@@ -99,12 +93,12 @@ bool Workbook::Load(const std::string& path)
     try {
         container = ReadCompoundFile(path);
     } catch (const CompoundFileError& error) {
-        throw RunError(Unreadable(path, error.what()));
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
     }
     try {
         ReadStream(std::move(container.workbook));
     } catch (const DamagedRecord& error) {
-        throw RunError(Unreadable(path, error.what()));
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
     }
     container.workbook.clear();
     container_ = std::move(container);
@@ -224,7 +218,7 @@ Sheet* Workbook::GetSheet(int position)
         try {
             entry.sheet = std::make_unique<Sheet>(raw, strings_, DefaultXf());
         } catch (const DamagedRecord& error) {
-            throw RunError(Unreadable(path_, error.what()));
+            throw WorkbookError(WorkbookError::Kind::Unreadable, path_, error.what());
         }
     }
     return entry.sheet.get();
@@ -301,9 +295,8 @@ Bytes Workbook::WriteStream()
 
 void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint)
 {
-    const std::string cannotSave = "Sešit \"" + path + "\" nelze uložit: ";
     if (path.empty()) {
-        throw RunError("Sešit nelze uložit: není zvolen žádný soubor.");
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, "no path");
     }
     try {
         container_.workbook = WriteStream();
@@ -312,11 +305,11 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
         container_.workbook.clear();
         container_.workbook.shrink_to_fit();
     } catch (const std::system_error& error) {
-        throw RunError(cannotSave + error.what() + ".");
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.what());
     } catch (const CompoundFileError& error) {
-        throw RunError(cannotSave + error.what() + ".");
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.what());
     } catch (const std::length_error& error) {
-        throw RunError(cannotSave + error.what() + ".");
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.what());
     }
 }
 

@@ -26,11 +26,13 @@ public:
     static std::unique_ptr<Workbook> Create();
 
     // False when there is no file at `path`. A file that is there but cannot be
-    // read as a BIFF8 workbook throws RunError naming the path.
+    // read as a BIFF8 workbook throws WorkbookError (Unreadable). So may GetSheet,
+    // which reads a sheet when it is first asked for.
     bool Load(const std::string& path);
 
     // Writes a new file beside `path`, flushes it to disk and renames it over
-    // `path`, so that a failed save leaves the old file whole. Throws RunError.
+    // `path`, so that a failed save leaves the old file whole. Throws
+    // WorkbookError (Unsaved).
     // `checkpoint` may throw to give the save up before the rename (SafeReplace.h).
     void Save(const std::string& path, const std::function<void()>& checkpoint = {});
 
