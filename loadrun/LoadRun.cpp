@@ -13,6 +13,7 @@
 #include "tripbook/BookError.h"
 #include "tripbook/TripBook.h"
 #include "records/Discovery.h"
+#include "records/Refuelling.h"
 #include "records/TripAnalysis.h"
 
 namespace jizdomat {
@@ -75,6 +76,7 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.ReportAnalysedTrip(trip);
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
+    MarkRefuelling(trips);
     if (LeaveOutTripsInTheBook(host, settings, trips))
         return;  // nothing new: the book stays as it is
     LookUpTripPlaces(host, settings, trips);

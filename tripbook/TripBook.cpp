@@ -1,6 +1,5 @@
 #include "tripbook/TripBook.h"
 
-#include "records/Refuelling.h"
 #include "tripbook/TripBookColumns.h"
 #include "tripbook/TripCount.h"
 #include "xls/Workbook.h"
@@ -124,9 +123,8 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
     return opened;
 }
 
-void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint)
+void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint)
 {
-    MarkRefuelling(trips);
     auto [book, sheet, row] = OpenTripBook(workbookPath, trips.size());
     const Format* firstRowFill = Fill(*book, kSolidPattern, kFirstRowColour);
     const Format* lastRowFill = Fill(*book, kSolidPattern, kLastRowColour);

@@ -1,8 +1,8 @@
 // The trip book: one row per trip appended to the first sheet of the workbook
 // at `workbookPath` (a new workbook with a header row when there is no file
-// there yet). Marks refuelling in `trips` first. The first and last row of the
-// run carry fills; a trip without odometer readings continues the odometer of
-// the row above by its GPS distance.
+// there yet). A trip that the analysis marked refuelled (Refuelling.h) gets its
+// column R. The first and last row of the run carry fills; a trip without
+// odometer readings continues the odometer of the row above by its GPS distance.
 //
 // Throws BookError, leaving any file at the path as it was, when the path is
 // empty, when the file there is not a workbook this program can read, or when
@@ -21,7 +21,8 @@ namespace jizdomat {
 // `checkpoint` is called during the save up to the moment the new book takes
 // the old one's place; it throws to give the save up (a stop asked for by the
 // user), the book then as it was.
-void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint = {});
+void WriteTripBook(const TripList& trips, const std::string& workbookPath,
+                   const std::function<void()>& checkpoint = {});
 
 // The book at `workbookPath` as the run will write it: loaded (or new, with its
 // header row), its first sheet and the row of the run's first trip. Throws

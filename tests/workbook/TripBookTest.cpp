@@ -3,6 +3,7 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
+#include "records/Refuelling.h"
 #include "tripbook/BookedTrips.h"
 #include "tripbook/TripBook.h"
 
@@ -128,6 +129,7 @@ TEST(TripBook, RefuellingAboveFiveUnitsIsMarkedInColumnR)
     for (const Case& c : cases) {
         TempFolder folder;
         TripList trips{Trip(30, 20, 0, 0, 5), Trip(c.nextDeparture, 10, 0, 0, 5)};
+        MarkRefuelling(trips);
         WriteTripBook(trips, folder / "kniha.xls");
         EXPECT_EQ(trips[0].bRefuelled, c.marked) << c.nextDeparture;
         const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
