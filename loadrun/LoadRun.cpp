@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "places/PlaceLookup.h"
 #include "tripbook/BookedTrips.h"
@@ -35,11 +36,11 @@ void StopIfRequested(LoadHost& host)
 // neither looked up nor written again; the analysis has run in the folder's
 // order all the same, so its working state does not depend on them. True when
 // the folder had trips and all of them are in the book already.
-bool LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripList& trips)
+bool LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripList& trips, const Sheet& firstSheet)
 {
     if (settings.appendBookedTrips || trips.empty())
         return false;
-    if (const std::size_t booked = LeaveOutBookedTrips(trips, settings.strXlsPath); booked > 0)
+    if (const std::size_t booked = LeaveOutBookedTrips(trips, firstSheet); booked > 0)
         host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
     return trips.empty();
 }
@@ -62,7 +63,7 @@ void LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& tr
 void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
 {
     // Locked before the book is read until the new book is in place, and checked before any request.
-    const BookLock lock = LockCheckedTripBook(
+    CheckedTripBook checked = LockCheckedTripBook(
         settings.strXlsPath, trips.size(),
         BookWait{[&host](const std::string& text) { host.ShowMessage(text); }, [&host] { StopIfRequested(host); }});
     RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
@@ -77,11 +78,11 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
     MarkRefuelling(trips);
-    if (LeaveOutTripsInTheBook(host, settings, trips))
+    if (LeaveOutTripsInTheBook(host, settings, trips, *checked.book.sheet))
         return;  // nothing new: the book stays as it is
     LookUpTripPlaces(host, settings, trips);
     StopIfRequested(host);
-    WriteTripBook(trips, settings.strXlsPath, [&host] { StopIfRequested(host); });
+    WriteTripBook(trips, std::move(checked.book), settings.strXlsPath, [&host] { StopIfRequested(host); });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,7 +107,7 @@ void CheckTripBookPlace(const std::string& workbookPath)
         Refuse(book.string(), "do složky \"" + folder.string() + "\" nemáte právo zápisu");
 }
 
-void CheckTripBook(const std::string& workbookPath, std::size_t tripCount)
+OpenedTripBook CheckTripBook(const std::string& workbookPath, std::size_t tripCount)
 {
     CheckTripBookPlace(workbookPath);
     const std::filesystem::path book = FinalTarget(workbookPath);
@@ -120,19 +121,19 @@ void CheckTripBook(const std::string& workbookPath, std::size_t tripCount)
         const std::string why = WhyNotReplaceable(book, info);
         if (!why.empty())
             Refuse(book.string(), why);
-        // Read before the lookups: a file that is no workbook, or a full first sheet, ends the run here.
-        OpenTripBook(workbookPath, tripCount);
     } else if (errno != ENOENT) {
         Refuse(book.string(), std::strerror(errno));
     }
+    // Read before the lookups: a file that is no workbook, or a full first sheet, ends the run here.
+    return OpenTripBook(workbookPath, tripCount);
 }
 
-BookLock LockCheckedTripBook(const std::string& workbookPath, std::size_t tripCount, const BookWait& wait)
+CheckedTripBook LockCheckedTripBook(const std::string& workbookPath, std::size_t tripCount, const BookWait& wait)
 {
     CheckTripBookPlace(workbookPath);
     BookLock lock(workbookPath, wait);
-    CheckTripBook(workbookPath, tripCount);
-    return lock;
+    OpenedTripBook book = CheckTripBook(workbookPath, tripCount);
+    return {std::move(lock), std::move(book)};
 }
 
 }  // namespace jizdomat

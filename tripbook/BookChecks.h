@@ -9,6 +9,7 @@
 #pragma once
 
 #include "tripbook/BookLock.h"
+#include "tripbook/TripBook.h"
 
 #include <cstddef>
 #include <string>
@@ -19,11 +20,17 @@ namespace jizdomat {
 void CheckTripBookPlace(const std::string& workbookPath);
 
 // The rest, made while the book is locked: permissions and links, the lock
-// files of spreadsheet programs, the workbook itself and its room.
-void CheckTripBook(const std::string& workbookPath, std::size_t tripCount);
+// files of spreadsheet programs, the workbook itself and its room. Gives the
+// book as it was read (or a new one when there is none yet), for the run to
+// go on with: a run reads its book once.
+OpenedTripBook CheckTripBook(const std::string& workbookPath, std::size_t tripCount);
 
 // The Load run's way in: the place checked, the book locked (BookLock.h), then
-// checked whole. The lock is held by the result.
-BookLock LockCheckedTripBook(const std::string& workbookPath, std::size_t tripCount, const BookWait& wait);
+// checked whole. The lock is held by the result, beside the book as read.
+struct CheckedTripBook {
+    BookLock lock;
+    OpenedTripBook book;
+};
+CheckedTripBook LockCheckedTripBook(const std::string& workbookPath, std::size_t tripCount, const BookWait& wait);
 
 }  // namespace jizdomat

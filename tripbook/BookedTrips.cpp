@@ -1,11 +1,8 @@
 #include "tripbook/BookedTrips.h"
 
-#include "tripbook/BookError.h"
 #include "tripbook/TripBookColumns.h"
-#include "xls/Workbook.h"
 
 #include <algorithm>
-#include <memory>
 #include <set>
 #include <tuple>
 
@@ -29,30 +26,14 @@ TripKey KeyOf(const TripRecord& trip)
 
 }  // namespace
 
-std::size_t LeaveOutBookedTrips(TripList& trips, const std::string& workbookPath)
+std::size_t LeaveOutBookedTrips(TripList& trips, const Sheet& firstSheet)
 {
-    if (trips.empty() || workbookPath.empty()) {
-        return 0;
-    }
-    std::unique_ptr<Workbook> book = Workbook::Create();
-    const Sheet* sheet = nullptr;
-    try {
-        if (!book->Load(workbookPath)) {
-            return 0;
-        }
-        sheet = book->GetSheet(0);
-    } catch (const WorkbookError& error) {
-        throw BookErrorFor(error);
-    }
-    if (sheet == nullptr) {
-        return 0;
-    }
     std::set<TripKey> booked;
-    for (int row = 0; row < sheet->FirstFreeRow(); ++row) {
-        const std::string file = sheet->ReadText(row, kRecordFile);
+    for (int row = 0; row < firstSheet.FirstFreeRow(); ++row) {
+        const std::string file = firstSheet.ReadText(row, kRecordFile);
         if (!file.empty()) {
-            booked.emplace(LastPathComponent(file), sheet->ReadText(row, kDepartureDate),
-                           sheet->ReadText(row, kDepartureTime));
+            booked.emplace(LastPathComponent(file), firstSheet.ReadText(row, kDepartureDate),
+                           firstSheet.ReadText(row, kDepartureTime));
         }
     }
     return std::erase_if(trips, [&booked](const TripRecord& trip) { return booked.contains(KeyOf(trip)); });

@@ -4,17 +4,16 @@
 #pragma once
 
 #include "records/TripRecord.h"
+#include "xls/Sheet.h"
 
 #include <cstddef>
 #include <string>
 
 namespace jizdomat {
 
-// Removes from `trips` those that a row of the first sheet of the workbook at
-// `workbookPath` already holds, keeping the order of the rest; gives how many
-// were removed. No file at the path (or an empty path) removes none. Throws
-// BookError, like the save, when the file there is not a workbook this program
-// can read.
-std::size_t LeaveOutBookedTrips(TripList& trips, const std::string& workbookPath);
+// Removes from `trips` those that a row of `firstSheet` (the trip book's first
+// sheet, as OpenTripBook read it) already holds, keeping the order of the
+// rest; gives how many were removed.
+std::size_t LeaveOutBookedTrips(TripList& trips, const Sheet& firstSheet);
 
 }  // namespace jizdomat

@@ -125,7 +125,13 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 
 void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint)
 {
-    auto [book, sheet, row] = OpenTripBook(workbookPath, trips.size());
+    WriteTripBook(trips, OpenTripBook(workbookPath, trips.size()), workbookPath, checkpoint);
+}
+
+void WriteTripBook(const TripList& trips, OpenedTripBook opened, const std::string& workbookPath,
+                   const std::function<void()>& checkpoint)
+{
+    auto& [book, sheet, row] = opened;
     const Format* firstRowFill = Fill(*book, kSolidPattern, kFirstRowColour);
     const Format* lastRowFill = Fill(*book, kSolidPattern, kLastRowColour);
     const Format* refuelFill = Fill(*book, kThinHorizontalCrosshatch, kRefuelColour);

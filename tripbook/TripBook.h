@@ -18,12 +18,6 @@
 
 namespace jizdomat {
 
-// `checkpoint` is called during the save up to the moment the new book takes
-// the old one's place; it throws to give the save up (a stop asked for by the
-// user), the book then as it was.
-void WriteTripBook(const TripList& trips, const std::string& workbookPath,
-                   const std::function<void()>& checkpoint = {});
-
 // The book at `workbookPath` as the run will write it: loaded (or new, with its
 // header row), its first sheet and the row of the run's first trip. Throws
 // BookError as WriteTripBook does when the path is empty, the file is no
@@ -34,5 +28,16 @@ struct OpenedTripBook {
     int row = 0;
 };
 OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCount);
+
+// `checkpoint` is called during the save up to the moment the new book takes
+// the old one's place; it throws to give the save up (a stop asked for by the
+// user), the book then as it was.
+void WriteTripBook(const TripList& trips, const std::string& workbookPath,
+                   const std::function<void()>& checkpoint = {});
+
+// The same on a book already opened (OpenTripBook, with room for `trips`), so
+// that a run reads its book once; saved at `workbookPath`.
+void WriteTripBook(const TripList& trips, OpenedTripBook opened, const std::string& workbookPath,
+                   const std::function<void()>& checkpoint = {});
 
 }  // namespace jizdomat

@@ -269,13 +269,13 @@ book.save(sys.argv[1])
                    trip("15-12-2026", "09:00:01", "/data/jízdy/2026-12-15b.clb"),       // a second later: new
                    trip("16-12-2026", "07:05:00", "/data/jízdy/2026-12-16.clb"),        // booked
                    trip("16-12-2026", "07:05:00", "/data/jízdy/2026-12-16-copy.clb")};  // other file: new
-    EXPECT_EQ(LeaveOutBookedTrips(trips, path.string()), 2u);
+    EXPECT_EQ(LeaveOutBookedTrips(trips, *OpenTripBook(path.string(), 0).sheet), 2u);
     ASSERT_EQ(trips.size(), 2u);
     EXPECT_EQ(trips[0].strRecordFile, "/data/jízdy/2026-12-15b.clb");
     EXPECT_EQ(trips[1].strRecordFile, "/data/jízdy/2026-12-16-copy.clb");
 
     TripList none{trip("15-12-2026", "07:05:00", "2026-12-15.clb")};
-    EXPECT_EQ(LeaveOutBookedTrips(none, (folder / "nová.xls").string()), 0u);  // no book yet
+    EXPECT_EQ(LeaveOutBookedTrips(none, *OpenTripBook((folder / "nová.xls").string(), 0).sheet), 0u);  // no book yet
     EXPECT_EQ(none.size(), 1u);
 }
 
