@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "outputs/RouteViewer.h"
+#include "viewer/RouteViewer.h"
 
 class QWidget;
 

@@ -22,10 +22,10 @@
 #include "app/DialogUnits.h"
 #include "app/NamedPlacesDlg.h"
 #include "app/SummaryDlg.h"
-#include "geocoding/PlaceStorePaths.h"
+#include "places/PlaceStorePaths.h"
 #include "loadrun/Profile.h"
-#include "outputs/RouteKml.h"
-#include "records/RunError.h"
+#include "route/RouteKml.h"
+#include "route/RouteError.h"
 
 namespace jizdomat {
 
@@ -217,7 +217,7 @@ void CJizdomatMiniDlg::OnShowRoute()
     // A route that could not be written is not shown: the viewer would show an older one, or none.
     try {
         WriteRouteKml(kmlPath, selected.first()->text().toStdString());
-    } catch (const RunError& e) {
+    } catch (const RouteError& e) {
         m_desktop.ShowMessage(this, QString::fromUtf8(e.what()));
         return;
     }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "geocoding/NamedPlaces.h"
+#include "places/NamedPlaces.h"
 
 class QLabel;
 class QComboBox;

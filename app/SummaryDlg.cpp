@@ -18,7 +18,8 @@
 #include "loadrun/Profile.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"
-#include "records/RunError.h"
+#include "printout/PdfError.h"
+#include "tripbook/BookError.h"
 
 namespace jizdomat {
 
@@ -156,7 +157,7 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
     try {
         m_all = ReadTripBookReport(m_strBook, {}, m_rates);
         m_bReadable = true;
-    } catch (const RunError& e) {
+    } catch (const BookError& e) {
         m_desktop.ShowError(this, QString::fromUtf8(e.what()));
     }
     // Newest first: the month just ended is the one wanted most.
@@ -187,7 +188,7 @@ void CSummaryDlg::OnPeriodChanged()
     if (m_bReadable && m_comboPeriod->currentIndex() >= 0) {
         try {
             m_chosen = ReadTripBookReport(m_strBook, ChosenPeriod(), m_rates);
-        } catch (const RunError& e) {
+        } catch (const BookError& e) {
             m_desktop.ShowError(this, QString::fromUtf8(e.what()));
         }
     }
@@ -243,7 +244,7 @@ void CSummaryDlg::OnSavePdf()
                                 m_editDriver->text().trimmed().toStdString(), m_strBook};
     try {
         WriteTripBookPdf(path->toStdString(), m_chosen, heading, m_rates);
-    } catch (const RunError& e) {
+    } catch (const PdfError& e) {
         m_desktop.ShowError(this, QString::fromUtf8(e.what()));
     }
 }

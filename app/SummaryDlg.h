@@ -11,7 +11,7 @@
 #include <array>
 #include <string>
 
-#include "outputs/TripBookReport.h"
+#include "tripbook/TripBookReport.h"
 
 class QComboBox;
 class QLineEdit;

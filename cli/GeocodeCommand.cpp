@@ -12,9 +12,9 @@
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/ServerOptions.h"
-#include "geocoding/Nominatim.h"
-#include "geocoding/PlaceCache.h"
-#include "geocoding/PlaceStorePaths.h"
+#include "nominatim/Nominatim.h"
+#include "places/PlaceCache.h"
+#include "places/PlaceStorePaths.h"
 #include "loadrun/Profile.h"
 
 namespace jizdomat::cli {

@@ -12,11 +12,11 @@
 #include "cli/Commands.h"
 #include "cli/ServerOptions.h"
 #include "cli/StopSignal.h"
-#include "geocoding/PlaceStorePaths.h"
+#include "places/PlaceStorePaths.h"
 #include "loadrun/LoadRun.h"
 #include "loadrun/Profile.h"
-#include "outputs/BookChecks.h"
-#include "records/RunError.h"
+#include "tripbook/BookChecks.h"
+#include "tripbook/BookError.h"
 
 namespace jizdomat::cli {
 
@@ -123,7 +123,7 @@ int RunLoadCommand(const QStringList& args)
     // A book path that is no file (a folder, a FIFO that would block) is refused before anything is read.
     try {
         CheckTripBookPlace(settings.strXlsPath);
-    } catch (const RunError& e) {
+    } catch (const BookError& e) {
         PrintError(e.what());
         return kExitFailed;
     }

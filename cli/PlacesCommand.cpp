@@ -1,6 +1,6 @@
 // jizdomat places: the named places (add, list, remove) and the place cache
 // (clear-cache). Named places live with the user's data, the cache with the
-// user's cached data (geocoding/PlaceStorePaths.h), so clearing one never
+// user's cached data (places/PlaceStorePaths.h), so clearing one never
 // touches the other.
 #include <QCommandLineParser>
 #include <unistd.h>
@@ -13,9 +13,9 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
-#include "geocoding/NamedPlaces.h"
-#include "geocoding/PlaceCache.h"
-#include "geocoding/PlaceStorePaths.h"
+#include "places/NamedPlaces.h"
+#include "places/PlaceCache.h"
+#include "places/PlaceStorePaths.h"
 
 namespace jizdomat::cli {
 

@@ -14,10 +14,11 @@
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "loadrun/Profile.h"
-#include "outputs/TripBookReport.h"
+#include "tripbook/TripBookReport.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"
-#include "records/RunError.h"
+#include "printout/PdfError.h"
+#include "tripbook/BookError.h"
 
 namespace jizdomat::cli {
 
@@ -243,7 +244,10 @@ int RunReportCommand(const QStringList& args)
                                 : formatName == "csv" ? ReportCsv(report)
                                                       : ReportText(report, heading, rates);
         WriteStdout(out);  // a closed pipe is the reader's choice, not a failure of the report
-    } catch (const RunError& e) {
+    } catch (const BookError& e) {
+        PrintError(QString::fromUtf8(e.what()));
+        return kExitFailed;
+    } catch (const PdfError& e) {
         PrintError(QString::fromUtf8(e.what()));
         return kExitFailed;
     }

@@ -6,9 +6,9 @@
 #include "cli/ArgumentBytes.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "outputs/RouteKml.h"
-#include "outputs/RouteViewer.h"
-#include "records/RunError.h"
+#include "route/RouteKml.h"
+#include "viewer/RouteViewer.h"
+#include "route/RouteError.h"
 
 namespace jizdomat::cli {
 
@@ -31,7 +31,7 @@ int RunRouteCommand(const QStringList& args)
     const auto warn = [](const std::string& warning) { PrintError(QString::fromStdString(warning)); };
     try {
         WriteRouteKml(kmlPath, recordFile, warn);
-    } catch (const RunError& e) {
+    } catch (const RouteError& e) {
         PrintError(QString::fromUtf8(e.what()));
         return kExitFailed;
     }

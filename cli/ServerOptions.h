@@ -5,7 +5,7 @@
 #include <QCommandLineParser>
 #include <optional>
 
-#include "geocoding/NominatimServers.h"
+#include "nominatim/NominatimServers.h"
 
 namespace jizdomat::cli {
 

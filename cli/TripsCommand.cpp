@@ -12,7 +12,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
-#include "outputs/Refuelling.h"
+#include "records/Refuelling.h"
 #include "records/Discovery.h"
 #include "records/TripAnalysis.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "geocoding/PlaceLookup.h"
+#include "places/PlaceLookup.h"
 #include "records/DiscoveryHost.h"
 #include "records/TripRecord.h"
 

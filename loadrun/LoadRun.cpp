@@ -6,13 +6,15 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 
-#include "geocoding/PlaceLookup.h"
-#include "outputs/BookedTrips.h"
-#include "outputs/BookChecks.h"
-#include "outputs/TripBook.h"
+#include "places/PlaceLookup.h"
+#include "tripbook/BookedTrips.h"
+#include "tripbook/BookChecks.h"
+#include "tripbook/BookError.h"
+#include "tripbook/TripBook.h"
 #include "records/Discovery.h"
-#include "records/RunError.h"
+#include "records/Refuelling.h"
 #include "records/TripAnalysis.h"
 
 namespace jizdomat {
@@ -34,12 +36,12 @@ void StopIfRequested(LoadHost& host)
 // neither looked up nor written again; the analysis has run in the folder's
 // order all the same, so its working state does not depend on them. True when
 // the folder had trips and all of them are in the book already.
-bool LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripList& trips)
+bool LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripList& trips, const Sheet& firstSheet)
 {
     if (settings.appendBookedTrips || trips.empty())
         return false;
     const auto warn = [&host](const std::string& warning) { host.ReportWarning(warning); };
-    if (const std::size_t booked = LeaveOutBookedTrips(trips, settings.strXlsPath, settings.bAdjustTime, warn);
+    if (const std::size_t booked = LeaveOutBookedTrips(trips, firstSheet, settings.strXlsPath, settings.bAdjustTime, warn);
         booked > 0)
         host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
     return trips.empty();
@@ -75,7 +77,7 @@ void TakeProfileKindAndDriver(const LoadSettings& settings, TripList& trips)
 void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
 {
     // Locked before the book is read until the new book is in place, and checked before any request.
-    const BookLock lock = LockCheckedTripBook(
+    CheckedTripBook checked = LockCheckedTripBook(
         settings.strXlsPath, trips.size(),
         BookWait{[&host](const std::string& text) { host.ShowMessage(text); }, [&host] { StopIfRequested(host); }});
     RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
@@ -89,12 +91,13 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.ReportAnalysedTrip(trip);
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
-    if (LeaveOutTripsInTheBook(host, settings, trips))
+    MarkRefuelling(trips);
+    if (LeaveOutTripsInTheBook(host, settings, trips, *checked.book.sheet))
         return;  // nothing new: the book stays as it is
     LookUpTripPlaces(host, settings, trips);
     TakeProfileKindAndDriver(settings, trips);
     StopIfRequested(host);
-    WriteTripBook(trips, settings.strXlsPath, [&host] { StopIfRequested(host); });
+    WriteTripBook(trips, std::move(checked.book), settings.strXlsPath, [&host] { StopIfRequested(host); });
 }
 
 }  // namespace
@@ -115,7 +118,7 @@ LoadOutcome RunLoad(LoadHost& host, const LoadSettings& settings)
         AnalyseLookUpAndWrite(host, settings, *trips);
     } catch (const RunStopped&) {
         return LoadOutcome::Stopped;
-    } catch (const RunError& e) {
+    } catch (const BookError& e) {
         host.ReportRunError(e.what());
         return LoadOutcome::Failed;
     } catch (const std::bad_alloc&) {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "geocoding/NominatimServers.h"
-#include "geocoding/PlaceLookup.h"
+#include "nominatim/NominatimServers.h"
+#include "places/PlaceLookup.h"
 #include "loadrun/LoadHost.h"
 
 namespace jizdomat {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "geocoding/PlaceLookup.h"
+#include "places/PlaceLookup.h"
 
 namespace jizdomat {
 

@@ -8,8 +8,8 @@
 #include <QString>
 #include <string>
 
-#include "geocoding/NominatimServers.h"
-#include "outputs/TripBookReport.h"
+#include "nominatim/NominatimServers.h"
+#include "tripbook/TripBookReport.h"
 #include "records/TripKind.h"
 
 namespace jizdomat {

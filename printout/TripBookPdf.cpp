@@ -14,9 +14,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "outputs/SafeReplace.h"
+#include "safereplace/SafeReplace.h"
 #include "printout/ReportNumbers.h"
-#include "records/RunError.h"
+#include "printout/PdfError.h"
 
 namespace jizdomat {
 
@@ -235,7 +235,7 @@ QByteArray RenderPdf(const TripBookReport& report, const ReportHeading& heading,
     if (report.months.empty())
         pages.NoTrips();
     if (!pages.End())
-        throw RunError("Kniha jízd nejde vykreslit do PDF.");
+        throw PdfError("Kniha jízd nejde vykreslit do PDF.");
     return bytes;
 }
 
@@ -256,12 +256,12 @@ void CheckPdfOutput(const std::string& pdfPath, const std::string& bookPath)
     if (stat(target.c_str(), &info) != 0)
         return;
     if (const std::optional<std::string> kind = NonFileKind(target))
-        throw RunError(refused + "je to " + *kind + ", ne soubor PDF.");
+        throw PdfError(refused + "je to " + *kind + ", ne soubor PDF.");
     struct stat book { };
     if (stat(bookPath.c_str(), &book) == 0 && info.st_dev == book.st_dev && info.st_ino == book.st_ino)
-        throw RunError(refused + "je to sama kniha jízd.");
+        throw PdfError(refused + "je to sama kniha jízd.");
     if (!IsPdfDocument(target))
-        throw RunError(refused + "soubor tam už je a není to PDF; zvolte jiný název.");
+        throw PdfError(refused + "soubor tam už je a není to PDF; zvolte jiný název.");
 }
 
 }  // namespace
@@ -278,7 +278,7 @@ void WriteTripBookPdf(const std::string& pdfPath, const TripBookReport& report, 
                 throw std::system_error(errno, std::generic_category(), "write");
         });
     } catch (const std::system_error& error) {
-        throw RunError("PDF nelze zapsat do \"" + pdfPath + "\": " + error.what() + ".");
+        throw PdfError("PDF nelze zapsat do \"" + pdfPath + "\": " + error.what() + ".");
     }
 }
 

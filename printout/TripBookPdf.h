@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "outputs/TripBookReport.h"
+#include "tripbook/TripBookReport.h"
 
 namespace jizdomat {
 
@@ -21,7 +21,7 @@ struct ReportHeading {
     std::string strBook;  // the trip book's path
 };
 
-// Throws RunError naming the PDF when it cannot be written or is refused.
+// Throws PdfError naming the PDF when it cannot be written or is refused.
 void WriteTripBookPdf(const std::string& pdfPath, const TripBookReport& report, const ReportHeading& heading,
                       const ReimbursementRates& rates);
 

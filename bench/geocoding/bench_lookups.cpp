@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "geocoding/Nominatim.h"
+#include "nominatim/Nominatim.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // peak memory is its own:
 //   bench_workbook_append make BOOK ROWS    a trip book of ROWS rows (header included)
 //   bench_workbook_append append BOOK TRIPS load BOOK, append TRIPS trips, save
-#include "outputs/TripBook.h"
+#include "tripbook/TripBook.h"
 
 #include <cstdio>
 #include <cstdlib>

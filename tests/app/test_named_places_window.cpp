@@ -15,8 +15,8 @@
 #include "ScriptedDesktop.h"
 #include "app/JizdomatMiniDlg.h"
 #include "app/NamedPlacesDlg.h"
-#include "geocoding/NamedPlaces.h"
-#include "geocoding/PlaceStorePaths.h"
+#include "places/NamedPlaces.h"
+#include "places/PlaceStorePaths.h"
 
 using namespace jizdomat;
 using jizdomat::test::IsolatedProfile;

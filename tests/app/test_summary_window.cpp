@@ -15,7 +15,7 @@
 #include "ScriptedDesktop.h"
 #include "app/JizdomatMiniDlg.h"
 #include "app/SummaryDlg.h"
-#include "outputs/TripBook.h"
+#include "tripbook/TripBook.h"
 
 using namespace jizdomat;
 using jizdomat::test::IsolatedProfile;

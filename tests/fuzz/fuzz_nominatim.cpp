@@ -4,8 +4,8 @@
 
 #include <pugixml.hpp>
 
-#include "geocoding/Nominatim.h"
-#include "geocoding/NominatimAnswer.h"
+#include "nominatim/Nominatim.h"
+#include "nominatim/NominatimAnswer.h"
 
 using namespace jizdomat;
 

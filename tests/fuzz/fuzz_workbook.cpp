@@ -1,5 +1,5 @@
 // One workbook file, any bytes: appending two trips either fails with a
-// RunError and leaves the file byte for byte as it was, or saves a workbook
+// BookError and leaves the file byte for byte as it was, or saves a workbook
 // that loads again with the two new rows on its first sheet.
 #include <cstdint>
 #include <cstdio>
@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
-#include "records/RunError.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
+#include "tripbook/BookError.h"
+#include "xls/WorkbookError.h"
 #include "ScratchFolder.h"
 
 using namespace jizdomat;
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TripList trips = TwoTrips(fuzz::ScratchFolder().Path().string());
     try {
         WriteTripBook(trips, path);
-    } catch (const RunError&) {
+    } catch (const BookError&) {
         if (FileBytes(path) != std::vector<std::uint8_t>(data, data + size)) {
             Finding("a failed append changed the workbook");
         }
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (sheet == nullptr || sheet->FirstFreeRow() < 2) {
             Finding("the saved workbook lost its trip rows");
         }
-    } catch (const RunError& error) {
+    } catch (const WorkbookError& error) {
         Finding(std::string("the saved workbook does not load: ") + error.what());
     }
     return 0;

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "geocoding/HttpDownloader.h"
+#include "http/HttpDownloader.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "geocoding/NamedPlaces.h"
+#include "places/NamedPlaces.h"
 #include "tests/support/TempFolder.h"
 #include "tests/geocoding/StoreFiles.h"
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <mutex>
 
-#include "geocoding/Nominatim.h"
-#include "geocoding/RequestPacing.h"
+#include "nominatim/Nominatim.h"
+#include "nominatim/RequestPacing.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
 

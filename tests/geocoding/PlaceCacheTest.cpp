@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "geocoding/PlaceCache.h"
-#include "geocoding/PlaceDistance.h"
+#include "places/PlaceCache.h"
+#include "places/PlaceDistance.h"
 #include "tests/support/TempFolder.h"
 #include "tests/geocoding/StoreFiles.h"
 

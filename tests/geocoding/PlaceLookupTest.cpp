@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "geocoding/NamedPlaces.h"
-#include "geocoding/PlaceLookup.h"
+#include "places/NamedPlaces.h"
+#include "places/PlaceLookup.h"
 #include "tests/geocoding/StoreFiles.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"

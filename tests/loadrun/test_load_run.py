@@ -5,11 +5,13 @@ The lookups go to a stand-in Nominatim on 127.0.0.1; the workbook is read
 back with xlrd, a reader independent of ours.
 Usage: test_load_run.py PATH/TO/jizdomat
 """
+import ctypes
 import os
 import pty
 import shutil
 import signal
 import sqlite3
+import struct
 import subprocess
 import sys
 import time
@@ -34,6 +36,39 @@ def record_file(path, date, start_seconds, fuel=(40.0, 38.0), odometer=(1000.0, 
         return "R1500,S%.1f,T%.1f,L%.1f" % (30.0 + i, odometer[0] + share * (odometer[1] - odometer[0]),
                                             fuel[0] + share * (fuel[1] - fuel[0]))
     write_record_file(path, date, start_seconds, can=can, last_date=bad_date, lon=lon)
+
+
+class OpenWatch:
+    """Counts the opens of one file with inotify (the file as it is now: a book
+    renamed over it later is another file). Closes are watched too: the kernel
+    folds an event into the same one just before it, but not across a close."""
+    IN_CLOSE_NOWRITE = 0x10
+    IN_OPEN = 0x20
+
+    def __init__(self, path):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK)
+        mask = self.IN_OPEN | self.IN_CLOSE_NOWRITE
+        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, os.fsencode(path), mask) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        os.close(self.fd)
+
+    def opens(self):
+        try:
+            data = os.read(self.fd, 65536)
+        except BlockingIOError:
+            return 0
+        count = offset = 0
+        while offset < len(data):
+            _, mask, _, length = struct.unpack_from("iIII", data, offset)
+            count += bool(mask & self.IN_OPEN)
+            offset += 16 + length
+        return count
 
 
 class LoadRunTest(unittest.TestCase):
@@ -325,6 +360,19 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, os.path.join(folder, b"a.clb") + b"\n")
         self.assertEqual(xlrd.open_workbook(os.fsdecode(book)).sheet_by_index(0).nrows, 2)
+
+    def test_a_load_reads_the_book_once(self):
+        # The checks, the trips already booked and the new rows all work on the
+        # book as it was read once; the kernel tells each time the file is opened.
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        self.assertEqual(self.load().returncode, 0)
+        record_file(os.path.join(self.records, "b.clb"), "150713", 9 * 3600)
+        with OpenWatch(self.workbook) as watch:
+            result = self.load()
+            opened = watch.opens()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(self.rows()), 3)
+        self.assertEqual(opened, 1)
 
     def test_empty_folder_still_saves_the_book_and_reports_the_time(self):
         result = self.load()

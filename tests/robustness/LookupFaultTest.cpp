@@ -6,8 +6,8 @@
 #include <chrono>
 #include <ostream>
 
-#include "geocoding/Nominatim.h"
-#include "geocoding/PlaceLookup.h"
+#include "nominatim/Nominatim.h"
+#include "places/PlaceLookup.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "geocoding/NominatimAnswer.h"
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
-#include "records/RunError.h"
+#include "nominatim/NominatimAnswer.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
+#include "tripbook/BookError.h"
+#include "xls/WorkbookError.h"
 #include "tests/support/TempFolder.h"
 
 namespace jizdomat {
@@ -57,7 +58,7 @@ std::vector<std::string> WorkbookFindings()
 }
 
 // Workbooks that fuzz_workbook found (findings/workbook/, one file each): two
-// trips appended either fail with a RunError and leave the file as it was, or
+// trips appended either fail with a BookError and leave the file as it was, or
 // give a workbook that loads again with the two rows on its first sheet.
 //   cell-past-last-column-in-a-split-row.xls: a cell in column 268 of a row
 //   whose records another row's record interrupts was taken in, written out,
@@ -73,7 +74,7 @@ TEST_P(WorkbookFinding, AppendLeavesTheFileAloneOrSavesAWorkbookThatLoads)
     TripList trips(2);
     try {
         WriteTripBook(trips, path.string());
-    } catch (const RunError&) {
+    } catch (const BookError&) {
         EXPECT_EQ(FileBytes(path), before);
         return;
     }
@@ -82,7 +83,7 @@ TEST_P(WorkbookFinding, AppendLeavesTheFileAloneOrSavesAWorkbookThatLoads)
         ASSERT_TRUE(saved->Load(path.string()));
         ASSERT_NE(saved->GetSheet(0), nullptr);
         EXPECT_GE(saved->GetSheet(0)->FirstFreeRow(), 2);
-    } catch (const RunError& error) {
+    } catch (const WorkbookError& error) {
         ADD_FAILURE() << "the saved workbook does not load: " << error.what();
     }
 }

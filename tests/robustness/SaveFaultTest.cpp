@@ -15,9 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
-#include "records/RunError.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
+#include "tripbook/BookError.h"
+#include "xls/WorkbookError.h"
 #include "tests/support/TempFolder.h"
 
 namespace jizdomat {
@@ -62,7 +63,7 @@ int RowsOf(const std::string& path)
             return -1;
         }
         return book->GetSheet(0)->FirstFreeRow();
-    } catch (const RunError& error) {
+    } catch (const WorkbookError& error) {
         ADD_FAILURE() << error.what();
         return -1;
     }
@@ -104,7 +105,7 @@ TEST_P(WriteRefused, KeepsTheOldWorkbookAndReportsTheFailure)
         FileSizeLimit limit(static_cast<rlim_t>(GetParam() * static_cast<double>(old.size())));
         WriteTripBook(more, path);
         ADD_FAILURE() << "the save was not refused";
-    } catch (const RunError& error) {
+    } catch (const BookError& error) {
         EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
     EXPECT_EQ(FileBytes(path), old);

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "geocoding/PlaceLookup.h"
+#include "places/PlaceLookup.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
 

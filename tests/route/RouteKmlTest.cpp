@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ReceiverSentences.h"
-#include "outputs/RouteKml.h"
-#include "records/RunError.h"
+#include "route/RouteKml.h"
+#include "route/RouteError.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,12 +194,12 @@ TEST_F(RouteKmlTest, GpsBabelReadsSignedPositionsOfRealReceivers)
     }
 }
 
-// The message of the RunError that WriteRouteKml throws; empty when it throws none.
+// The message of the RouteError that WriteRouteKml throws; empty when it throws none.
 std::string Refusal(const std::string& output, const std::string& record)
 {
     try {
         WriteRouteKml(output, record);
-    } catch (const RunError& e) {
+    } catch (const RouteError& e) {
         return e.what();
     }
     return {};

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "outputs/RouteViewer.h"
+#include "viewer/RouteViewer.h"
 
 namespace jizdomat {
 namespace {

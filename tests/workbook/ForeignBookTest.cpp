@@ -7,12 +7,12 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/BiffRecords.h"
-#include "outputs/CompoundDirectory.h"
-#include "outputs/CompoundFile.h"
-#include "outputs/TripBook.h"
-#include "outputs/TripCount.h"
-#include "records/RunError.h"
+#include "xls/BiffRecords.h"
+#include "compoundfile/CompoundDirectory.h"
+#include "compoundfile/CompoundFile.h"
+#include "tripbook/TripBook.h"
+#include "tripbook/TripCount.h"
+#include "tripbook/BookError.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +161,7 @@ TEST(WorkbookStreamNameOlderBiff, BookHoldingBiff5IsRefusedAndTheFileStaysAsItWa
     try {
         WriteTripBook(trips, path);
         ADD_FAILURE() << "an older BIFF was taken in";
-    } catch (const RunError& error) {
+    } catch (const BookError& error) {
         EXPECT_NE(std::string(error.what()).find("BIFF8"), std::string::npos) << error.what();
     }
     EXPECT_EQ(FileBytes(path), before);
@@ -174,7 +174,7 @@ TEST(DamagedContainer, IsRefusedWithOurMessageAloneOnStderr)
     const biff::Bytes before = FileBytes(path);
     TripList trips{Trip(40, 30, 0, 0, 12.5)};
     testing::internal::CaptureStderr();
-    EXPECT_THROW(WriteTripBook(trips, path), RunError);
+    EXPECT_THROW(WriteTripBook(trips, path), BookError);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(FileBytes(path), before);
 }
@@ -209,7 +209,7 @@ TEST(MergedRange, RangeToTheLastRowLeavesNoRoomAndTheMessageCountsTheTrips)
     try {
         WriteTripBook(trips, path);
         ADD_FAILURE() << "trips were written past the merged range";
-    } catch (const RunError& error) {
+    } catch (const BookError& error) {
         EXPECT_NE(std::string(error.what()).find("se nevejde 4 jízdy:"), std::string::npos) << error.what();
     }
     EXPECT_EQ(FileBytes(path), before);
@@ -281,7 +281,7 @@ TEST_P(FirstSheet, ThatHoldsNoCellsIsRefusedAndTheBookStaysAsItWas)
     try {
         WriteTripBook(trips, path);
         ADD_FAILURE() << "trips were written into a " << GetParam() << " sheet";
-    } catch (const RunError& error) {
+    } catch (const BookError& error) {
         EXPECT_NE(std::string(error.what()).find("první list není list s buňkami"), std::string::npos) << error.what();
     }
     EXPECT_EQ(FileBytes(path), before);

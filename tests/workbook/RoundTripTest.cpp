@@ -3,9 +3,10 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/CompoundFile.h"
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
+#include "compoundfile/CompoundFile.h"
+#include "records/Refuelling.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
 
 #include <cstdio>
 
@@ -83,6 +84,7 @@ TEST(RoundTrip, XlwtWorkbookKeepsEverythingAndTakesRowsBelowItsLastRow)
     ASSERT_EQ(before.Rows(0), 10);
 
     TripList trips{Trip(40, 30, 0, 0, 12.5), Trip(30, 20, 0, 0, 7.5), Trip(28, 20, 6000, 6050, 50)};
+    MarkRefuelling(trips);
     WriteTripBook(trips, path);
     const BookFacts after = ReadWithXlrd(path);
 

@@ -3,9 +3,9 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/BookLock.h"
-#include "outputs/TripBook.h"
-#include "records/RunError.h"
+#include "tripbook/BookLock.h"
+#include "tripbook/TripBook.h"
+#include "tripbook/BookError.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,10 @@ std::string MessageOf(TripList trips, const std::string& path)
 {
     try {
         WriteTripBook(trips, path);
-    } catch (const RunError& error) {
+    } catch (const BookError& error) {
         return error.what();
     }
-    ADD_FAILURE() << "no RunError for " << path;
+    ADD_FAILURE() << "no BookError for " << path;
     return {};
 }
 
@@ -212,7 +212,7 @@ TEST(BookLock, WaitsSaysSoOnceAndGivesUpWithoutTouchingTheBook)
     try {
         const BookLock second(path, wait);
         ADD_FAILURE() << "a second lock on one book";
-    } catch (const RunError& error) {
+    } catch (const BookError& error) {
         EXPECT_NE(std::string(error.what()).find("je stále zapisována jiným během"), std::string::npos) << error.what();
     }
     EXPECT_EQ(said, std::vector<std::string>{"Kniha jízd je právě zapisována jiným během, čekám…"});

@@ -3,8 +3,9 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/TripBook.h"
-#include "outputs/Workbook.h"
+#include "records/Refuelling.h"
+#include "tripbook/TripBook.h"
+#include "xls/Workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ TEST(Ssconvert, ReadsTheHeaderAndTheTripRows)
 {
     TempFolder folder;
     TripList trips{Trip(40, 30, 1000, 1065.75, 64.8), Trip(36, 30, 0, 0, 14.2)};
+    MarkRefuelling(trips);
     WriteTripBook(trips, folder / "kniha.xls");
 
     const auto sheets = ReadWithSsconvert(folder / "kniha.xls");

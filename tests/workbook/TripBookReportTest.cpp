@@ -4,8 +4,8 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/TripBookReport.h"
-#include "records/RunError.h"
+#include "tripbook/TripBookReport.h"
+#include "tripbook/BookError.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +150,7 @@ TEST_F(TripBookReportTest, ABookThatCannotBeReadIsNamed)
         try {
             ReadTripBookReport(path, {}, {});
             ADD_FAILURE() << path << " was read";
-        } catch (const RunError& e) {
+        } catch (const BookError& e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
     }

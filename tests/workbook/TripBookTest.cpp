@@ -3,8 +3,9 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
-#include "outputs/BookedTrips.h"
-#include "outputs/TripBook.h"
+#include "records/Refuelling.h"
+#include "tripbook/BookedTrips.h"
+#include "tripbook/TripBook.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,7 @@ TEST(TripBook, RefuellingAboveFiveUnitsIsMarkedInColumnR)
     for (const Case& c : cases) {
         TempFolder folder;
         TripList trips{Trip(30, 20, 0, 0, 5), Trip(c.nextDeparture, 10, 0, 0, 5)};
+        MarkRefuelling(trips);
         WriteTripBook(trips, folder / "kniha.xls");
         EXPECT_EQ(trips[0].bRefuelled, c.marked) << c.nextDeparture;
         const BookFacts book = ReadWithXlrd(folder / "kniha.xls");
@@ -429,13 +431,13 @@ book.save(sys.argv[1])
                    trip("15-12-2026", "09:00:01", "/data/jízdy/2026-12-15b.clb"),       // a second later: new
                    trip("16-12-2026", "07:05:00", "/data/jízdy/2026-12-16.clb"),        // booked
                    trip("16-12-2026", "07:05:00", "/data/jízdy/2026-12-16-copy.clb")};  // other file: new
-    EXPECT_EQ(LeaveOutBookedTrips(trips, path.string()), 2u);
+    EXPECT_EQ(LeaveOutBookedTrips(trips, *OpenTripBook(path.string(), 0).sheet, path.string()), 2u);
     ASSERT_EQ(trips.size(), 2u);
     EXPECT_EQ(trips[0].strRecordFile, "/data/jízdy/2026-12-15b.clb");
     EXPECT_EQ(trips[1].strRecordFile, "/data/jízdy/2026-12-16-copy.clb");
 
     TripList none{trip("15-12-2026", "07:05:00", "2026-12-15.clb")};
-    EXPECT_EQ(LeaveOutBookedTrips(none, (folder / "nová.xls").string()), 0u);  // no book yet
+    EXPECT_EQ(LeaveOutBookedTrips(none, *OpenTripBook((folder / "nová.xls").string(), 0).sheet, "nová.xls"), 0u);  // no book yet
     EXPECT_EQ(none.size(), 1u);
 }
 
@@ -489,7 +491,7 @@ TEST(BookedTrips, EitherTimeFormMatchesAndALongerRecordIsTold)
         SCOPED_TRACE(c.name);
         TripList trips{c.trip};
         std::vector<std::string> told;
-        const std::size_t left = LeaveOutBookedTrips(trips, path.string(), c.bAdjustTime,
+        const std::size_t left = LeaveOutBookedTrips(trips, *OpenTripBook(path.string(), 0).sheet, path.string(), c.bAdjustTime,
                                                      [&told](const std::string& w) { told.push_back(w); });
         EXPECT_EQ(left, c.booked ? 1u : 0u);
         ASSERT_EQ(told.size(), c.told ? 1u : 0u);

@@ -1,0 +1,183 @@
+#include "compoundfile/CompoundFile.h"
+
+#include "compoundfile/CompoundDirectory.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+namespace jizdomat::biff {
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+// libgsf logs its own complaints about a damaged file on stderr; the caller
+// reports the file in its own words, so they are dropped while a file is read.
+class QuietGsfLog {
+public:
+    QuietGsfLog()
+    {
+        for (std::size_t i = 0; i < kDomains.size(); ++i) {
+            handlers_[i] = g_log_set_handler(
+                kDomains[i], kLevels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        }
+    }
+    ~QuietGsfLog()
+    {
+        for (std::size_t i = 0; i < kDomains.size(); ++i) {
+            g_log_remove_handler(kDomains[i], handlers_[i]);
+        }
+    }
+    QuietGsfLog(const QuietGsfLog&) = delete;
+    QuietGsfLog& operator=(const QuietGsfLog&) = delete;
+
+private:
+    // The compound-file reader logs under its own domain, the rest of libgsf under
+    // "libgsf" or, for a child that cannot be opened, under no domain at all.
+    static constexpr std::array<const char*, 3> kDomains{"libgsf:msole", "libgsf", nullptr};
+    static constexpr auto kLevels = static_cast<GLogLevelFlags>(
+        G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+    std::array<guint, kDomains.size()> handlers_{};
+};
+
+std::string Describe(GError* error, const char* fallback)
+{
+    return error != nullptr && error->message != nullptr ? error->message : fallback;
+}
+
+Bytes ReadStream(GsfInput* input)
+{
+    const gsf_off_t size = gsf_input_size(input);
+    if (size < 0) {
+        throw CompoundFileError("datový proud souboru OLE2 nelze přečíst");
+    }
+    Bytes data(static_cast<std::size_t>(size));
+    if (size > 0 && gsf_input_read(input, data.size(), data.data()) == nullptr) {
+        throw CompoundFileError("datový proud souboru OLE2 je useknutý");
+    }
+    return data;
+}
+
+// The facts the directory holds for the child of that name and kind; none when
+// the directory does not list it.
+EntryFacts FactsOf(const std::vector<DirectoryEntry>* listed, const std::string& name, bool storage,
+                   const std::vector<DirectoryEntry>** children)
+{
+    *children = nullptr;
+    if (listed != nullptr) {
+        for (const DirectoryEntry& entry : *listed) {
+            if (entry.name == name && entry.isStorage == storage) {
+                *children = &entry.children;
+                return entry.facts;
+            }
+        }
+    }
+    return EntryFacts{};
+}
+
+std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, const std::vector<DirectoryEntry>* listed)
+{
+    std::vector<CompoundEntry> entries;
+    const int count = gsf_infile_num_children(storage);
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(storage, i);
+        GObjectPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
+        if (!child || name == nullptr) {
+            throw CompoundFileError("položku souboru OLE2 nelze otevřít");
+        }
+        CompoundEntry entry;
+        entry.name = name;
+        // Streams are infiles too, with no children count.
+        entry.isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+        const std::vector<DirectoryEntry>* children = nullptr;
+        entry.facts = FactsOf(listed, entry.name, entry.isStorage, &children);
+        if (entry.isStorage) {
+            entry.children = ReadChildren(GSF_INFILE(child.get()), children);
+        } else {
+            entry.data = ReadStream(child.get());
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// A BIFF8 stream opens with a BOF record (0x0809) of version 0x0600.
+bool HoldsBiff8(const Bytes& stream)
+{
+    return stream.size() >= 8 && ReadU16(stream, 0) == 0x0809 && ReadU16(stream, 4) == 0x0600;
+}
+
+// The workbook stream: named "Workbook" or "Book" in any case, holding BIFF8.
+// A dual-format file holds an older "Book" beside the BIFF8 "Workbook"; that
+// one stays among the others. With no BIFF8 stream, the first candidate is
+// taken, for the caller to refuse its older BIFF.
+std::vector<CompoundEntry>::iterator FindWorkbookStream(std::vector<CompoundEntry>& entries)
+{
+    const auto named = [](const CompoundEntry& entry, const char* name) {
+        return !entry.isStorage && !entry.data.empty() && strcasecmp(entry.name.c_str(), name) == 0;
+    };
+    for (const char* name : {"Workbook", "Book"}) {
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const CompoundEntry& e) { return named(e, name) && HoldsBiff8(e.data); });
+        if (found != entries.end()) {
+            return found;
+        }
+    }
+    return std::find_if(entries.begin(), entries.end(),
+                        [&](const CompoundEntry& e) { return named(e, "Workbook") || named(e, "Book"); });
+}
+
+}  // namespace
+
+CompoundFile ReadCompoundFile(const std::string& path)
+{
+    const QuietGsfLog quiet;
+    // One open file for libgsf and for the directory's own reading.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(errno) + ")");
+    }
+    GObjectPtr<GsfInput> input(gsf_input_stdio_new_FILE(path.c_str(), file.get(), TRUE));
+    if (!input) {
+        throw CompoundFileError("soubor nelze otevřít");
+    }
+    GError* rawError = nullptr;
+    GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &rawError));
+    GErrorPtr error(rawError);
+    if (!ole) {
+        throw CompoundFileError("není to soubor OLE2 (" + Describe(error.get(), "neznámé uspořádání") + ")");
+    }
+    const DirectoryEntry directory = ReadDirectory(fileno(file.get()));
+    CompoundFile compound;
+    compound.root = directory.facts;
+    compound.others = ReadChildren(ole.get(), &directory.children);
+    const auto workbook = FindWorkbookStream(compound.others);
+    if (workbook == compound.others.end()) {
+        throw CompoundFileError("neobsahuje data sešitu Excel 97-2003 (\"Workbook\")");
+    }
+    compound.workbook = std::move(workbook->data);
+    compound.workbookName = std::move(workbook->name);
+    compound.workbookFacts = workbook->facts;
+    compound.others.erase(workbook);
+    return compound;
+}
+
+}  // namespace jizdomat::biff

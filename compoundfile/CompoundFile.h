@@ -1,0 +1,33 @@
+// The OLE2 compound file around a workbook. It is read through libgsf, with the
+// directory's own facts (class ids, state bits, timestamps, entry order) read
+// from the directory sectors, and written whole by CompoundFileWriter.cpp.
+// Streams and storages beside the workbook stream (document properties, macros,
+// embedded objects, a stale stream of a dual-format file) are carried over
+// unchanged, each with its directory facts and in its place in the directory.
+#pragma once
+
+#include "compoundfile/BiffBytes.h"
+#include "compoundfile/CompoundEntry.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace jizdomat::biff {
+
+struct CompoundFile {
+    Bytes workbook;                         // the BIFF8 workbook stream
+    std::string workbookName = "Workbook";  // "Workbook" or "Book", in the case it came in
+    EntryFacts workbookFacts;
+    std::vector<CompoundEntry> others;  // every other child of the root
+    EntryFacts root;                    // the root storage's class id and timestamps
+};
+
+// Throws CompoundFileError.
+CompoundFile ReadCompoundFile(const std::string& path);
+
+// Writes the whole compound file into `out` (an open, seekable file that stays
+// open). Throws CompoundFileError.
+void WriteCompoundFile(const CompoundFile& file, std::FILE* out);
+
+}  // namespace jizdomat::biff

@@ -1,0 +1,150 @@
+#include "places/PlaceLookup.h"
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "places/NamedPlaces.h"
+#include "nominatim/Nominatim.h"
+#include "places/PlaceCache.h"
+
+namespace jizdomat {
+
+namespace {
+
+// The sources of one run's addresses, tried in their order.
+class PlaceSources {
+public:
+    PlaceSources(NominatimServer server, const NominatimServers& servers, const PlaceLookupOptions& options)
+        : m_options(options), m_server(server), m_client(servers), m_strLookupUrl(NominatimReverseUrl(servers, server))
+    {
+        // A stop reaches the lookup in flight, not only the next one.
+        if (options.stopRequested)
+            m_client.StopWhen(options.stopRequested);
+        if (!options.strNamedPlacesPath.empty())
+            ReadNamedPlaces(options.strNamedPlacesPath);
+        if (!options.strCachePath.empty())
+            OpenCache(options.strCachePath);
+    }
+
+    std::string PlaceAt(double lat, double lon)
+    {
+        if (const NamedPlace* named = NamedPlaceAt(m_namedPlaces, lat, lon)) {
+            ++m_counts.nNamed;
+            return named->strName;
+        }
+        const std::time_t now = std::time(nullptr);
+        CNominatimPlace place;
+        if (m_cache.IsOpen()) {
+            const HRESULT hr = m_cache.Find(m_strLookupUrl, lat, lon, m_options.dReuseMeters, now, place);
+            if (hr == S_OK) {
+                ++m_counts.nCached;
+                return place.m_strDisplayName;
+            }
+            if (Failed(hr))
+                GiveUpCache(hr);
+        }
+        // A fresh place record for every lookup, so that a failed lookup can
+        // never show the address of an earlier one.
+        place = CNominatimPlace();
+        CNominatimQuery query;
+        query.m_dLatitude = lat;
+        query.m_dLongitude = lon;
+        const HRESULT hr = m_client.ReverseGeocode(query, place, ServerNumber(m_server));
+        m_client.CloseConnection();
+        if (hr != S_OK) {
+            ++m_counts.nFailed;
+            return "?";
+        }
+        ++m_counts.nServer;
+        if (m_cache.IsOpen()) {
+            const HRESULT stored = m_cache.Store(m_strLookupUrl, lat, lon, place, now);
+            if (Failed(stored))
+                GiveUpCache(stored);
+        }
+        return place.m_strDisplayName;
+    }
+
+    const NamedPlace* NamedAt(double lat, double lon) const { return NamedPlaceAt(m_namedPlaces, lat, lon); }
+
+    const PlaceCounts& Counts() const { return m_counts; }
+
+private:
+    void Warn(const std::string& message)
+    {
+        if (m_options.warn)
+            m_options.warn(message);
+    }
+
+    void ReadNamedPlaces(const std::string& path)
+    {
+        NamedPlaces named;
+        HRESULT hr = named.Open(path, false);
+        if (hr == HResultFromError(ENOENT))
+            return;  // none named yet
+        if (Succeeded(hr))
+            hr = named.List(m_namedPlaces);
+        if (Failed(hr))
+            Warn("The named places in " + path + " cannot be read (" + DescribeStoreStatus(hr) +
+                 "); this run goes on without them and the file is left as it is.");
+    }
+
+    void OpenCache(const std::string& path)
+    {
+        m_strCachePath = path;
+        const HRESULT hr = m_cache.Open(path);
+        if (!m_cache.SetAsidePath().empty() && Succeeded(hr))
+            Warn("The place cache " + path + " was damaged; it is kept as " + m_cache.SetAsidePath() +
+                 " and started anew.");
+        else if (Failed(hr))
+            Warn("The place cache " + path + " cannot be used (" + DescribeStoreStatus(hr) +
+                 "); this run goes on without it.");
+    }
+
+    void GiveUpCache(HRESULT hr)
+    {
+        m_cache.Close();
+        Warn("The place cache " + m_strCachePath + " cannot be used (" + DescribeStoreStatus(hr) +
+             "); this run goes on without it.");
+    }
+
+    const PlaceLookupOptions& m_options;
+    NominatimServer m_server;
+    CNominatim m_client;
+    std::string m_strLookupUrl;  // the key of its answers in the cache
+    std::vector<NamedPlace> m_namedPlaces;
+    PlaceCache m_cache;
+    std::string m_strCachePath;
+    PlaceCounts m_counts;
+};
+
+}  // namespace
+
+PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const NominatimServers& servers,
+                         const PlaceLookupOptions& options)
+{
+    PlaceSources sources(server, servers, options);
+    const int total = static_cast<int>(2 * trips.size());
+    int done = 0;
+    auto report = [&] {
+        ++done;
+        if (options.progress)
+            options.progress(done, total);
+    };
+    auto stop = [&options] { return options.stopRequested && options.stopRequested(); };
+    for (TripRecord& trip : trips) {
+        if (stop())
+            break;
+        trip.strDeparturePlace = sources.PlaceAt(trip.dDepartureLat, trip.dDepartureLon);
+        report();
+        if (stop())
+            break;
+        trip.strArrivalPlace = sources.PlaceAt(trip.dArrivalLat, trip.dArrivalLon);
+        TakePurposeAndKind(trip, sources.NamedAt(trip.dDepartureLat, trip.dDepartureLon),
+                           sources.NamedAt(trip.dArrivalLat, trip.dArrivalLon));
+        report();
+    }
+    return sources.Counts();
+}
+
+}  // namespace jizdomat

@@ -1,0 +1,45 @@
+// The step of the Load run that gives every trip its departure and arrival
+// address, in list order (departure, then arrival). Each position is answered
+// by the first that knows it: a named place whose radius reaches it (the
+// nearest), the place cache (the same server's place nearest to it within the
+// reuse distance, less than a year old), the server. A server's answer goes
+// into the cache; a failed lookup ("?") never does. All server lookups of a
+// run share one client and its session. The named places of arrival and
+// departure also give the trip its purpose and kind (TakePurposeAndKind).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "nominatim/NominatimServers.h"
+#include "records/TripRecord.h"
+
+namespace jizdomat {
+
+constexpr double kDefaultPlaceReuseMeters = 30.0;
+
+struct PlaceLookupOptions {
+    std::string strCachePath;                        // the place cache; empty: none read or written
+    std::string strNamedPlacesPath;                  // the named places; empty: none
+    double dReuseMeters = kDefaultPlaceReuseMeters;  // 0: only the very same position
+    // Called after each lookup with the lookups done and their total (two per trip).
+    std::function<void(int done, int total)> progress;
+    // Asked before each lookup; true ends the step there.
+    std::function<bool()> stopRequested;
+    // A cache or named-places file that cannot be used: one line, and the step goes on.
+    std::function<void(const std::string& message)> warn;
+};
+
+// Where the addresses of a run came from.
+struct PlaceCounts {
+    int nNamed = 0;
+    int nCached = 0;
+    int nServer = 0;
+    int nFailed = 0;  // "?": the server could not be asked or gave no address
+};
+
+// A failed lookup gives the place text "?".
+PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const NominatimServers& servers,
+                         const PlaceLookupOptions& options = {});
+
+}  // namespace jizdomat

@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""The layering of the program's folders, checked against CONTRIBUTING.md.
+
+CONTRIBUTING.md holds the table of the folders, each with the folders it may
+include; this check reads every C++ file of those folders and fails on
+- an include of a folder that the file's folder may not include,
+- a folder of C++ sources at the top of the tree that the table does not name,
+- two files that include each other, also through a third (a file and its
+  header count as one: CompoundFile.cpp and CompoundFile.h),
+- a cycle among the folders of the table itself.
+
+Usage: check_layering.py [ROOT]   (ROOT: the source tree, default: this checkout)
+Exit status 0 when the layering holds, 1 with one line per fault otherwise.
+"""
+import os
+import re
+import sys
+
+ROW = re.compile(r"^\|\s*`([a-z]+)/`\s*\|[^|]*\|([^|]*)\|\s*$")
+FOLDER = re.compile(r"`([a-z]+)/`")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([^"]+)"')
+SOURCES = (".h", ".cpp")
+# Folders of the tree that are not part of the program's layering.
+OUTSIDE = {"tests", "bench", "docs", "examples"}
+
+
+def read_table(root):
+    """{folder: set of folders it may include}, from CONTRIBUTING.md."""
+    allowed = {}
+    with open(os.path.join(root, "CONTRIBUTING.md"), encoding="utf-8") as f:
+        for line in f:
+            row = ROW.match(line)
+            if row:
+                allowed[row.group(1)] = set(FOLDER.findall(row.group(2)))
+    return allowed
+
+
+def program_folders(root):
+    for name in sorted(os.listdir(root)):
+        path = os.path.join(root, name)
+        if (name.startswith(".") or name.startswith("build") or name in OUTSIDE
+                or not os.path.isdir(path)):
+            continue
+        if any(f.endswith(SOURCES) for f in os.listdir(path)):
+            yield name
+
+
+def includes_of(path):
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            found = INCLUDE.match(line)
+            if found:
+                yield number, found.group(1), found.group(2)
+
+
+def find_cycle(graph):
+    """One cycle of `graph` ({node: set of nodes}) as a list, or None."""
+    state = {}
+
+    def visit(node, trail):
+        state[node] = "open"
+        trail.append(node)
+        for after in sorted(graph.get(node, ())):
+            if state.get(after) == "open":
+                return trail[trail.index(after):] + [after]
+            if after not in state:
+                cycle = visit(after, trail)
+                if cycle:
+                    return cycle
+        trail.pop()
+        state[node] = "done"
+        return None
+
+    for node in sorted(graph):
+        if node not in state:
+            cycle = visit(node, [])
+            if cycle:
+                return cycle
+    return None
+
+
+def check(root):
+    allowed = read_table(root)
+    faults = []
+    if not allowed:
+        return ["CONTRIBUTING.md: no layering table found"]
+    cycle = find_cycle(allowed)
+    if cycle:
+        faults.append("CONTRIBUTING.md: the folders include each other: " + " -> ".join(cycle))
+    units = {}  # "xls/Sheet" -> the units it includes
+    for folder in program_folders(root):
+        if folder not in allowed:
+            faults.append("%s/: a folder of sources that the layering table of CONTRIBUTING.md does not name"
+                          % folder)
+            continue
+        for name in sorted(os.listdir(os.path.join(root, folder))):
+            if not name.endswith(SOURCES):
+                continue
+            unit = folder + "/" + os.path.splitext(name)[0]
+            after = units.setdefault(unit, set())
+            for number, target, rest in includes_of(os.path.join(root, folder, name)):
+                if target != folder and target not in allowed[folder]:
+                    faults.append("%s/%s:%d: includes %s/%s, but %s/ may not include %s/"
+                                  % (folder, name, number, target, rest, folder, target))
+                included = target + "/" + os.path.splitext(rest)[0]
+                if included != unit:
+                    after.add(included)
+    cycle = find_cycle(units)
+    if cycle:
+        faults.append("files that include each other: " + " -> ".join(cycle))
+    return faults
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    faults = check(root)
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,19 @@
+// The error that stops a run from writing the trip book: its message, in the
+// user's words, names the book and says what the user can do about it.
+#pragma once
+
+#include "xls/WorkbookError.h"
+
+#include <stdexcept>
+
+namespace jizdomat {
+
+class BookError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The user's message for what the codec found wrong with the book's file.
+BookError BookErrorFor(const WorkbookError& error);
+
+}  // namespace jizdomat

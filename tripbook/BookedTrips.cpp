@@ -1,0 +1,100 @@
+#include "tripbook/BookedTrips.h"
+
+#include "records/OtherTimeForm.h"
+#include "tripbook/TripBookColumns.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace jizdomat {
+
+namespace {
+
+using TripKey = std::tuple<std::string, std::string, std::string>;
+
+struct BookedRow {
+    int nRow;
+    ShownTime arrival;
+};
+
+// Both separators count: a book begun on Windows names its files with "\".
+std::string LastPathComponent(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class BookedRows {
+public:
+    BookedRows(const Sheet& sheet, const std::string& workbookPath, bool bAdjustTime, const WarningSink& warn)
+        : m_strWorkbookPath(workbookPath), m_bAdjustTime(bAdjustTime), m_warn(warn)
+    {
+        for (int row = 0; row < sheet.FirstFreeRow(); ++row) {
+            const std::string file = sheet.ReadText(row, kRecordFile);
+            if (!file.empty()) {
+                m_rows.emplace(TripKey{LastPathComponent(file), sheet.ReadText(row, kDepartureDate),
+                                       sheet.ReadText(row, kDepartureTime)},
+                               BookedRow{row, {sheet.ReadText(row, kArrivalDate), sheet.ReadText(row, kArrivalTime)}});
+            }
+        }
+    }
+
+    // The trip's row in its own form, else in the other; a row whose arrival
+    // is not the trip's in that same form is told.
+    bool Holds(const TripRecord& trip) const
+    {
+        const std::string file = LastPathComponent(trip.strRecordFile);
+        const ShownTime arrival{trip.strArrivalDate, trip.strArrivalTime};
+        if (const BookedRow* row = Find(file, {trip.strDepartureDate, trip.strDepartureTime})) {
+            if (row->arrival != arrival)
+                TellShorter(trip, *row, arrival);
+            return true;
+        }
+        for (const ShownTime& departure : OtherTimeForm(trip.strDepartureDate, trip.strDepartureTime, m_bAdjustTime)) {
+            if (const BookedRow* row = Find(file, departure)) {
+                const std::vector<ShownTime> arrivals =
+                    OtherTimeForm(trip.strArrivalDate, trip.strArrivalTime, m_bAdjustTime);
+                if (std::find(arrivals.begin(), arrivals.end(), row->arrival) == arrivals.end())
+                    TellShorter(trip, *row, arrivals.empty() ? arrival : arrivals.front());
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const BookedRow* Find(const std::string& file, const ShownTime& departure) const
+    {
+        const auto found = m_rows.find({file, departure.strDate, departure.strTime});
+        return found == m_rows.end() ? nullptr : &found->second;
+    }
+
+    void TellShorter(const TripRecord& trip, const BookedRow& row, const ShownTime& recorded) const
+    {
+        if (m_warn)
+            m_warn(trip.strRecordFile + ": jízda v knize je kratší než záznam (kniha jízd " + m_strWorkbookPath +
+                   ", řádek " + std::to_string(row.nRow + 1) + ": příjezd " + row.arrival.strDate + " " +
+                   row.arrival.strTime + ", v záznamu " + recorded.strDate + " " + recorded.strTime +
+                   "); řádek zůstává, jak je.");
+    }
+
+    const std::string& m_strWorkbookPath;
+    bool m_bAdjustTime;
+    const WarningSink& m_warn;
+    std::map<TripKey, BookedRow> m_rows;
+};
+
+}  // namespace
+
+std::size_t LeaveOutBookedTrips(TripList& trips, const Sheet& firstSheet, const std::string& workbookPath,
+                                bool bAdjustTime, const WarningSink& warn)
+{
+    if (trips.empty()) {
+        return 0;
+    }
+    const BookedRows booked(firstSheet, workbookPath, bAdjustTime, warn);
+    return std::erase_if(trips, [&booked](const TripRecord& trip) { return booked.Holds(trip); });
+}
+
+}  // namespace jizdomat

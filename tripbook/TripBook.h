@@ -1,0 +1,45 @@
+// The trip book: one row per trip appended to the first sheet of the workbook
+// at `workbookPath` (a new workbook with a header row when there is no file
+// there yet). A trip that the analysis marked refuelled (Refuelling.h) gets its
+// column R, and a refuelling between the book's last trip row and the run's
+// first trip goes into that row's R. The first and last row of the run carry
+// fills; a trip without odometer readings continues the odometer of the row
+// above by its GPS distance.
+//
+// Throws BookError, leaving any file at the path as it was, when the path is
+// empty, when the file there is not a workbook this program can read, or when
+// the save fails.
+#pragma once
+
+#include "xls/Workbook.h"
+#include "records/TripRecord.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace jizdomat {
+
+// The book at `workbookPath` as the run will write it: loaded (or new, with its
+// header row), its first sheet and the row of the run's first trip. Throws
+// BookError as WriteTripBook does when the path is empty, the file is no
+// workbook, or `tripCount` rows do not fit below the last row.
+struct OpenedTripBook {
+    std::unique_ptr<Workbook> book;
+    Sheet* sheet = nullptr;
+    int row = 0;
+};
+OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCount);
+
+// `checkpoint` is called during the save up to the moment the new book takes
+// the old one's place; it throws to give the save up (a stop asked for by the
+// user), the book then as it was.
+void WriteTripBook(const TripList& trips, const std::string& workbookPath,
+                   const std::function<void()>& checkpoint = {});
+
+// The same on a book already opened (OpenTripBook, with room for `trips`), so
+// that a run reads its book once; saved at `workbookPath`.
+void WriteTripBook(const TripList& trips, OpenedTripBook opened, const std::string& workbookPath,
+                   const std::function<void()>& checkpoint = {});
+
+}  // namespace jizdomat

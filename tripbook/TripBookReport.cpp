@@ -1,0 +1,225 @@
+#include "tripbook/TripBookReport.h"
+
+#include "tripbook/BookError.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "safereplace/SafeReplace.h"
+#include "tripbook/TripBookColumns.h"
+#include "xls/Workbook.h"
+
+namespace jizdomat {
+
+namespace {
+
+struct Date {
+    int nYear = 0;
+    int nMonth = 0;
+    int nDay = 0;
+};
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+bool IsDate(int year, int month, int day)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+}
+
+// "DD-MM-YYYY", the form the Load writes; 31-02-2026 is no date.
+std::optional<Date> DateFromText(const std::string& text)
+{
+    if (text.size() != 10 || text[2] != '-' || text[5] != '-')
+        return std::nullopt;
+    for (const int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    }
+    const auto number = [&text](int at, int length) { return std::stoi(text.substr(at, length)); };
+    const Date date{number(6, 4), number(3, 2), number(0, 2)};
+    return IsDate(date.nYear, date.nMonth, date.nDay) ? std::optional(date) : std::nullopt;
+}
+
+// A spreadsheet date: days counted from 1900 (serial 1 is 1 January 1900, and
+// 60 the 29 February 1900 that never was), the time of day as a fraction.
+std::optional<Date> DateFromSerial(double serial)
+{
+    if (!(serial >= 1 && serial < 2958466) || (serial >= 60 && serial < 61))
+        return std::nullopt;
+    // Days since 1 January 1970: serial 25569 is that day, and below 60 the days count from one later.
+    long z = static_cast<long>(std::floor(serial)) - (serial < 60 ? 25568 : 25569);
+    // The civil calendar from a day count (H. Hinnant's civil_from_days).
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long dayOfEra = z - era * 146097;
+    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long mp = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return Date{year, month, day};
+}
+
+std::string DateText(const Date& date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.nDay, date.nMonth, date.nYear);
+    return text;
+}
+
+double Hundredths(double amount)
+{
+    return std::round(amount * 100.0) / 100.0;
+}
+
+// What one trip row adds to the sums of its month and of the period.
+struct TripRow {
+    ReportTrip trip;
+    double dKmGps = 0.0;
+    double dFuelAdded = 0.0;
+};
+
+void AddTrip(ReportSums& sums, const TripRow& row)
+{
+    ++sums.nTrips;
+    sums.km.Add(row.trip.kind, row.trip.dKm);
+    sums.kmGps.Add(row.trip.kind, row.dKmGps);
+    if (!sums.odometerStart && row.trip.odometerStart)
+        sums.odometerStart = row.trip.odometerStart;
+    if (row.trip.odometerEnd)
+        sums.odometerEnd = row.trip.odometerEnd;
+    sums.dFuelAdded += row.dFuelAdded;
+}
+
+// The trip on `row`, or nothing when A holds no date.
+std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet& sheet, int row, bool withTexts)
+{
+    std::optional<Date> date;
+    if (const std::optional<double> serial = sheet.NumberAt(row, kDepartureDate))
+        date = DateFromSerial(*serial);
+    else
+        date = DateFromText(sheet.ReadText(row, kDepartureDate));
+    if (!date)
+        return std::nullopt;
+    TripRow trip;
+    ReportTrip& t = trip.trip;
+    t.nRow = row + 1;
+    t.strDate = DateText(*date);
+    if (withTexts) {
+        t.strTime = sheet.ReadText(row, kDepartureTime);
+        t.strFrom = sheet.ReadText(row, kDeparturePlace);
+        t.strTo = sheet.ReadText(row, kArrivalPlace);
+        t.strPurpose = sheet.ReadText(row, kPurpose);
+    }
+    t.kind = TripKindFromText(sheet.ReadText(row, kKind));
+    t.odometerStart = sheet.NumberAt(row, kOdometerDeparture);
+    t.odometerEnd = sheet.NumberAt(row, kOdometerArrival);
+    const std::optional<double> odometerKm = sheet.NumberAt(row, kDistanceOdometer);
+    const std::optional<double> gpsKm = sheet.NumberAt(row, kDistanceGps);
+    // The odometer's distance when there is one, else the GPS's.
+    t.dKm = odometerKm && *odometerKm > 0 ? *odometerKm : gpsKm.value_or(0.0);
+    trip.dKmGps = gpsKm.value_or(0.0);
+    trip.dFuelAdded = sheet.NumberAt(row, kRefuelledAmount).value_or(0.0);
+    return std::pair(*date, std::move(trip));
+}
+
+}  // namespace
+
+bool ReportPeriod::Holds(int year, int month) const
+{
+    switch (span) {
+    case Span::All:
+        return true;
+    case Span::Month:
+        return year == nYear && month == nMonth;
+    case Span::Year:
+        return year == nYear;
+    }
+    return false;
+}
+
+void KindSums::Add(TripKind kind, double value)
+{
+    switch (kind) {
+    case TripKind::Business:
+        dBusiness += value;
+        break;
+    case TripKind::Private:
+        dPrivate += value;
+        break;
+    case TripKind::None:
+        dUnclassified += value;
+        break;
+    }
+}
+
+std::optional<Reimbursement> Reimburse(double businessKm, const ReimbursementRates& rates)
+{
+    if (!rates.kmRate)
+        return std::nullopt;
+    Reimbursement money;
+    money.dKm = Hundredths(businessKm * *rates.kmRate);
+    if (rates.fuelConsumption && rates.fuelPrice)
+        money.fuel = Hundredths(businessKm * *rates.fuelConsumption / 100.0 * *rates.fuelPrice);
+    money.dTotal = Hundredths(money.dKm + money.fuel.value_or(0.0));
+    return money;
+}
+
+TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
+                                  const ReimbursementRates& rates, bool keepTrips)
+{
+    if (const std::optional<std::string> kind = NonFileKind(bookPath))
+        throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst: je to " + *kind + ", ne sešit.");
+    const std::unique_ptr<Workbook> book = Workbook::Create();
+    const Sheet* sheet = nullptr;
+    try {
+        if (!book->Load(bookPath))
+            throw BookError("Kniha jízd \"" + bookPath + "\" neexistuje.");
+        sheet = book->GetSheet(0);
+    } catch (const WorkbookError& error) {
+        throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst jako sešit Excel 97-2003 (.xls): " +
+                        error.what() + ".");
+    }
+    if (sheet == nullptr)
+        throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst: její první list není list s buňkami.");
+
+    TripBookReport report;
+    std::map<std::pair<int, int>, ReportSums> months;
+    const int rows = sheet->FirstFreeRow();
+    for (int row = 0; row < rows; ++row) {
+        std::optional<std::pair<Date, TripRow>> trip = ReadTripRow(*sheet, row, keepTrips);
+        if (!trip) {
+            if (sheet->NumberAt(row, kDistanceOdometer) || sheet->NumberAt(row, kDistanceGps))
+                report.unreadableRows.push_back(row + 1);
+            continue;
+        }
+        const Date& date = trip->first;
+        if (!period.Holds(date.nYear, date.nMonth))
+            continue;
+        ReportSums& month = months[{date.nYear, date.nMonth}];
+        month.nYear = date.nYear;
+        month.nMonth = date.nMonth;
+        AddTrip(month, trip->second);
+        AddTrip(report.total, trip->second);
+        if (keepTrips)
+            month.trips.push_back(std::move(trip->second.trip));
+    }
+    for (auto& [key, month] : months) {
+        month.reimbursement = Reimburse(month.km.dBusiness, rates);
+        report.months.push_back(std::move(month));
+    }
+    report.total.reimbursement = Reimburse(report.total.km.dBusiness, rates);
+    return report;
+}
+
+}  // namespace jizdomat

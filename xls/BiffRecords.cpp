@@ -1,0 +1,56 @@
+#include "xls/BiffRecords.h"
+
+namespace jizdomat::biff {
+
+namespace {
+
+// Walks the records of one substream and calls `visit(type, payload)` for each.
+template <typename Visit>
+std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offset, Visit visit)
+{
+    if (offset + 4 > stream.size() || ReadU16(stream, offset) != kBof) {
+        throw DamagedRecord("list nezačíná tam, kde to sešit udává");
+    }
+    int depth = 0;
+    std::size_t pos = offset;
+    while (pos + 4 <= stream.size()) {
+        const std::uint16_t type = ReadU16(stream, pos);
+        const std::uint16_t length = ReadU16(stream, pos + 2);
+        if (stream.size() - pos - 4 < length) {
+            throw DamagedRecord("data sešitu končí uprostřed záznamu");
+        }
+        visit(type, stream.subspan(pos + 4, length));
+        pos += 4 + length;
+        if (type == kBof) {
+            ++depth;
+        } else if (type == kEof && --depth == 0) {
+            return pos - offset;
+        }
+    }
+    throw DamagedRecord("data sešitu končí před svým koncovým záznamem");
+}
+
+}  // namespace
+
+std::vector<Record> ReadSubstream(std::span<const std::uint8_t> stream, std::size_t offset)
+{
+    std::vector<Record> records;
+    WalkSubstream(stream, offset, [&](std::uint16_t type, std::span<const std::uint8_t> payload) {
+        records.push_back(Record{type, Bytes(payload.begin(), payload.end())});
+    });
+    return records;
+}
+
+std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t offset)
+{
+    return WalkSubstream(stream, offset, [](std::uint16_t, std::span<const std::uint8_t>) {});
+}
+
+void AppendRecord(Bytes& out, std::uint16_t type, std::span<const std::uint8_t> payload)
+{
+    PutU16(out, type);
+    PutU16(out, static_cast<std::uint16_t>(payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+}
+
+}  // namespace jizdomat::biff

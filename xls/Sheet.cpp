@@ -1,0 +1,768 @@
+#include "xls/Sheet.h"
+
+#include "xls/SharedStrings.h"
+#include "xls/UnicodeText.h"
+
+#include <algorithm>
+
+namespace jizdomat {
+
+using namespace biff;
+
+namespace {
+
+constexpr std::size_t kRowRecordSize = 4 + 16;
+constexpr std::uint32_t kRowsPerBlock = 32;
+
+bool IsSingleCell(std::uint16_t type)
+{
+    switch (type) {
+    case kBlank:
+    case kNumber:
+    case kLabel:
+    case kBoolErr:
+    case kRk:
+    case kLabelSst:
+    case kRString:
+    case kFormula:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Records that belong to the cell before them.
+bool FollowsCell(std::uint16_t type)
+{
+    return type == kString || type == kShrFmla || type == kArray || type == kTable || type == kContinue;
+}
+
+double RkToDouble(std::uint32_t rk)
+{
+    double value = 0.0;
+    if (rk & 0x02) {
+        value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 0x01) ? value / 100.0 : value;
+}
+
+// The number a cell record holds, from the bytes after row, column and XF.
+double NumberIn(std::uint16_t type, std::span<const std::uint8_t> value)
+{
+    switch (type) {
+    case kNumber:
+        return value.size() >= 8 ? ReadF64(value, 0) : 0.0;
+    case kRk:
+        return value.size() >= 4 ? RkToDouble(ReadU32(value, 0)) : 0.0;
+    case kFormula:
+        // A result whose top two bytes are FFFF is text, a truth value or an error.
+        return value.size() >= 8 && ReadU16(value, 6) != 0xFFFF ? ReadF64(value, 0) : 0.0;
+    default:
+        return 0.0;
+    }
+}
+
+// The text of a LABEL record (a string of its own, not in the shared table),
+// from the bytes after row, column and XF; empty when it is cut short.
+std::string LabelText(std::span<const std::uint8_t> value)
+{
+    if (value.size() < 3) {
+        return {};
+    }
+    const std::size_t count = ReadU16(value, 0);
+    const bool highByte = (value[2] & 0x01) != 0;
+    const std::size_t width = highByte ? 2 : 1;
+    if (value.size() < 3 + count * width) {
+        return {};
+    }
+    std::u16string chars(count, u'\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        chars[i] = highByte ? ReadU16(value, 3 + 2 * i) : value[3 + i];
+    }
+    return Utf16ToUtf8(chars);
+}
+
+bool Inside(int row, int column)
+{
+    return row >= 0 && row < Sheet::kRowCount && column >= 0 && column < Sheet::kColumnCount;
+}
+
+// The cell at `column` in a row's cells (sorted by column), or where it would go.
+template <typename Cells>
+auto FindCell(Cells& cells, int column)
+{
+    return std::lower_bound(cells.begin(), cells.end(), column,
+                            [](const auto& cell, int col) { return cell.column < col; });
+}
+
+// DBCELL: the way back to the block's first ROW record, and the steps between
+// the first cell records of its rows.
+void WriteDbCell(Bytes& stream, std::size_t firstRowRecord, const std::vector<std::size_t>& firstCells)
+{
+    Bytes dbCell;
+    PutU32(dbCell, static_cast<std::uint32_t>(stream.size() - firstRowRecord));
+    std::size_t previous = firstRowRecord + kRowRecordSize;
+    for (const std::size_t position : firstCells) {
+        PutU16(dbCell, static_cast<std::uint16_t>(position - previous));
+        previous = position;
+    }
+    AppendRecord(stream, kDbCell, dbCell);
+}
+
+Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words)
+{
+    Record record{type, {}};
+    for (const std::uint16_t word : words) {
+        PutU16(record.data, word);
+    }
+    return record;
+}
+
+}  // namespace
+
+Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, std::uint16_t defaultXf)
+    : substream_(substream), strings_(strings), defaultXf_(defaultXf)
+{
+    Placement found;
+    int depth = 0;
+    CellCursor cursor;
+    std::size_t pos = 0;
+    while (pos + 4 <= substream.size()) {
+        const std::uint16_t type = ReadU16(substream, pos);
+        const std::uint16_t length = ReadU16(substream, pos + 2);
+        RequireBytes(substream, pos + 4, length);
+        const std::size_t offset = pos;
+        pos += 4 + length;
+        if (depth == 1) {
+            if (type == kIndex) {
+                indexAt_ = records_.size();
+                found.index = true;
+                continue;
+            }
+            if (type == kDimensions) {
+                dimensionsAt_ = records_.size();
+                found.dimensions = true;
+                continue;
+            }
+            if (TakeCellTableRecord(type, substream.subspan(offset, 4u + length), offset, cursor)) {
+                if (!found.cells) {
+                    cellsAt_ = records_.size();
+                    found.cells = true;
+                }
+                continue;
+            }
+        }
+        const std::span<const std::uint8_t> data = substream.subspan(offset + 4, length);
+        if (depth == 1 && type == kMergedCells) {
+            NoteMergedCells(data);
+        }
+        if (type == kBof) {
+            ++depth;
+        } else if (type == kEof) {
+            --depth;
+        }
+        records_.push_back(Record{type, Bytes(data.begin(), data.end())});
+        if (depth == 0) {
+            break;
+        }
+    }
+    if (records_.size() < 2 || records_.back().type != kEof) {
+        throw DamagedRecord("list končí před svým koncovým záznamem");
+    }
+    PlaceRebuiltRecords(found);
+    sharedStringCellsAtLoad_ = SharedStringCells();
+}
+
+bool Sheet::TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
+                                CellCursor& cursor)
+{
+    const bool follows = cursor.row != nullptr && FollowsCell(type);
+    const bool cell = type == kMulRk || type == kMulBlank || IsSingleCell(type);
+    if (type != kRow && type != kDbCell && !cell && !follows) {
+        cursor.row = nullptr;
+        return false;
+    }
+    const std::span<const std::uint8_t> data = whole.subspan(4);
+    if (type == kRow) {
+        RequireBytes(data, 0, 16);
+        // Left where it lies, like the row's cells: copied out only if the row is touched.
+        rows_[ReadU16(data, 0)].rowRecord =
+            Piece{static_cast<std::uint32_t>(offset + 4), static_cast<std::uint32_t>(data.size())};
+        cursor.row = nullptr;
+    } else if (type == kDbCell) {
+        cursor.row = nullptr;  // rebuilt on write
+    } else {
+        RequireBytes(data, 0, 4);
+        const std::uint32_t rowIndex = follows ? cursor.index : ReadU16(data, 0);
+        if (cursor.row == nullptr || rowIndex != cursor.index) {
+            cursor.row = &rows_[rowIndex];
+            cursor.index = rowIndex;
+        }
+        AddRawRecord(*cursor.row, offset, type, whole);
+    }
+    return true;
+}
+
+void Sheet::NoteMergedCells(std::span<const std::uint8_t> data)
+{
+    // Each range: first row, last row, first column, last column. A record cut
+    // short gives the ranges it holds whole.
+    const std::size_t count = data.size() >= 2 ? ReadU16(data, 0) : 0;
+    for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= data.size(); ++i) {
+        const int lastRow = ReadU16(data, 2 + 8 * i + 2);
+        mergedEnd_ = std::max(mergedEnd_, lastRow + 1);
+    }
+}
+
+void Sheet::PlaceRebuiltRecords(const Placement& found)
+{
+    if (!found.index) {
+        indexAt_ = 1;
+    }
+    if (!found.dimensions && found.cells) {
+        dimensionsAt_ = cellsAt_;
+    } else if (!found.dimensions) {
+        // A sheet without DIMENSIONS gets one before its window settings (or its EOF).
+        const auto window =
+            std::find_if(records_.begin(), records_.end(), [](const Record& r) { return r.type == kWindow2; });
+        dimensionsAt_ =
+            window != records_.end() ? static_cast<std::size_t>(window - records_.begin()) : records_.size() - 1;
+    }
+    if (!found.cells) {
+        cellsAt_ = dimensionsAt_;
+    }
+}
+
+void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole)
+{
+    // Records of other rows may come in between: the row is then held in
+    // several pieces, still as read, and written back piece after piece.
+    Piece& tail = row.laterPieces.empty() ? row.raw : row.laterPieces.back();
+    if (tail.length == 0) {
+        tail.offset = static_cast<std::uint32_t>(offset);
+    } else if (tail.offset + tail.length != offset) {
+        row.laterPieces.push_back(Piece{static_cast<std::uint32_t>(offset), 0});
+    }
+    (row.laterPieces.empty() ? row.raw : row.laterPieces.back()).length += static_cast<std::uint32_t>(whole.size());
+    if (FollowsCell(type)) {
+        return;
+    }
+    const std::span<const std::uint8_t> data = whole.subspan(4);
+    const std::uint16_t first = ReadU16(data, 2);
+    std::uint16_t last = first;
+    if (type == kMulRk || type == kMulBlank) {
+        const std::size_t each = type == kMulRk ? 6 : 2;
+        RequireBytes(data, 0, 6);
+        last = ReadU16(data, data.size() - 2);
+        if ((data.size() - 6) % each != 0 || last < first ||
+            (data.size() - 6) / each != std::size_t{last} - first + 1u) {
+            throw DamagedRecord("záznam MULRK nebo MULBLANK má chybnou délku");
+        }
+    }
+    if (first >= kColumnCount || last >= kColumnCount || last < first) {
+        throw DamagedRecord("záznam buňky leží ve sloupci mimo list");
+    }
+    row.rawFirstColumn = std::min(row.rawFirstColumn, first);
+    row.rawEndColumn = std::max<std::uint16_t>(row.rawEndColumn, static_cast<std::uint16_t>(last + 1));
+    row.rawSharedStrings += type == kLabelSst ? 1 : 0;
+}
+
+void Sheet::Parse(Row& row)
+{
+    if (row.parsed) {
+        return;
+    }
+    row.parsed = true;
+    Cell* last = nullptr;
+    ForEachRawRecord(row, [&](std::uint16_t type, std::span<const std::uint8_t> whole) {
+        if (FollowsCell(type) && last != nullptr) {
+            AppendTrailing(*last, whole);
+        } else if (!FollowsCell(type)) {
+            last = ReadCellRecord(row, type, whole.subspan(4));
+        }
+        return true;
+    });
+    row.raw = Piece{};
+    row.laterPieces.clear();
+}
+
+void Sheet::AppendTrailing(Cell& cell, std::span<const std::uint8_t> whole)
+{
+    if (cell.trailingLength == 0) {
+        cell.trailing = static_cast<std::uint32_t>(store_.size());
+    }
+    store_.insert(store_.end(), whole.begin(), whole.end());
+    cell.trailingLength += static_cast<std::uint32_t>(whole.size());
+}
+
+Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> data)
+{
+    const int first = ReadU16(data, 2);
+    if (type == kMulRk || type == kMulBlank) {
+        // Several cells in one record: held cell by cell, merged again on write.
+        const std::size_t each = type == kMulRk ? 6 : 2;
+        if (data.size() < 6 || (data.size() - 6) % each != 0) {
+            throw DamagedRecord("záznam MULRK nebo MULBLANK má chybnou délku");
+        }
+        const std::size_t count = (data.size() - 6) / each;
+        Cell* cell = nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = 4 + i * each;
+            const int column = first + static_cast<int>(i);
+            if (column >= kColumnCount) {
+                throw DamagedRecord("záznam MULRK nebo MULBLANK přesahuje poslední sloupec");
+            }
+            cell = &PutCell(row, column, type == kMulRk ? kRk : kBlank, data.subspan(at + 2, each - 2));
+            cell->xf = ReadU16(data, at);
+        }
+        return cell;
+    }
+    RequireBytes(data, 0, 6);
+    if (first >= kColumnCount) {
+        throw DamagedRecord("záznam buňky leží ve sloupci mimo list");
+    }
+    Cell& cell = PutCell(row, first, type, data.subspan(6));
+    cell.xf = ReadU16(data, 4);
+    return &cell;
+}
+
+Bytes Sheet::NewSheetStream()
+{
+    std::vector<Record> records;
+    records.push_back(MakeRecord(kBof, {kBiff8Version, kBofWorksheet, 0x0DBB, 0x07CC, 0x0041, 0x0000, 0x0006, 0x0000}));
+    records.push_back(MakeRecord(kCalcMode, {1}));  // automatic
+    records.push_back(MakeRecord(kCalcCount, {100}));
+    records.push_back(MakeRecord(kRefMode, {1}));    // A1
+    records.push_back(MakeRecord(kIteration, {0}));  // off
+    Record delta{kDelta, {}};
+    PutF64(delta.data, 0.001);
+    records.push_back(std::move(delta));
+    records.push_back(MakeRecord(kSaveRecalc, {1}));
+    records.push_back(MakeRecord(kPrintHeaders, {0}));
+    records.push_back(MakeRecord(kPrintGridlines, {0}));
+    records.push_back(MakeRecord(kGridSet, {1}));
+    records.push_back(MakeRecord(kGuts, {0, 0, 0, 0}));
+    records.push_back(MakeRecord(kDefaultRowHeight, {0, 0x00FF}));  // 12.75 pt
+    records.push_back(MakeRecord(kWsBool, {0x04C1}));
+    records.push_back(MakeRecord(kHCenter, {0}));
+    records.push_back(MakeRecord(kVCenter, {0}));
+    records.push_back(MakeRecord(kDefColWidth, {8}));
+    // DIMENSIONS and the cells go here.
+    records.push_back(MakeRecord(kWindow2, {0x06B6, 0, 0, 0x0040, 0, 0, 0, 0, 0}));
+    records.push_back(Record{kEof, {}});
+    Bytes stream;
+    for (const Record& record : records) {
+        AppendRecord(stream, record.type, record.data);
+    }
+    return stream;
+}
+
+std::span<const std::uint8_t> Sheet::Stored(std::uint32_t offset, std::uint32_t length) const
+{
+    return std::span<const std::uint8_t>(store_).subspan(offset, length);
+}
+
+std::span<const std::uint8_t> Sheet::PieceBytes(Piece piece) const
+{
+    return substream_.subspan(piece.offset, piece.length);
+}
+
+template <typename Visit>
+void Sheet::ForEachRawRecord(const Row& row, Visit visit) const
+{
+    const auto walk = [&](Piece piece) {
+        const std::span<const std::uint8_t> records = PieceBytes(piece);
+        for (std::size_t pos = 0; pos + 4 <= records.size();) {
+            const std::uint16_t type = ReadU16(records, pos);
+            const std::uint16_t length = ReadU16(records, pos + 2);
+            if (!visit(type, records.subspan(pos, 4u + length))) {
+                return false;
+            }
+            pos += 4u + length;
+        }
+        return true;
+    };
+    if (!walk(row.raw)) {
+        return;
+    }
+    for (const Piece piece : row.laterPieces) {
+        if (!walk(piece)) {
+            return;
+        }
+    }
+}
+
+Sheet::Row& Sheet::TouchRow(int row)
+{
+    Row& touched = rows_[static_cast<std::uint32_t>(row)];
+    Parse(touched);
+    return touched;
+}
+
+Sheet::Cell& Sheet::PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value)
+{
+    std::vector<Cell>& cells = row.cells;
+    const auto at = FindCell(cells, column);
+    Cell fresh;
+    fresh.column = static_cast<std::uint16_t>(column);
+    fresh.type = type;
+    fresh.xf = defaultXf_;
+    fresh.value = static_cast<std::uint32_t>(store_.size());
+    fresh.valueLength = static_cast<std::uint32_t>(value.size());
+    store_.insert(store_.end(), value.begin(), value.end());
+    if (at != cells.end() && at->column == column) {
+        *at = fresh;
+        return *at;
+    }
+    return *cells.insert(at, fresh);
+}
+
+bool Sheet::WriteText(int row, int column, const std::string& text)
+{
+    if (!Inside(row, column)) {
+        return false;
+    }
+    Bytes value;
+    PutU32(value, strings_.Add(text));
+    PutCell(TouchRow(row), column, kLabelSst, value);
+    return true;
+}
+
+bool Sheet::WriteNumber(int row, int column, double value)
+{
+    if (!Inside(row, column)) {
+        return false;
+    }
+    Bytes bytes;
+    PutF64(bytes, value);
+    PutCell(TouchRow(row), column, kNumber, bytes);
+    return true;
+}
+
+bool Sheet::SetCellFormat(int row, int column, const Format* format)
+{
+    if (!Inside(row, column)) {
+        return false;
+    }
+    Row& touched = TouchRow(row);
+    const auto at = FindCell(touched.cells, column);
+    // A format on an empty cell makes it a blank cell that carries the format.
+    Cell& cell = at != touched.cells.end() && at->column == column ? *at : PutCell(touched, column, kBlank, {});
+    cell.format = format;
+    return true;
+}
+
+std::optional<Sheet::CellValue> Sheet::CellAt(int row, int column) const
+{
+    const auto found = rows_.find(static_cast<std::uint32_t>(row));
+    if (found == rows_.end()) {
+        return std::nullopt;
+    }
+    const Row& held = found->second;
+    if (held.parsed) {
+        const auto at = FindCell(held.cells, column);
+        if (at == held.cells.end() || at->column != column) {
+            return std::nullopt;
+        }
+        return CellValue{at->type, Stored(at->value, at->valueLength)};
+    }
+    // An untouched row is read where it lies, without taking it apart.
+    std::optional<CellValue> cell;
+    ForEachRawRecord(held, [&](std::uint16_t type, std::span<const std::uint8_t> whole) {
+        const std::span<const std::uint8_t> data = whole.subspan(4);
+        if (FollowsCell(type) || data.size() < 6) {
+            return true;
+        }
+        const int first = ReadU16(data, 2);
+        if (type == kMulRk) {
+            const int last = ReadU16(data, data.size() - 2);
+            if (column >= first && column <= last) {
+                cell = CellValue{kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4)};
+                return false;
+            }
+        } else if (first == column && type != kMulBlank) {
+            cell = CellValue{type, data.subspan(6)};
+            return false;
+        }
+        return true;
+    });
+    return cell;
+}
+
+double Sheet::ReadNumber(int row, int column) const
+{
+    const std::optional<CellValue> cell = CellAt(row, column);
+    return cell ? NumberIn(cell->type, cell->value) : 0.0;
+}
+
+std::optional<double> Sheet::NumberAt(int row, int column) const
+{
+    const std::optional<CellValue> cell = CellAt(row, column);
+    if (!cell) {
+        return std::nullopt;
+    }
+    const bool number = (cell->type == kNumber && cell->value.size() >= 8) ||
+                        (cell->type == kRk && cell->value.size() >= 4) ||
+                        (cell->type == kFormula && cell->value.size() >= 8 && ReadU16(cell->value, 6) != 0xFFFF);
+    return number ? std::optional(NumberIn(cell->type, cell->value)) : std::nullopt;
+}
+
+std::string Sheet::ReadText(int row, int column) const
+{
+    const std::optional<CellValue> cell = CellAt(row, column);
+    if (!cell) {
+        return {};
+    }
+    if (cell->type == kLabelSst && cell->value.size() >= 4) {
+        const std::uint32_t index = ReadU32(cell->value, 0);
+        return index < strings_.Count() ? strings_.Text(index) : std::string();
+    }
+    if (cell->type == kLabel) {
+        return LabelText(cell->value);
+    }
+    return {};
+}
+
+int Sheet::FirstFreeRow() const
+{
+    for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+        if (row->second.HasCells()) {
+            return std::max(static_cast<int>(row->first) + 1, mergedEnd_);
+        }
+    }
+    return mergedEnd_;
+}
+
+void Sheet::CollectFormats(std::set<const Format*>& used) const
+{
+    for (const auto& [index, row] : rows_) {
+        for (const Cell& cell : row.cells) {
+            if (cell.format != nullptr) {
+                used.insert(cell.format);
+            }
+        }
+    }
+}
+
+std::uint32_t Sheet::SharedStringCells() const
+{
+    std::uint32_t count = 0;
+    for (const auto& [index, row] : rows_) {
+        if (!row.parsed) {
+            count += row.rawSharedStrings;
+            continue;
+        }
+        for (const Cell& cell : row.cells) {
+            count += cell.type == kLabelSst ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap::const_iterator end) const
+{
+    for (auto row = begin; row != end; ++row) {
+        // A row the program has not touched keeps its ROW record as it came,
+        // column extents included.
+        const std::span<const std::uint8_t> read = PieceBytes(row->second.rowRecord);
+        if (!row->second.parsed && read.size() >= 16) {
+            AppendRecord(stream, kRow, read);
+            continue;
+        }
+        Bytes record(read.begin(), read.end());
+        if (record.size() < 16) {
+            // A row without its own ROW record: default height, no format.
+            record.clear();
+            PutU16(record, static_cast<std::uint16_t>(row->first));
+            PutU16(record, 0);
+            PutU16(record, 0);
+            PutU16(record, 0x00FF);
+            PutU16(record, 0);
+            PutU16(record, 0);
+            PutU32(record, 0x000F0100);
+        }
+        if (row->second.HasCells()) {
+            SetU16(record, 2, row->second.FirstColumn());
+            SetU16(record, 4, row->second.EndColumn());
+        }
+        AppendRecord(stream, kRow, record);
+    }
+}
+
+// How many cells from `i` on go out as one MULRK or MULBLANK: RK or blank
+// cells side by side, with no records of their own after them.
+std::size_t Sheet::RunLength(const std::vector<Cell>& cells, std::size_t i)
+{
+    const Cell& cell = cells[i];
+    const std::uint32_t plainLength = cell.type == kRk ? 4 : 0;
+    std::size_t run = 1;
+    if ((cell.type == kRk || cell.type == kBlank) && cell.valueLength == plainLength && cell.trailingLength == 0) {
+        while (i + run < cells.size() && cells[i + run].type == cell.type &&
+               cells[i + run].column == cell.column + run && cells[i + run].trailingLength == 0 &&
+               cells[i + run].valueLength == plainLength) {
+            ++run;
+        }
+    }
+    return run;
+}
+
+void Sheet::WriteCellRun(Bytes& stream, std::uint16_t rowIndex, std::span<const Cell> run, const XfOf& xfOf) const
+{
+    const auto xf = [&xfOf](const Cell& cell) { return cell.format != nullptr ? xfOf(cell.format) : cell.xf; };
+    const Cell& first = run.front();
+    if (run.size() == 1) {
+        const std::span<const std::uint8_t> value = Stored(first.value, first.valueLength);
+        PutU16(stream, first.type);
+        PutU16(stream, static_cast<std::uint16_t>(6 + value.size()));
+        PutU16(stream, rowIndex);
+        PutU16(stream, first.column);
+        PutU16(stream, xf(first));
+        stream.insert(stream.end(), value.begin(), value.end());
+        const std::span<const std::uint8_t> trailing = Stored(first.trailing, first.trailingLength);
+        stream.insert(stream.end(), trailing.begin(), trailing.end());
+        return;
+    }
+    const std::size_t each = first.type == kRk ? 6 : 2;
+    PutU16(stream, first.type == kRk ? kMulRk : kMulBlank);
+    PutU16(stream, static_cast<std::uint16_t>(6 + run.size() * each));
+    PutU16(stream, rowIndex);
+    PutU16(stream, first.column);
+    for (const Cell& cell : run) {
+        PutU16(stream, xf(cell));
+        const std::span<const std::uint8_t> value = Stored(cell.value, cell.valueLength);
+        stream.insert(stream.end(), value.begin(), value.end());
+    }
+    PutU16(stream, run.back().column);
+}
+
+void Sheet::WriteRowCells(Bytes& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const
+{
+    if (!row.parsed) {
+        const std::span<const std::uint8_t> first = PieceBytes(row.raw);
+        stream.insert(stream.end(), first.begin(), first.end());
+        for (const Piece piece : row.laterPieces) {
+            const std::span<const std::uint8_t> later = PieceBytes(piece);
+            stream.insert(stream.end(), later.begin(), later.end());
+        }
+        return;
+    }
+    const std::vector<Cell>& cells = row.cells;
+    for (std::size_t i = 0; i < cells.size();) {
+        const std::size_t run = RunLength(cells, i);
+        WriteCellRun(stream, static_cast<std::uint16_t>(index), std::span<const Cell>(cells).subspan(i, run), xfOf);
+        i += run;
+    }
+}
+
+void Sheet::WriteCells(Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const
+{
+    auto begin = rows_.begin();
+    while (begin != rows_.end()) {
+        const std::uint32_t block = begin->first / kRowsPerBlock;
+        auto end = begin;
+        while (end != rows_.end() && end->first / kRowsPerBlock == block) {
+            ++end;
+        }
+        const std::size_t firstRowRecord = stream.size();
+        WriteRowRecords(stream, begin, end);
+        std::vector<std::size_t> firstCells;
+        for (auto row = begin; row != end; ++row) {
+            firstCells.push_back(stream.size());
+            WriteRowCells(stream, row->first, row->second, xfOf);
+        }
+        dbCellPositions.push_back(static_cast<std::uint32_t>(stream.size()));
+        WriteDbCell(stream, firstRowRecord, firstCells);
+        begin = end;
+    }
+}
+
+std::size_t Sheet::BlockCount() const
+{
+    std::size_t blocks = 0;
+    std::uint32_t previousBlock = 0xFFFFFFFF;
+    for (const auto& [index, row] : rows_) {
+        if (index / kRowsPerBlock != previousBlock) {
+            ++blocks;
+            previousBlock = index / kRowsPerBlock;
+        }
+    }
+    return blocks;
+}
+
+// INDEX with room for one DBCELL position a block; Write fills them in.
+void Sheet::WriteIndex(Bytes& stream) const
+{
+    Bytes index;
+    PutU32(index, 0);
+    PutU32(index, rows_.empty() ? 0 : rows_.begin()->first);
+    PutU32(index, rows_.empty() ? 0 : rows_.rbegin()->first + 1);
+    PutU32(index, 0);
+    index.resize(index.size() + 4 * BlockCount(), 0);
+    AppendRecord(stream, kIndex, index);
+}
+
+// DIMENSIONS: the rows and columns that hold cells, each end one past the last.
+void Sheet::WriteDimensions(Bytes& stream) const
+{
+    std::uint32_t firstRow = 0;
+    std::uint32_t lastRow = 0;
+    std::uint16_t firstColumn = 0xFFFF;
+    std::uint16_t lastColumn = 0;
+    for (const auto& [index, row] : rows_) {
+        if (!row.HasCells()) {
+            continue;
+        }
+        if (lastRow == 0) {
+            firstRow = index;
+        }
+        lastRow = index + 1;
+        firstColumn = std::min(firstColumn, row.FirstColumn());
+        lastColumn = std::max(lastColumn, row.EndColumn());
+    }
+    if (lastRow == 0) {
+        firstColumn = 0;
+    }
+    Bytes dimensions;
+    PutU32(dimensions, firstRow);
+    PutU32(dimensions, lastRow);
+    PutU16(dimensions, firstColumn);
+    PutU16(dimensions, lastColumn);
+    PutU16(dimensions, 0);
+    AppendRecord(stream, kDimensions, dimensions);
+}
+
+void Sheet::Write(Bytes& stream, const XfOf& xfOf) const
+{
+    std::size_t indexPosition = 0;
+    std::uint32_t defColWidthPosition = 0;
+    std::vector<std::uint32_t> dbCellPositions;
+    for (std::size_t i = 0; i <= records_.size(); ++i) {
+        if (i == indexAt_) {
+            indexPosition = stream.size();
+            WriteIndex(stream);
+        }
+        if (i == dimensionsAt_) {
+            WriteDimensions(stream);
+        }
+        if (i == cellsAt_) {
+            WriteCells(stream, xfOf, dbCellPositions);
+        }
+        if (i == records_.size()) {
+            break;
+        }
+        if (records_[i].type == kDefColWidth) {
+            defColWidthPosition = static_cast<std::uint32_t>(stream.size());
+        }
+        AppendRecord(stream, records_[i].type, records_[i].data);
+    }
+    const std::size_t indexData = indexPosition + 4;
+    SetU32(stream, indexData + 12, defColWidthPosition);
+    for (std::size_t b = 0; b < dbCellPositions.size(); ++b) {
+        SetU32(stream, indexData + 16 + 4 * b, dbCellPositions[b]);
+    }
+}
+
+}  // namespace jizdomat
