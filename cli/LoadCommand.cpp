@@ -23,8 +23,8 @@ namespace {
 
 class CommandLineHost : public LoadHost {
 public:
-    explicit CommandLineHost(std::string folder)
-        : m_strFolder(std::move(folder)), m_bProgress(isatty(fileno(stderr)) != 0)
+    CommandLineHost(std::string folder, bool offline)
+        : m_strFolder(std::move(folder)), m_bProgress(isatty(fileno(stderr)) != 0), m_bOffline(offline)
     {
     }
 
@@ -41,8 +41,13 @@ public:
     bool StopRequested() override { return StopSignalled(); }
     void ReportPlaceCounts(const PlaceCounts& c) override
     {
-        if (c.nNamed + c.nCached + c.nServer + c.nFailed == 0)
+        if (c.nNamed + c.nCached + c.nServer + c.nOffline + c.nFailed == 0)
             return;  // no trip, nothing looked up
+        if (m_bOffline) {
+            Say("Addresses: " + std::to_string(c.nNamed) + " from named places, " + std::to_string(c.nOffline) +
+                " from the offline places, " + std::to_string(c.nFailed) + " failed.");
+            return;
+        }
         Say("Addresses: " + std::to_string(c.nNamed) + " from named places, " + std::to_string(c.nCached) +
             " from the cache, " + std::to_string(c.nServer) + " from the server, " + std::to_string(c.nFailed) +
             " failed.");
@@ -65,6 +70,7 @@ private:
 
     std::string m_strFolder;
     bool m_bProgress;
+    bool m_bOffline;  // the offline places answer instead of a server
 };
 
 }  // namespace
@@ -98,7 +104,8 @@ int RunLoadCommand(const QStringList& args)
     settings.appendBookedTrips = parser.isSet(again);
     settings.server = choice->server;
     settings.servers = choice->servers;
-    if (!parser.isSet(noCache))
+    settings.strOfflinePlacesPath = choice->strOfflinePlacesPath;
+    if (!parser.isSet(noCache) && choice->strOfflinePlacesPath.empty())
         settings.strPlaceCachePath = DefaultPlaceCachePath();
     settings.strNamedPlacesPath = DefaultNamedPlacesPath();
     settings.dPlaceReuseMeters = ReadPlaceReuseMeters(QCoreApplication::applicationName());
@@ -111,7 +118,7 @@ int RunLoadCommand(const QStringList& args)
         return kExitFailed;
     }
     const QString folder = ChosenFolder(parser.positionalArguments().at(0));
-    CommandLineHost host(folder.toStdString());
+    CommandLineHost host(folder.toStdString(), !settings.strOfflinePlacesPath.empty());
     CatchStopSignals();
     switch (RunLoad(host, settings)) {
     case LoadOutcome::Finished:

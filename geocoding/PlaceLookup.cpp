@@ -6,6 +6,7 @@
 
 #include "geocoding/NamedPlaces.h"
 #include "geocoding/Nominatim.h"
+#include "geocoding/OfflinePlaceText.h"
 #include "geocoding/PlaceCache.h"
 
 namespace jizdomat {
@@ -22,7 +23,9 @@ public:
         m_strBaseUrl = copy.BaseUrl(server);
         if (!options.strNamedPlacesPath.empty())
             ReadNamedPlaces(options.strNamedPlacesPath);
-        if (!options.strCachePath.empty())
+        if (!options.strOfflinePlacesPath.empty())
+            OpenOfflinePlaces(options.strOfflinePlacesPath);
+        else if (!options.strCachePath.empty())
             OpenCache(options.strCachePath);
     }
 
@@ -32,6 +35,8 @@ public:
             ++m_counts.nNamed;
             return named->strName;
         }
+        if (!m_options.strOfflinePlacesPath.empty())
+            return OfflinePlaceAt(lat, lon);
         const std::time_t now = std::time(nullptr);
         CNominatimPlace place;
         if (m_cache.IsOpen()) {
@@ -98,6 +103,22 @@ private:
                  "); this run goes on without it.");
     }
 
+    // The offline places file is shipped with the program: one that cannot be
+    // read costs one message, and every place of the run is "?".
+    void OpenOfflinePlaces(const std::string& path)
+    {
+        if (const HRESULT hr = m_gazetteer.Open(path); Failed(hr))
+            Warn("The offline places file " + path + " cannot be read (" + DescribeGazetteerStatus(hr) +
+                 "); the places are \"?\".");
+    }
+
+    std::string OfflinePlaceAt(double lat, double lon)
+    {
+        const std::optional<GazetteerMatch> match = m_gazetteer.PlaceAt(lat, lon);
+        ++(match ? m_counts.nOffline : m_counts.nFailed);
+        return OfflinePlaceText(match);
+    }
+
     void GiveUpCache(HRESULT hr)
     {
         m_cache.Close();
@@ -111,6 +132,7 @@ private:
     CNominatim m_client;
     std::vector<NamedPlace> m_namedPlaces;
     PlaceCache m_cache;
+    OfflineGazetteer m_gazetteer;
     std::string m_strCachePath;
     PlaceCounts m_counts;
 };
@@ -121,7 +143,9 @@ PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const Nominati
                          const PlaceLookupOptions& options)
 {
     PlaceSources sources(server, servers, options);
-    const int total = static_cast<int>(2 * trips.size());
+    int total = 0;
+    for (const TripRecord& trip : trips)
+        total += int(trip.strDeparturePlace.empty()) + int(trip.strArrivalPlace.empty());
     int done = 0;
     auto report = [&] {
         ++done;
@@ -129,15 +153,19 @@ PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const Nominati
             options.progress(done, total);
     };
     auto stop = [&options] { return options.stopRequested && options.stopRequested(); };
+    auto lookUp = [&](std::string& place, double lat, double lon) {
+        if (!place.empty())
+            return true;
+        if (stop())
+            return false;
+        place = sources.PlaceAt(lat, lon);
+        report();
+        return true;
+    };
     for (TripRecord& trip : trips) {
-        if (stop())
+        if (!lookUp(trip.strDeparturePlace, trip.dDepartureLat, trip.dDepartureLon) ||
+            !lookUp(trip.strArrivalPlace, trip.dArrivalLat, trip.dArrivalLon))
             break;
-        trip.strDeparturePlace = sources.PlaceAt(trip.dDepartureLat, trip.dDepartureLon);
-        report();
-        if (stop())
-            break;
-        trip.strArrivalPlace = sources.PlaceAt(trip.dArrivalLat, trip.dArrivalLon);
-        report();
     }
     return sources.Counts();
 }

@@ -1,5 +1,7 @@
 #include "loadrun/Profile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <cmath>
 
@@ -15,6 +17,7 @@ const QString kOsmUrl = QStringLiteral("NominatimOsmUrl");
 const QString kMapQuestUrl = QStringLiteral("NominatimMapQuestUrl");
 const QString kLookupDeadline = QStringLiteral("LookupDeadlineSeconds");
 const QString kPlaceReuseMeters = QStringLiteral("PlaceReuseMeters");
+const QString kOfflinePlacesFile = QStringLiteral("OfflinePlacesFile");
 
 QString Key(const QString& name)
 {
@@ -61,6 +64,15 @@ double ReadPlaceReuseMeters(const QString& application)
     bool ok = false;
     const double meters = settings.value(Key(kPlaceReuseMeters)).toDouble(&ok);
     return ok && std::isfinite(meters) && meters >= 0 ? meters : kDefaultPlaceReuseMeters;
+}
+
+std::string OfflinePlacesPath(const QString& application)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    std::string path =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" JM_OFFLINE_PLACES_FROM_BIN).toStdString();
+    ReadIfSet(settings, kOfflinePlacesFile, path);
+    return path;
 }
 
 }  // namespace jizdomat

@@ -24,4 +24,9 @@ NominatimServers ReadNominatimServers(const QString& application);
 // number of 0 or more.
 double ReadPlaceReuseMeters(const QString& application);
 
+// The offline places file: "OfflinePlacesFile" when set, else the one shipped
+// with the program, share/jizdomat/ above the program's folder (installed under
+// the prefix, and in the build tree beside cli/ and app/).
+std::string OfflinePlacesPath(const QString& application);
+
 }  // namespace jizdomat

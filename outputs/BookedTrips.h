@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace jizdomat {
 
@@ -15,6 +16,25 @@ namespace jizdomat {
 // were removed. No file at the path (or an empty path) removes none. Throws
 // RunError, like the save, when the file there is not a workbook this program
 // can read.
-std::size_t LeaveOutBookedTrips(TripList& trips, const std::string& workbookPath);
+//
+// A booked trip whose row holds "?" as its departure or arrival place (its
+// lookup failed when it was written) goes to `unknownPlaces`, when given, with
+// its row, so that the run can look the place up again.
+struct BookedTripWithUnknownPlace {
+    TripRecord trip;
+    int row = 0;
+    bool bDeparture = false;  // C holds "?"
+    bool bArrival = false;    // F holds "?"
+};
+std::size_t LeaveOutBookedTrips(TripList& trips, const std::string& workbookPath,
+                                std::vector<BookedTripWithUnknownPlace>* unknownPlaces = nullptr);
+
+// A place cell of a booked row, now known: WriteTripBook writes the text there
+// and changes nothing else of the row.
+struct CompletedPlace {
+    int row = 0;
+    int column = 0;  // kDeparturePlace or kArrivalPlace
+    std::string text;
+};
 
 }  // namespace jizdomat

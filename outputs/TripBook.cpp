@@ -119,10 +119,18 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
     return opened;
 }
 
-void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint)
+void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint,
+                   const std::vector<CompletedPlace>& completedPlaces)
 {
     MarkRefuelling(trips);
     auto [book, sheet, row] = OpenTripBook(workbookPath, trips.size());
+    for (const CompletedPlace& place : completedPlaces) {
+        sheet->WriteText(place.row, place.column, place.text);
+    }
+    if (trips.empty()) {
+        book->Save(workbookPath, checkpoint);
+        return;
+    }
     const Format* firstRowFill = Fill(*book, kSolidPattern, kFirstRowColour);
     const Format* lastRowFill = Fill(*book, kSolidPattern, kLastRowColour);
     const Format* refuelFill = Fill(*book, kThinHorizontalCrosshatch, kRefuelColour);

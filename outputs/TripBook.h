@@ -9,6 +9,7 @@
 // the save fails.
 #pragma once
 
+#include "outputs/BookedTrips.h"
 #include "outputs/Workbook.h"
 #include "records/TripRecord.h"
 
@@ -20,8 +21,10 @@ namespace jizdomat {
 
 // `checkpoint` is called during the save up to the moment the new book takes
 // the old one's place; it throws to give the save up (a stop asked for by the
-// user), the book then as it was.
-void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint = {});
+// user), the book then as it was. `completedPlaces` are written into rows
+// already in the book; with no trips, only they change.
+void WriteTripBook(TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint = {},
+                   const std::vector<CompletedPlace>& completedPlaces = {});
 
 // The book at `workbookPath` as the run will write it: loaded (or new, with its
 // header row), its first sheet and the row of the run's first trip. Throws
