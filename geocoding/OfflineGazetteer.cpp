@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "geocoding/FileHandle.h"
 #include "geocoding/PlaceDistance.h"
@@ -106,6 +107,22 @@ bool IsCleanUtf8(const unsigned char* s, std::size_t n)
     return true;
 }
 
+// The names are one length byte and the bytes each, one after the other, to
+// the end: each is checked once, and `starts` marks where one begins.
+bool CheckNames(const unsigned char* names, std::uint32_t size, std::vector<bool>& starts)
+{
+    starts.assign(size, false);
+    std::uint32_t at = 0;
+    while (at < size) {
+        const std::uint32_t length = names[at];
+        if (length == 0 || size - at - 1 < length || !IsCleanUtf8(names + at + 1, length))
+            return false;
+        starts[at] = true;
+        at += 1 + length;
+    }
+    return true;
+}
+
 bool IsCountryCode(const char cc[2])
 {
     auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
@@ -164,7 +181,8 @@ HRESULT OfflineGazetteer::Open(const std::string& path)
     if (!S_ISREG(info.st_mode) || info.st_size < static_cast<off_t>(kHeaderSize))
         return kDamaged;
     const auto size = static_cast<std::size_t>(info.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
+    // Open checks every page, so they are all read in at once rather than one fault at a time.
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
     if (map == MAP_FAILED)
         return HResultFromError(errno);
     const HRESULT hr = OpenBytes(map, size);
@@ -195,7 +213,8 @@ HRESULT OfflineGazetteer::OpenBytes(const void* data, std::size_t size)
 
     // Every band's places lie in the band and go west to east; every name is
     // whole inside the names: the lookups rely on both and check neither.
-    if (U32(bands) != 0 || U32(bands + 4 * kBandCount) != placeCount)
+    std::vector<bool> nameStarts;
+    if (U32(bands) != 0 || U32(bands + 4 * kBandCount) != placeCount || !CheckNames(names, nameBytes, nameStarts))
         return kDamaged;
     for (std::uint32_t band = 0; band < kBandCount; ++band) {
         const std::uint32_t begin = U32(bands + 4 * band);
@@ -203,15 +222,16 @@ HRESULT OfflineGazetteer::OpenBytes(const void* data, std::size_t size)
         if (end < begin || end > placeCount)
             return kDamaged;
         std::int32_t west = -180 * kE5PerDegree;
+        // The band's latitudes; the last band holds the pole too.
+        const std::int32_t south = std::int32_t(band * kBandDegrees * kE5PerDegree) - 90 * kE5PerDegree;
+        const std::int32_t north = band + 1 == kBandCount ? 90 * kE5PerDegree + 1
+                                                          : south + std::int32_t(kBandDegrees * kE5PerDegree);
         for (std::uint32_t i = begin; i < end; ++i) {
             const Place p = PlaceEntry(places, i);
-            if (p.lat < -90 * kE5PerDegree || p.lat > 90 * kE5PerDegree || p.lon < west || p.lon > 180 * kE5PerDegree ||
-                BandOf(double(p.lat) / kE5PerDegree) != band)
+            if (p.lat < south || p.lat >= north || p.lon < west || p.lon > 180 * kE5PerDegree || p.name >= nameBytes ||
+                !nameStarts[p.name] || !IsCountryCode(p.country))
                 return kDamaged;
             west = p.lon;
-            if (p.name >= nameBytes || nameBytes - p.name - 1 < names[p.name] || names[p.name] == 0 ||
-                !IsCleanUtf8(names + p.name + 1, names[p.name]) || !IsCountryCode(p.country))
-                return kDamaged;
         }
     }
     m_bands = bands;
@@ -229,7 +249,12 @@ std::optional<GazetteerMatch> OfflineGazetteer::PlaceAt(double lat, double lon) 
     const double cosLat = std::cos(lat * kPi / 180);
     // Near a pole the reach spans every longitude.
     const double lonReachDeg = cosLat * 180 > reachDeg ? reachDeg / cosLat : 360;
-    const double kmPerLonDegree = kKmPerDegree * cosLat;
+    // Distances in the plane of the position, from whole 1e-5 degrees: the
+    // places are compared by a multiplication each, no division.
+    const double kmPerLatE5 = kKmPerDegree / kE5PerDegree;
+    const double kmPerLonE5 = kmPerLatE5 * cosLat;
+    const double latE5 = lat * kE5PerDegree;
+    const double lonE5 = lon * kE5PerDegree;
 
     // The best so far: a place whose circle holds the position, the smallest;
     // else the one whose circle is nearest.
@@ -237,13 +262,22 @@ std::optional<GazetteerMatch> OfflineGazetteer::PlaceAt(double lat, double lon) 
     double bestKey = 0;
     std::int64_t best = -1;
     auto consider = [&](std::uint32_t i) {
-        const Place p = PlaceEntry(m_places, i);
-        const double dy = (double(p.lat) / kE5PerDegree - lat) * kKmPerDegree;
-        const double dx = LonDifference(double(p.lon) / kE5PerDegree, lon) * kmPerLonDegree;
+        const unsigned char* entry = m_places + std::size_t(i) * kPlaceSize;
+        const double dy = (I32(entry) - latE5) * kmPerLatE5;
+        if (std::abs(dy) > kGazetteerReachKm)
+            return;
+        double dLonE5 = I32(entry + 4) - lonE5;
+        if (dLonE5 > 180 * kE5PerDegree)  // across the antimeridian
+            dLonE5 -= 360 * kE5PerDegree;
+        else if (dLonE5 < -180 * kE5PerDegree)
+            dLonE5 += 360 * kE5PerDegree;
+        const double dx = dLonE5 * kmPerLonE5;
         const double d2 = dx * dx + dy * dy;
         if (d2 > kGazetteerReachKm * kGazetteerReachKm)
             return;
-        const double radiusKm = p.radius / 1000.0;
+        std::uint16_t radiusM;
+        std::memcpy(&radiusM, entry + 12, sizeof radiusM);
+        const double radiusKm = radiusM / 1000.0;
         if (d2 <= radiusKm * radiusKm) {
             if (!bestInside || radiusKm < bestKey) {
                 bestInside = true;

@@ -143,9 +143,10 @@ PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const Nominati
                          const PlaceLookupOptions& options)
 {
     PlaceSources sources(server, servers, options);
+    auto asked = [&options](const std::string& place) { return !options.bKeepPlacesSet || place.empty(); };
     int total = 0;
     for (const TripRecord& trip : trips)
-        total += int(trip.strDeparturePlace.empty()) + int(trip.strArrivalPlace.empty());
+        total += int(asked(trip.strDeparturePlace)) + int(asked(trip.strArrivalPlace));
     int done = 0;
     auto report = [&] {
         ++done;
@@ -154,7 +155,7 @@ PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const Nominati
     };
     auto stop = [&options] { return options.stopRequested && options.stopRequested(); };
     auto lookUp = [&](std::string& place, double lat, double lon) {
-        if (!place.empty())
+        if (!asked(place))
             return true;
         if (stop())
             return false;

@@ -22,6 +22,9 @@ struct PlaceLookupOptions {
     std::string strCachePath;                        // the place cache; empty: none read or written
     std::string strNamedPlacesPath;                  // the named places; empty: none
     std::string strOfflinePlacesPath;                // the offline places file; empty: the server
+    // A place text already set is kept and not looked up (the known place of a
+    // booked trip whose other place is asked again); else every place is.
+    bool bKeepPlacesSet = false;
     double dReuseMeters = kDefaultPlaceReuseMeters;  // 0: only the very same position
     // Called after each lookup with the lookups done and their total (two per trip).
     std::function<void(int done, int total)> progress;
@@ -40,8 +43,7 @@ struct PlaceCounts {
     int nFailed = 0;   // "?": the server could not be asked or gave no address, or no offline place is near
 };
 
-// A failed lookup gives the place text "?". A place text already set is kept
-// and not looked up (the known place of a booked trip whose other is asked again).
+// A failed lookup gives the place text "?".
 PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const NominatimServers& servers,
                          const PlaceLookupOptions& options = {});
 

@@ -86,6 +86,7 @@ void LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& tr
     places.strCachePath = settings.strPlaceCachePath;
     places.strNamedPlacesPath = settings.strNamedPlacesPath;
     places.strOfflinePlacesPath = settings.strOfflinePlacesPath;
+    places.bKeepPlacesSet = true;  // the known place of a booked trip with a "?"
     places.dReuseMeters = settings.dPlaceReuseMeters;
     places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
     places.stopRequested = [&host] { return host.StopRequested(); };

@@ -123,14 +123,16 @@ def shown_name(place, parents):
     return data
 
 
-def band_of(lat):
-    return min(BANDS - 1, max(0, int(math.floor((lat + 90) / BAND_DEGREES))))
+def band_of(lat_e5):
+    """The band of a latitude in whole 1e-5 degrees, as the reader counts it."""
+    return min(BANDS - 1, (lat_e5 + 9000000) // int(BAND_DEGREES * 100000))
 
 
 def write_file(places, parents, path):
     rows = []
     for p in places:
-        rows.append((band_of(p["lat"]), round(p["lon"] * 1e5), round(p["lat"] * 1e5), p))
+        lat = round(p["lat"] * 1e5)
+        rows.append((band_of(lat), round(p["lon"] * 1e5), lat, p))
     rows.sort(key=lambda r: (r[0], r[1], r[2]))
     names = bytearray()
     offsets = {}
