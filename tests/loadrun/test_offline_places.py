@@ -7,15 +7,17 @@ Usage: test_offline_places.py PATH/TO/jizdomat PATH/TO/Makefile
 """
 import os
 import re
-import shutil
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 import xlrd
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from jizdomat_test import FakeNominatim, main, private_environment, temp_folder, write_record_file  # noqa: E402
+from jizdomat_test import (FAKE_NOMINATIM, FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
+                           write_record_file)
 
 JIZDOMAT = None
 MAKEFILE = None
@@ -128,6 +130,36 @@ class OfflinePlacesTest(unittest.TestCase):
         self.assertNotIn(COMPLETED, third.stderr)
         with open(self.workbook, "rb") as f:
             self.assertEqual(f.read(), saved)
+
+    def test_ctrl_c_while_completing_leaves_the_book_as_it_was(self):
+        # Four trips far apart, each place a request of its own to a slow server.
+        for i in range(2):
+            write_record_file(os.path.join(self.records, "f%d.clb" % i), "150713", (14 + i) * 3600,
+                              lon="01%d36.5000" % (i + 1))
+        self.write_profile(OfflinePlacesFile=os.path.join(self.dir, "missing.jmplaces"))
+        self.assertEqual(self.load("--server", "offline").returncode, 0)
+        with open(self.workbook, "rb") as f:
+            before = f.read()
+        slow_log = os.path.join(self.dir, "slow.log")
+        slow = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", slow_log, "--lifetime", "60",
+                                 "--delay", "0.5"], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(slow.stdout.close)
+        self.addCleanup(slow.wait)
+        self.addCleanup(slow.kill)
+        port = int(slow.stdout.readline())
+        run = subprocess.Popen([JIZDOMAT, "load", self.records, "--workbook", self.workbook, "--no-cache",
+                                "--nominatim-url", "http://127.0.0.1:%d/" % port], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, env=self.env)
+        deadline = time.monotonic() + 30
+        while not (os.path.exists(slow_log) and os.path.getsize(slow_log) > 0):
+            self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
+            time.sleep(0.01)
+        run.send_signal(signal.SIGINT)
+        _, stderr = run.communicate(timeout=60)
+        self.assertEqual(run.returncode, 130, stderr)
+        self.assertNotIn(COMPLETED, stderr)
+        with open(self.workbook, "rb") as f:
+            self.assertEqual(f.read(), before)
 
     def test_make_demo_shows_towns_without_network(self):
         with open(MAKEFILE, encoding="utf-8") as f:
