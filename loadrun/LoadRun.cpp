@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* kBookedTripsMessage = "Jízdy, které kniha jízd už obsahuje, se znovu nezapisují: ";
 constexpr const char* kCompletedPlacesMessage = "Doplněna místa dříve zapsaných jízd: ";
+// Stands for the known place of a booked trip whose other place is asked again; never written.
+constexpr const char* kPlaceNotAsked = "-";
 
 // Thrown where the run notices that the user asked it to stop.
 struct RunStopped { };
@@ -54,8 +56,8 @@ void AddUnknownPlaces(TripList& trips, const std::vector<BookedTripWithUnknownPl
 {
     for (const BookedTripWithUnknownPlace& booked : unknownPlaces) {
         TripRecord trip = booked.trip;
-        trip.strDeparturePlace = booked.bDeparture ? "" : "-";
-        trip.strArrivalPlace = booked.bArrival ? "" : "-";
+        trip.strDeparturePlace = booked.bDeparture ? "" : kPlaceNotAsked;
+        trip.strArrivalPlace = booked.bArrival ? "" : kPlaceNotAsked;
         trips.push_back(std::move(trip));
     }
 }
