@@ -54,12 +54,13 @@ test-package: package
 
 demo: build
 	@mkdir -p out
-	$(BUILD)/cli/jizdomat load examples/records --workbook out/trip-book.xls
+	$(BUILD)/cli/jizdomat load examples/records --workbook out/trip-book.xls --server offline
 	$(BUILD)/cli/jizdomat route examples/records/20240514_082000.clb --output out/route.kml
 	@echo
 	@echo "Trip book: out/trip-book.xls (a second demo run leaves out the trips it already holds)."
 	@echo "Route of the 08:20 trip: out/route.kml"
-	@echo "Without network the lookups fail at once and the places show '?'."
+	@echo "The places come from the offline places shipped with the program (no network);"
+	@echo "for street addresses run the load line with --server osm instead of --server offline."
 
 # Benchmarks one after the other (-j 1), so that they do not disturb each other.
 bench: build
@@ -69,7 +70,7 @@ bench: build
 fuzz: deps
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DJM_FUZZ=ON -DJM_BUILD_APP=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_records fuzz_workbook fuzz_nominatim
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_records fuzz_workbook fuzz_nominatim fuzz_gazetteer
 	tests/fuzz/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 clean:

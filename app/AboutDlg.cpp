@@ -29,7 +29,7 @@ CAboutDlg::CAboutDlg(const QIcon& icon, QWidget* parent)
     setWindowTitle(QStringLiteral("About JizdomatMini"));
     setFont(DialogFont());
     const DialogUnits units = DialogUnits::Of(font());
-    setFixedSize(units.ToPixels(170, 62));
+    setFixedSize(units.ToPixels(170, 72));
 
     auto* picture = new QLabel(this);
     picture->setPixmap(icon.pixmap(32, 32));
@@ -37,11 +37,13 @@ CAboutDlg::CAboutDlg(const QIcon& icon, QWidget* parent)
 
     CreateText(*this, QStringLiteral("JizdomatMini, Version 1.0"), units, 14);
     CreateText(*this, QStringLiteral("© přispěvatelé OpenStreetMap"), units, 26);
+    // The offline places (GeoNames' cities500, CC BY 4.0) ask for their credit too.
+    CreateText(*this, QStringLiteral("Place names © GeoNames"), units, 36);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QString::number(IDOK));
     ok->setDefault(true);
-    PlaceControl(*ok, units, 113, 41, 50, 14);
+    PlaceControl(*ok, units, 113, 51, 50, 14);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

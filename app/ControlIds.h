@@ -16,6 +16,7 @@ enum ControlId : int {
     IDC_SERVER_OSM = 1007,       // "Open street map"
     IDC_SERVER_MAPQUEST = 1008,  // "Mapquest"
     IDC_ADJUST_TIME = 1009,      // "Upravovat GPS čas na středoevropský"
+    IDC_SERVER_OFFLINE = 1010,   // "Offline (bez sítě)"
 };
 
 }  // namespace jizdomat

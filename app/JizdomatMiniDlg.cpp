@@ -31,6 +31,9 @@ namespace jizdomat {
 
 namespace {
 
+// The third server button: the places shipped with the program, no request.
+constexpr int kOfflinePlaces = 2;
+
 // The maker's web page behind the link; a profile value may name another one.
 const QString kMakerWebPageKey = QStringLiteral("JizdomatMini/MakerWebPage");
 const QString kMakerWebPage = QStringLiteral("https://www.kordex.cz/");
@@ -90,7 +93,8 @@ CJizdomatMiniDlg::~CJizdomatMiniDlg()
 void CJizdomatMiniDlg::CreateControls()
 {
     const DialogUnits units = DialogUnits::Of(font());
-    resize(units.ToPixels(320, 200));
+    // Ten units taller than the three rows of options need, so the path and the list sit below them.
+    resize(units.ToPixels(320, 210));
 
     // Created in tab order; no control moves when the window is resized.
     QPushButton* load = CreateIconButton(*this, IDC_LOAD, QStringLiteral("Load"), ":/icons/135.png");
@@ -126,7 +130,7 @@ void CJizdomatMiniDlg::CreateControls()
 
     m_editXlsPath = new QLineEdit(this);
     m_editXlsPath->setObjectName(QString::number(IDC_XLS_PATH));
-    PlaceControl(*m_editXlsPath, units, 7, 39, 306, 12);
+    PlaceControl(*m_editXlsPath, units, 7, 49, 306, 12);
 
     m_listRecords = new QListWidget(this);
     m_listRecords->setObjectName(QString::number(IDC_RECORDS));
@@ -134,7 +138,7 @@ void CJizdomatMiniDlg::CreateControls()
     m_listRecords->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listRecords->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_listRecords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PlaceControl(*m_listRecords, units, 7, 55, 306, 138);
+    PlaceControl(*m_listRecords, units, 7, 65, 306, 138);
     connect(m_listRecords, &QListWidget::itemDoubleClicked, this, &CJizdomatMiniDlg::OnShowRoute);
 
     // The server buttons are one group that the Tab key passes by.
@@ -143,8 +147,10 @@ void CJizdomatMiniDlg::CreateControls()
         int id;
         const char* caption;
         int y;
-    } servers[] = {{IDC_SERVER_OSM, "Open street map", 5}, {IDC_SERVER_MAPQUEST, "Mapquest", 15}};
-    for (int index = 0; index < 2; ++index) {
+    } servers[] = {{IDC_SERVER_OSM, "Open street map", 5},
+                   {IDC_SERVER_MAPQUEST, "Mapquest", 15},
+                   {IDC_SERVER_OFFLINE, "Offline (bez sítě)", 25}};
+    for (int index = 0; index < 3; ++index) {
         auto* radio = new QRadioButton(QString::fromUtf8(servers[index].caption), this);
         radio->setObjectName(QString::number(servers[index].id));
         radio->setAccessibleName(radio->text());
@@ -157,7 +163,7 @@ void CJizdomatMiniDlg::CreateControls()
     m_checkAdjustTime = new QCheckBox(QStringLiteral("Upravovat GPS čas na středoevropský"), this);
     m_checkAdjustTime->setObjectName(QString::number(IDC_ADJUST_TIME));
     m_checkAdjustTime->setAccessibleName(m_checkAdjustTime->text());
-    PlaceControl(*m_checkAdjustTime, units, 131, 25, 139, 10);
+    PlaceControl(*m_checkAdjustTime, units, 131, 35, 139, 10);
     connect(m_checkAdjustTime, &QCheckBox::clicked, this, &CJizdomatMiniDlg::OnOptionClicked);
 }
 
@@ -174,7 +180,7 @@ void CJizdomatMiniDlg::UpdateData(bool saveAndValidate)
         m_bAdjustTime = m_checkAdjustTime->isChecked() ? 1 : 0;
     } else {
         m_editXlsPath->setText(m_strXlsPath);
-        m_groupServer->button(m_nServer == 0 ? 0 : 1)->setChecked(true);
+        m_groupServer->button(m_nServer == kOfflinePlaces ? kOfflinePlaces : m_nServer == 0 ? 0 : 1)->setChecked(true);
         m_checkAdjustTime->setChecked(m_bAdjustTime != 0);
     }
 }
@@ -245,6 +251,10 @@ void CJizdomatMiniDlg::OnLoad()
     settings.defaultTripKind = ReadDefaultTripKind(ApplicationName(), kindWarning);
     if (!kindWarning.empty())
         m_desktop.ShowMessage(this, QString::fromStdString(kindWarning));
+    if (m_nServer == kOfflinePlaces) {
+        settings.strOfflinePlacesPath = OfflinePlacesPath(ApplicationName());
+        settings.strPlaceCachePath.clear();
+    }
 
     m_loadHost = std::make_unique<DialogLoadHost>(*this, *m_listRecords, m_desktop);
     m_loadThread = QThread::create([this, settings] {

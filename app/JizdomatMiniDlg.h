@@ -55,7 +55,7 @@ public:
 
     QString m_strXlsPath;                  // the trip-book workbook
     QListWidget* m_listRecords = nullptr;  // the record files of the last Load, latest on top
-    int m_nServer = 0;                     // 0: OpenStreetMap's Nominatim, 1: MapQuest's
+    int m_nServer = 0;                     // 0: OpenStreetMap's Nominatim, 1: MapQuest's, 2: the offline places
     int m_bAdjustTime = 1;                 // 1: GPS time shifted to Central European time
     QIcon m_hIcon;                         // the product's icon
 

@@ -3,7 +3,9 @@
 // record's fields by their names.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -13,6 +15,7 @@
 #include "cli/JsonText.h"
 #include "cli/ServerOptions.h"
 #include "nominatim/Nominatim.h"
+#include "places/OfflinePlaceText.h"
 #include "places/PlaceCache.h"
 #include "places/PlaceStorePaths.h"
 #include "loadrun/Profile.h"
@@ -20,6 +23,8 @@
 namespace jizdomat::cli {
 
 namespace {
+
+constexpr std::uint32_t kErrorNotFound = 1168;  // no place within reach of the position
 
 std::string PlaceJson(HRESULT status, bool cached, const CNominatimPlace& place)
 {
@@ -46,6 +51,29 @@ std::string PlaceJson(HRESULT status, bool cached, const CNominatimPlace& place)
     return json + "}\n";
 }
 
+// The offline places answer with the place text and the country code; no
+// request, no cache. A file that cannot be read, or no place near enough, is
+// a failed lookup.
+int PrintOfflinePlace(const std::string& path, double lat, double lon)
+{
+    OfflineGazetteer gazetteer;
+    HRESULT status = gazetteer.Open(path);
+    if (Failed(status))
+        PrintError(QString::fromStdString("The offline places file " + path + " cannot be read (" +
+                                          DescribeGazetteerStatus(status) + ")."));
+    const std::optional<GazetteerMatch> match = gazetteer.PlaceAt(lat, lon);
+    CNominatimPlace place;
+    if (match) {
+        place.m_strDisplayName = OfflinePlaceText(match);
+        place.m_strCountryCode = {static_cast<char>(std::tolower(static_cast<unsigned char>(match->countryCode[0]))),
+                                  static_cast<char>(std::tolower(static_cast<unsigned char>(match->countryCode[1])))};
+    } else if (Succeeded(status)) {
+        status = HResultFromError(kErrorNotFound);
+    }
+    std::fputs(PlaceJson(status, false, place).c_str(), stdout);
+    return status == S_OK ? kExitOk : kExitFailed;
+}
+
 }  // namespace
 
 int RunGeocodeCommand(const QStringList& args)
@@ -54,7 +82,8 @@ int RunGeocodeCommand(const QStringList& args)
     parser.setApplicationDescription(
         "Looks up the address of one position (decimal degrees, negative south and west) and\n"
         "prints the answer as one JSON object. A place the same server gave near it before comes\n"
-        "from the place cache (\"cached\": true, no request); otherwise one Nominatim request.");
+        "from the place cache (\"cached\": true, no request); otherwise one Nominatim request.\n"
+        "With --server offline the offline places answer: no request and no cache.");
     parser.addPositionalArgument("LAT", "Latitude in decimal degrees.");
     parser.addPositionalArgument("LON", "Longitude in decimal degrees.");
     const ServerOptions serverOptions(parser);
@@ -78,6 +107,9 @@ int RunGeocodeCommand(const QStringList& args)
                    "e.g. 50.087451 14.420671.");
         return kExitUsage;
     }
+
+    if (!choice->strOfflinePlacesPath.empty())
+        return PrintOfflinePlace(choice->strOfflinePlacesPath, query.m_dLatitude, query.m_dLongitude);
 
     // The cache as a Load uses it: the same server's place within the reuse
     // distance answers, a new answer is kept; a cache that cannot be used is

@@ -24,8 +24,8 @@ namespace {
 
 class CommandLineHost : public LoadHost {
 public:
-    explicit CommandLineHost(std::string folder)
-        : m_strFolder(std::move(folder)), m_bProgress(isatty(fileno(stderr)) != 0)
+    CommandLineHost(std::string folder, bool offline)
+        : m_strFolder(std::move(folder)), m_bProgress(isatty(fileno(stderr)) != 0), m_bOffline(offline)
     {
     }
 
@@ -42,8 +42,13 @@ public:
     bool StopRequested() override { return StopSignalled(); }
     void ReportPlaceCounts(const PlaceCounts& c) override
     {
-        if (c.nNamed + c.nCached + c.nServer + c.nFailed == 0)
+        if (c.nNamed + c.nCached + c.nServer + c.nOffline + c.nFailed == 0)
             return;  // no trip, nothing looked up
+        if (m_bOffline) {
+            Say("Addresses: " + std::to_string(c.nNamed) + " from named places, " + std::to_string(c.nOffline) +
+                " from the offline places, " + std::to_string(c.nFailed) + " failed.");
+            return;
+        }
         Say("Addresses: " + std::to_string(c.nNamed) + " from named places, " + std::to_string(c.nCached) +
             " from the cache, " + std::to_string(c.nServer) + " from the server, " + std::to_string(c.nFailed) +
             " failed.");
@@ -72,6 +77,7 @@ private:
     std::string m_strFolder;
     bool m_bProgress;
     bool m_bProgressLineOpen = false;
+    bool m_bOffline;  // the offline places answer instead of a server
 };
 
 }  // namespace
@@ -109,7 +115,8 @@ int RunLoadCommand(const QStringList& args)
     settings.appendBookedTrips = parser.isSet(again);
     settings.server = choice->server;
     settings.servers = choice->servers;
-    if (!parser.isSet(noCache))
+    settings.strOfflinePlacesPath = choice->strOfflinePlacesPath;
+    if (!parser.isSet(noCache) && choice->strOfflinePlacesPath.empty())
         settings.strPlaceCachePath = DefaultPlaceCachePath();
     settings.strNamedPlacesPath = DefaultNamedPlacesPath();
     settings.dPlaceReuseMeters = ReadPlaceReuseMeters(QCoreApplication::applicationName());
@@ -128,7 +135,7 @@ int RunLoadCommand(const QStringList& args)
         return kExitFailed;
     }
     const std::string folder = ChosenFolder(parser.positionalArguments().at(0));
-    CommandLineHost host(folder);
+    CommandLineHost host(folder, !settings.strOfflinePlacesPath.empty());
     CatchStopSignals();
     switch (RunLoad(host, settings)) {
     case LoadOutcome::Finished:

@@ -4,6 +4,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <optional>
+#include <string>
 
 #include "nominatim/NominatimServers.h"
 
@@ -12,6 +13,7 @@ namespace jizdomat::cli {
 struct ServerChoice {
     NominatimServer server = NominatimServer::OpenStreetMap;
     NominatimServers servers;
+    std::string strOfflinePlacesPath;  // --server offline: the offline places file, no server
 };
 
 class ServerOptions {
@@ -19,7 +21,8 @@ public:
     explicit ServerOptions(QCommandLineParser& parser);
 
     // The chosen server with the stored base URLs, the chosen one replaced by
-    // --nominatim-url; nothing (after one line on stderr) for an unknown server.
+    // --nominatim-url; nothing (after one line on stderr) for an unknown server
+    // or a URL given with the offline places.
     std::optional<ServerChoice> Read(const QCommandLineParser& parser) const;
 
 private:

@@ -7,12 +7,14 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "places/PlaceLookup.h"
 #include "tripbook/BookedTrips.h"
 #include "tripbook/BookChecks.h"
 #include "tripbook/BookError.h"
 #include "tripbook/TripBook.h"
+#include "tripbook/TripBookColumns.h"
 #include "records/Discovery.h"
 #include "records/Refuelling.h"
 #include "records/TripAnalysis.h"
@@ -22,6 +24,9 @@ namespace jizdomat {
 namespace {
 
 constexpr const char* kBookedTripsMessage = "Jízdy, které kniha jízd už obsahuje, se znovu nezapisují: ";
+constexpr const char* kCompletedPlacesMessage = "Doplněna místa dříve zapsaných jízd: ";
+// Stands for the known place of a booked trip whose other place is asked again; never written.
+constexpr const char* kPlaceNotAsked = "-";
 
 // Thrown where the run notices that the user asked it to stop.
 struct RunStopped { };
@@ -34,25 +39,60 @@ void StopIfRequested(LoadHost& host)
 
 // Trips the book already holds (the phone still keeps last week's files) are
 // neither looked up nor written again; the analysis has run in the folder's
-// order all the same, so its working state does not depend on them. True when
-// the folder had trips and all of them are in the book already.
-bool LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripList& trips, const Sheet& firstSheet)
+// order all the same, so its working state does not depend on them. Those of
+// them whose row holds "?" for a place go to `unknownPlaces`.
+void LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripList& trips, const Sheet& firstSheet,
+                            std::vector<BookedTripWithUnknownPlace>& unknownPlaces)
 {
     if (settings.appendBookedTrips || trips.empty())
-        return false;
+        return;
     const auto warn = [&host](const std::string& warning) { host.ReportWarning(warning); };
-    if (const std::size_t booked = LeaveOutBookedTrips(trips, firstSheet, settings.strXlsPath, settings.bAdjustTime, warn);
+    if (const std::size_t booked = LeaveOutBookedTrips(trips, firstSheet, settings.strXlsPath, settings.bAdjustTime,
+                                                       warn, &unknownPlaces);
         booked > 0)
         host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
-    return trips.empty();
 }
 
-// Named places first, then the place cache, then the server.
+// The "?" places of booked trips, looked up with the new trips' places: each
+// booked trip follows the new ones in `trips`, its place that is known marked
+// as set, so that only the "?" one is asked.
+void AddUnknownPlaces(TripList& trips, const std::vector<BookedTripWithUnknownPlace>& unknownPlaces)
+{
+    for (const BookedTripWithUnknownPlace& booked : unknownPlaces) {
+        TripRecord trip = booked.trip;
+        trip.strDeparturePlace = booked.bDeparture ? "" : kPlaceNotAsked;
+        trip.strArrivalPlace = booked.bArrival ? "" : kPlaceNotAsked;
+        trips.push_back(std::move(trip));
+    }
+}
+
+// The places found again, taken off the end of `trips`; a lookup that failed
+// again ("?") leaves its cell as it is.
+std::vector<CompletedPlace> TakeCompletedPlaces(TripList& trips,
+                                                const std::vector<BookedTripWithUnknownPlace>& unknownPlaces)
+{
+    std::vector<CompletedPlace> completed;
+    const std::size_t first = trips.size() - unknownPlaces.size();
+    for (std::size_t i = 0; i < unknownPlaces.size(); ++i) {
+        const BookedTripWithUnknownPlace& booked = unknownPlaces[i];
+        const TripRecord& trip = trips[first + i];
+        if (booked.bDeparture && trip.strDeparturePlace != "?")
+            completed.push_back({booked.row, kDeparturePlace, trip.strDeparturePlace});
+        if (booked.bArrival && trip.strArrivalPlace != "?")
+            completed.push_back({booked.row, kArrivalPlace, trip.strArrivalPlace});
+    }
+    trips.resize(first);
+    return completed;
+}
+
+// Named places first, then the place cache, then the server (or the offline places alone).
 void LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& trips)
 {
     PlaceLookupOptions places;
     places.strCachePath = settings.strPlaceCachePath;
     places.strNamedPlacesPath = settings.strNamedPlacesPath;
+    places.strOfflinePlacesPath = settings.strOfflinePlacesPath;
+    places.bKeepPlacesSet = true;  // the known place of a booked trip with a "?"
     places.dReuseMeters = settings.dPlaceReuseMeters;
     places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
     places.stopRequested = [&host] { return host.StopRequested(); };
@@ -92,12 +132,21 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
     }
     MarkRefuelling(trips);
-    if (LeaveOutTripsInTheBook(host, settings, trips, *checked.book.sheet))
+    const bool hadTrips = !trips.empty();
+    std::vector<BookedTripWithUnknownPlace> unknownPlaces;
+    LeaveOutTripsInTheBook(host, settings, trips, *checked.book.sheet, unknownPlaces);
+    if (hadTrips && trips.empty() && unknownPlaces.empty())
         return;  // nothing new: the book stays as it is
+    AddUnknownPlaces(trips, unknownPlaces);
     LookUpTripPlaces(host, settings, trips);
     TakeProfileKindAndDriver(settings, trips);
     StopIfRequested(host);
-    WriteTripBook(trips, std::move(checked.book), settings.strXlsPath, [&host] { StopIfRequested(host); });
+    const std::vector<CompletedPlace> completed = TakeCompletedPlaces(trips, unknownPlaces);
+    if (hadTrips && trips.empty() && completed.empty())
+        return;  // nothing new and nothing found again
+    WriteTripBook(trips, std::move(checked.book), settings.strXlsPath, [&host] { StopIfRequested(host); }, completed);
+    if (!completed.empty())
+        host.ShowMessage(kCompletedPlacesMessage + std::to_string(completed.size()));
 }
 
 }  // namespace

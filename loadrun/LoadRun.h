@@ -19,6 +19,7 @@ struct LoadSettings {
     NominatimServers servers;
     std::string strPlaceCachePath;   // the place cache; empty: not used
     std::string strNamedPlacesPath;  // the named places; empty: none
+    std::string strOfflinePlacesPath;  // the offline places answer instead of the server; empty: the server
     double dPlaceReuseMeters = kDefaultPlaceReuseMeters;
     TripKind defaultTripKind = TripKind::None;  // of a trip whose named places give no kind
     std::string strDriver;                      // column S of every trip; empty: none

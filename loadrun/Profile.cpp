@@ -1,5 +1,7 @@
 #include "loadrun/Profile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <cmath>
 #include <optional>
@@ -19,6 +21,7 @@ const QString kPlaceReuseMeters = QStringLiteral("PlaceReuseMeters");
 const QString kDriver = QStringLiteral("Driver");
 const QString kVehicle = QStringLiteral("Vehicle");
 const QString kDefaultTripKind = QStringLiteral("DefaultTripKind");
+const QString kOfflinePlacesFile = QStringLiteral("OfflinePlacesFile");
 
 QString Key(const QString& name)
 {
@@ -140,6 +143,15 @@ ReimbursementRates ReadReimbursementRates(const QString& application, std::strin
     ReadRate(settings, QStringLiteral("FuelConsumption"), rates.fuelConsumption, badKey);
     ReadRate(settings, QStringLiteral("FuelPrice"), rates.fuelPrice, badKey);
     return rates;
+}
+
+std::string OfflinePlacesPath(const QString& application)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    std::string path =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" JM_OFFLINE_PLACES_FROM_BIN).toStdString();
+    ReadIfSet(settings, kOfflinePlacesFile, path);
+    return path;
 }
 
 }  // namespace jizdomat

@@ -44,4 +44,9 @@ TripKind ReadDefaultTripKind(const QString& application, std::string& warning);
 // its key into `badKey` and is left unset.
 ReimbursementRates ReadReimbursementRates(const QString& application, std::string& badKey);
 
+// The offline places file: "OfflinePlacesFile" when set, else the one shipped
+// with the program, share/jizdomat/ above the program's folder (installed under
+// the prefix, and in the build tree beside cli/ and app/).
+std::string OfflinePlacesPath(const QString& application);
+
 }  // namespace jizdomat

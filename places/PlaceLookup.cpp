@@ -6,6 +6,7 @@
 
 #include "places/NamedPlaces.h"
 #include "nominatim/Nominatim.h"
+#include "places/OfflinePlaceText.h"
 #include "places/PlaceCache.h"
 
 namespace jizdomat {
@@ -23,7 +24,9 @@ public:
             m_client.StopWhen(options.stopRequested);
         if (!options.strNamedPlacesPath.empty())
             ReadNamedPlaces(options.strNamedPlacesPath);
-        if (!options.strCachePath.empty())
+        if (!options.strOfflinePlacesPath.empty())
+            OpenOfflinePlaces(options.strOfflinePlacesPath);
+        else if (!options.strCachePath.empty())
             OpenCache(options.strCachePath);
     }
 
@@ -33,6 +36,8 @@ public:
             ++m_counts.nNamed;
             return named->strName;
         }
+        if (!m_options.strOfflinePlacesPath.empty())
+            return OfflinePlaceAt(lat, lon);
         const std::time_t now = std::time(nullptr);
         CNominatimPlace place;
         if (m_cache.IsOpen()) {
@@ -101,6 +106,22 @@ private:
                  "); this run goes on without it.");
     }
 
+    // The offline places file is shipped with the program: one that cannot be
+    // read costs one message, and every place of the run is "?".
+    void OpenOfflinePlaces(const std::string& path)
+    {
+        if (const HRESULT hr = m_gazetteer.Open(path); Failed(hr))
+            Warn("The offline places file " + path + " cannot be read (" + DescribeGazetteerStatus(hr) +
+                 "); the places are \"?\".");
+    }
+
+    std::string OfflinePlaceAt(double lat, double lon)
+    {
+        const std::optional<GazetteerMatch> match = m_gazetteer.PlaceAt(lat, lon);
+        ++(match ? m_counts.nOffline : m_counts.nFailed);
+        return OfflinePlaceText(match);
+    }
+
     void GiveUpCache(HRESULT hr)
     {
         m_cache.Close();
@@ -114,6 +135,7 @@ private:
     std::string m_strLookupUrl;  // the key of its answers in the cache
     std::vector<NamedPlace> m_namedPlaces;
     PlaceCache m_cache;
+    OfflineGazetteer m_gazetteer;
     std::string m_strCachePath;
     PlaceCounts m_counts;
 };
@@ -124,7 +146,10 @@ PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const Nominati
                          const PlaceLookupOptions& options)
 {
     PlaceSources sources(server, servers, options);
-    const int total = static_cast<int>(2 * trips.size());
+    auto asked = [&options](const std::string& place) { return !options.bKeepPlacesSet || place.empty(); };
+    int total = 0;
+    for (const TripRecord& trip : trips)
+        total += int(asked(trip.strDeparturePlace)) + int(asked(trip.strArrivalPlace));
     int done = 0;
     auto report = [&] {
         ++done;
@@ -132,17 +157,21 @@ PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const Nominati
             options.progress(done, total);
     };
     auto stop = [&options] { return options.stopRequested && options.stopRequested(); };
-    for (TripRecord& trip : trips) {
+    auto lookUp = [&](std::string& place, double lat, double lon) {
+        if (!asked(place))
+            return true;
         if (stop())
-            break;
-        trip.strDeparturePlace = sources.PlaceAt(trip.dDepartureLat, trip.dDepartureLon);
+            return false;
+        place = sources.PlaceAt(lat, lon);
         report();
-        if (stop())
+        return true;
+    };
+    for (TripRecord& trip : trips) {
+        if (!lookUp(trip.strDeparturePlace, trip.dDepartureLat, trip.dDepartureLon) ||
+            !lookUp(trip.strArrivalPlace, trip.dArrivalLat, trip.dArrivalLon))
             break;
-        trip.strArrivalPlace = sources.PlaceAt(trip.dArrivalLat, trip.dArrivalLon);
         TakePurposeAndKind(trip, sources.NamedAt(trip.dDepartureLat, trip.dDepartureLon),
                            sources.NamedAt(trip.dArrivalLat, trip.dArrivalLon));
-        report();
     }
     return sources.Counts();
 }

@@ -4,8 +4,10 @@
 // nearest), the place cache (the same server's place nearest to it within the
 // reuse distance, less than a year old), the server. A server's answer goes
 // into the cache; a failed lookup ("?") never does. All server lookups of a
-// run share one client and its session. The named places of arrival and
-// departure also give the trip its purpose and kind (TakePurposeAndKind).
+// run share one client and its session. With the offline places chosen, they
+// take the server's place and the cache is neither read nor written. The named
+// places of arrival and departure also give the trip its purpose and kind
+// (TakePurposeAndKind).
 #pragma once
 
 #include <functional>
@@ -21,6 +23,10 @@ constexpr double kDefaultPlaceReuseMeters = 30.0;
 struct PlaceLookupOptions {
     std::string strCachePath;                        // the place cache; empty: none read or written
     std::string strNamedPlacesPath;                  // the named places; empty: none
+    std::string strOfflinePlacesPath;                // the offline places file; empty: the server
+    // A place text already set is kept and not looked up (the known place of a
+    // booked trip whose other place is asked again); else every place is.
+    bool bKeepPlacesSet = false;
     double dReuseMeters = kDefaultPlaceReuseMeters;  // 0: only the very same position
     // Called after each lookup with the lookups done and their total (two per trip).
     std::function<void(int done, int total)> progress;
@@ -35,7 +41,8 @@ struct PlaceCounts {
     int nNamed = 0;
     int nCached = 0;
     int nServer = 0;
-    int nFailed = 0;  // "?": the server could not be asked or gave no address
+    int nOffline = 0;  // from the offline places
+    int nFailed = 0;   // "?": the server could not be asked or gave no address, or no offline place is near
 };
 
 // A failed lookup gives the place text "?".

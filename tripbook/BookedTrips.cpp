@@ -13,9 +13,14 @@ namespace {
 
 using TripKey = std::tuple<std::string, std::string, std::string>;
 
+// The mark of a place whose lookup failed.
+constexpr const char* kUnknownPlace = "?";
+
 struct BookedRow {
     int nRow;
     ShownTime arrival;
+    bool bDepartureUnknown;
+    bool bArrivalUnknown;
 };
 
 // Both separators count: a book begun on Windows names its files with "\".
@@ -35,21 +40,24 @@ public:
             if (!file.empty()) {
                 m_rows.emplace(TripKey{LastPathComponent(file), sheet.ReadText(row, kDepartureDate),
                                        sheet.ReadText(row, kDepartureTime)},
-                               BookedRow{row, {sheet.ReadText(row, kArrivalDate), sheet.ReadText(row, kArrivalTime)}});
+                               BookedRow{row,
+                                         {sheet.ReadText(row, kArrivalDate), sheet.ReadText(row, kArrivalTime)},
+                                         sheet.ReadText(row, kDeparturePlace) == kUnknownPlace,
+                                         sheet.ReadText(row, kArrivalPlace) == kUnknownPlace});
             }
         }
     }
 
-    // The trip's row in its own form, else in the other; a row whose arrival
-    // is not the trip's in that same form is told.
-    bool Holds(const TripRecord& trip) const
+    // The trip's row in its own form, else in the other, or nothing; a row
+    // whose arrival is not the trip's in that same form is told.
+    const BookedRow* RowOf(const TripRecord& trip) const
     {
         const std::string file = LastPathComponent(trip.strRecordFile);
         const ShownTime arrival{trip.strArrivalDate, trip.strArrivalTime};
         if (const BookedRow* row = Find(file, {trip.strDepartureDate, trip.strDepartureTime})) {
             if (row->arrival != arrival)
                 TellShorter(trip, *row, arrival);
-            return true;
+            return row;
         }
         for (const ShownTime& departure : OtherTimeForm(trip.strDepartureDate, trip.strDepartureTime, m_bAdjustTime)) {
             if (const BookedRow* row = Find(file, departure)) {
@@ -57,10 +65,10 @@ public:
                     OtherTimeForm(trip.strArrivalDate, trip.strArrivalTime, m_bAdjustTime);
                 if (std::find(arrivals.begin(), arrivals.end(), row->arrival) == arrivals.end())
                     TellShorter(trip, *row, arrivals.empty() ? arrival : arrivals.front());
-                return true;
+                return row;
             }
         }
-        return false;
+        return nullptr;
     }
 
 private:
@@ -88,13 +96,19 @@ private:
 }  // namespace
 
 std::size_t LeaveOutBookedTrips(TripList& trips, const Sheet& firstSheet, const std::string& workbookPath,
-                                bool bAdjustTime, const WarningSink& warn)
+                                bool bAdjustTime, const WarningSink& warn,
+                                std::vector<BookedTripWithUnknownPlace>* unknownPlaces)
 {
     if (trips.empty()) {
         return 0;
     }
     const BookedRows booked(firstSheet, workbookPath, bAdjustTime, warn);
-    return std::erase_if(trips, [&booked](const TripRecord& trip) { return booked.Holds(trip); });
+    return std::erase_if(trips, [&booked, unknownPlaces](const TripRecord& trip) {
+        const BookedRow* row = booked.RowOf(trip);
+        if (row != nullptr && unknownPlaces != nullptr && (row->bDepartureUnknown || row->bArrivalUnknown))
+            unknownPlaces->push_back({trip, row->nRow, row->bDepartureUnknown, row->bArrivalUnknown});
+        return row != nullptr;
+    });
 }
 
 }  // namespace jizdomat

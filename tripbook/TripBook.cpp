@@ -122,6 +122,45 @@ void WritePurposeKindAndDriver(Sheet& sheet, int row, const TripRecord& trip)
     }
 }
 
+// The run's rows below the book's last one: the first and last with their
+// fills, refuelling marks, and the odometer carried on.
+void AppendTrips(const TripList& trips, Workbook& book, Sheet& sheet, int row)
+{
+    const Format* firstRowFill = Fill(book, kSolidPattern, kFirstRowColour);
+    const Format* lastRowFill = Fill(book, kSolidPattern, kLastRowColour);
+    const Format* refuelFill = Fill(book, kThinHorizontalCrosshatch, kRefuelColour);
+    MarkRefuellingAboveTheRun(sheet, row, trips.front(), refuelFill);
+
+    for (std::size_t i = 0; i < trips.size(); ++i, ++row) {
+        const TripRecord& trip = trips[i];
+        sheet.WriteText(row, kDepartureDate, trip.strDepartureDate);
+        sheet.WriteText(row, kDepartureTime, trip.strDepartureTime);
+        sheet.WriteText(row, kDeparturePlace, trip.strDeparturePlace);
+        sheet.WriteText(row, kArrivalDate, trip.strArrivalDate);
+        sheet.WriteText(row, kArrivalTime, trip.strArrivalTime);
+        sheet.WriteText(row, kArrivalPlace, trip.strArrivalPlace);
+        sheet.WriteNumber(row, kFuelDeparture, trip.dFuelDeparture);
+        sheet.WriteNumber(row, kFuelArrival, trip.dFuelArrival);
+        sheet.WriteNumber(row, kDistanceOdometer, trip.dDistanceOdometer);
+        sheet.WriteNumber(row, kDistanceGps, trip.dDistanceGps);
+        sheet.WriteNumber(row, kMaxSpeed, trip.dMaxSpeed);
+        sheet.WriteText(row, kRecordFile, trip.strRecordFile);
+        sheet.WriteText(row, kFolder, trip.strFolder);
+        if (trip.bRefuelled) {
+            sheet.WriteNumber(row, kRefuelledAmount, trip.dRefuelledAmount);
+            sheet.SetCellFormat(row, kRefuelledAmount, refuelFill);
+        }
+        WriteOdometer(sheet, row, trip);
+        WritePurposeKindAndDriver(sheet, row, trip);
+        if (i == 0) {
+            FillDepartureToArrival(sheet, row, firstRowFill);
+        }
+        if (i + 1 == trips.size()) {
+            FillDepartureToArrival(sheet, row, lastRowFill);
+        }
+    }
+}
+
 }  // namespace
 
 OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCount)
@@ -159,49 +198,21 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
     return opened;
 }
 
-void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint)
+void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint,
+                   const std::vector<CompletedPlace>& completedPlaces)
 {
-    WriteTripBook(trips, OpenTripBook(workbookPath, trips.size()), workbookPath, checkpoint);
+    WriteTripBook(trips, OpenTripBook(workbookPath, trips.size()), workbookPath, checkpoint, completedPlaces);
 }
 
 void WriteTripBook(const TripList& trips, OpenedTripBook opened, const std::string& workbookPath,
-                   const std::function<void()>& checkpoint)
+                   const std::function<void()>& checkpoint, const std::vector<CompletedPlace>& completedPlaces)
 {
     auto& [book, sheet, row] = opened;
-    const Format* firstRowFill = Fill(*book, kSolidPattern, kFirstRowColour);
-    const Format* lastRowFill = Fill(*book, kSolidPattern, kLastRowColour);
-    const Format* refuelFill = Fill(*book, kThinHorizontalCrosshatch, kRefuelColour);
-    if (!trips.empty())
-        MarkRefuellingAboveTheRun(*sheet, row, trips.front(), refuelFill);
-
-    for (std::size_t i = 0; i < trips.size(); ++i, ++row) {
-        const TripRecord& trip = trips[i];
-        sheet->WriteText(row, kDepartureDate, trip.strDepartureDate);
-        sheet->WriteText(row, kDepartureTime, trip.strDepartureTime);
-        sheet->WriteText(row, kDeparturePlace, trip.strDeparturePlace);
-        sheet->WriteText(row, kArrivalDate, trip.strArrivalDate);
-        sheet->WriteText(row, kArrivalTime, trip.strArrivalTime);
-        sheet->WriteText(row, kArrivalPlace, trip.strArrivalPlace);
-        sheet->WriteNumber(row, kFuelDeparture, trip.dFuelDeparture);
-        sheet->WriteNumber(row, kFuelArrival, trip.dFuelArrival);
-        sheet->WriteNumber(row, kDistanceOdometer, trip.dDistanceOdometer);
-        sheet->WriteNumber(row, kDistanceGps, trip.dDistanceGps);
-        sheet->WriteNumber(row, kMaxSpeed, trip.dMaxSpeed);
-        sheet->WriteText(row, kRecordFile, trip.strRecordFile);
-        sheet->WriteText(row, kFolder, trip.strFolder);
-        if (trip.bRefuelled) {
-            sheet->WriteNumber(row, kRefuelledAmount, trip.dRefuelledAmount);
-            sheet->SetCellFormat(row, kRefuelledAmount, refuelFill);
-        }
-        WriteOdometer(*sheet, row, trip);
-        WritePurposeKindAndDriver(*sheet, row, trip);
-        if (i == 0) {
-            FillDepartureToArrival(*sheet, row, firstRowFill);
-        }
-        if (i + 1 == trips.size()) {
-            FillDepartureToArrival(*sheet, row, lastRowFill);
-        }
+    for (const CompletedPlace& place : completedPlaces) {
+        sheet->WriteText(place.row, place.column, place.text);
     }
+    if (!trips.empty())
+        AppendTrips(trips, *book, *sheet, row);
     try {
         book->Save(workbookPath, checkpoint);
     } catch (const WorkbookError& error) {

@@ -11,12 +11,14 @@
 // the save fails.
 #pragma once
 
+#include "tripbook/BookedTrips.h"
 #include "xls/Workbook.h"
 #include "records/TripRecord.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace jizdomat {
 
@@ -33,13 +35,16 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 
 // `checkpoint` is called during the save up to the moment the new book takes
 // the old one's place; it throws to give the save up (a stop asked for by the
-// user), the book then as it was.
+// user), the book then as it was. `completedPlaces` are written into rows
+// already in the book; with no trips, only they change.
 void WriteTripBook(const TripList& trips, const std::string& workbookPath,
-                   const std::function<void()>& checkpoint = {});
+                   const std::function<void()>& checkpoint = {},
+                   const std::vector<CompletedPlace>& completedPlaces = {});
 
 // The same on a book already opened (OpenTripBook, with room for `trips`), so
 // that a run reads its book once; saved at `workbookPath`.
 void WriteTripBook(const TripList& trips, OpenedTripBook opened, const std::string& workbookPath,
-                   const std::function<void()>& checkpoint = {});
+                   const std::function<void()>& checkpoint = {},
+                   const std::vector<CompletedPlace>& completedPlaces = {});
 
 }  // namespace jizdomat

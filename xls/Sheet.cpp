@@ -414,6 +414,9 @@ Sheet::Cell& Sheet::PutCell(Row& row, int column, std::uint16_t type, std::span<
     fresh.valueLength = static_cast<std::uint32_t>(value.size());
     store_.insert(store_.end(), value.begin(), value.end());
     if (at != cells.end() && at->column == column) {
+        // A new value keeps the cell's format: a place completed in a booked row keeps its fill.
+        fresh.xf = at->xf;
+        fresh.format = at->format;
         *at = fresh;
         return *at;
     }

@@ -28,6 +28,7 @@ public:
     static constexpr int kColumnCount = 256;
 
     // The write operations answer false for a cell outside the sheet.
+    // A cell written again keeps its format.
     bool WriteText(int row, int column, const std::string& text);
     bool WriteNumber(int row, int column, double value);
     bool SetCellFormat(int row, int column, const Format* format);

@@ -125,6 +125,42 @@ private slots:
         m_workbook = m_records + ".xls";
     }
 
+    // The third server button: towns from the offline places, no request; a
+    // "?" left by a missing places file is completed by a later Load on the
+    // server, and a box says how many.
+    void offlineChoiceNamesTownsAndALaterLoadCompletesTheQuestionMarks()
+    {
+        WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600);
+        ScriptedDesktop desktop;
+        desktop.folderAnswers = {m_records, m_records, m_records};
+        CJizdomatMiniDlg dialog(desktop);
+        dialog.m_strXlsPath = m_workbook;
+        dialog.UpdateData(false);
+        QTest::mouseClick(dialog.GetDlgItem(1010), Qt::LeftButton);
+        QCOMPARE(dialog.m_nServer, 2);
+
+        IsolatedProfile::Open().setValue("JizdomatMini/OfflinePlacesFile", JM_GAZETTEER_FILE);
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
+        QCOMPARE(TripBookColumn(m_workbook, 2), (QStringList{"Místo odjezdu", "Brno"}));
+        QCOMPARE(TripBookColumn(m_workbook, 5), (QStringList{"Místo příjezdu", "Brno"}));
+        QCOMPARE(Requests(RequestLog()), 0);
+
+        QFile::remove(m_workbook);
+        IsolatedProfile::Open().setValue("JizdomatMini/OfflinePlacesFile", m_dir->filePath("missing.jmplaces"));
+        desktop.messages.clear();
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
+        QCOMPARE(TripBookColumn(m_workbook, 2), (QStringList{"Místo odjezdu", "?"}));
+        QCOMPARE(desktop.messages.filter("missing.jmplaces").size(), 1);
+
+        QTest::mouseClick(dialog.GetDlgItem(1007), Qt::LeftButton);
+        desktop.messages.clear();
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
+        QVERIFY(TripBookColumn(m_workbook, 2).value(1).startsWith("Náměstí Svobody"));
+        QVERIFY(TripBookColumn(m_workbook, 5).value(1).startsWith("Náměstí Svobody"));
+        QCOMPARE(desktop.messages.filter("message: Doplněna místa dříve zapsaných jízd: 2").size(), 1);
+        IsolatedProfile::Open().remove("JizdomatMini/OfflinePlacesFile");
+    }
+
     void loadListsTheTripsLatestFirstAndAppendsThemInTimeOrder()
     {
         // By time the trips run b, a, c.

@@ -91,15 +91,17 @@ private slots:
         QTest::newRow("1004") << 1004 << "QPushButton"
                               << "Earth" << QRect(97, 7, 30, 27);
         QTest::newRow("1005") << 1005 << "QLineEdit"
-                              << "" << QRect(7, 39, 306, 12);
+                              << "" << QRect(7, 49, 306, 12);
         QTest::newRow("1006") << 1006 << "QListWidget"
-                              << "" << QRect(7, 55, 306, 138);
+                              << "" << QRect(7, 65, 306, 138);
         QTest::newRow("1007") << 1007 << "QRadioButton"
                               << "Open street map" << QRect(131, 5, 72, 9);
         QTest::newRow("1008") << 1008 << "QRadioButton"
                               << "Mapquest" << QRect(131, 15, 72, 9);
         QTest::newRow("1009") << 1009 << "QCheckBox"
-                              << "Upravovat GPS čas na středoevropský" << QRect(131, 25, 139, 10);
+                              << "Upravovat GPS čas na středoevropský" << QRect(131, 35, 139, 10);
+        QTest::newRow("1010") << 1010 << "QRadioButton"
+                              << "Offline (bez sítě)" << QRect(131, 25, 72, 9);
     }
 
     void controlsStandAtTheirPlaces()
@@ -129,7 +131,7 @@ private slots:
         ScriptedDesktop desktop;
         CJizdomatMiniDlg dialog(desktop);
         QCOMPARE(dialog.windowTitle(), QString("JizdomatMini"));
-        QCOMPARE(dialog.size(), DialogUnits::Of(dialog.font()).ToPixels(320, 200));
+        QCOMPARE(dialog.size(), DialogUnits::Of(dialog.font()).ToPixels(320, 210));
         QVERIFY(!dialog.m_hIcon.isNull());
         QCOMPARE(dialog.m_hIcon.availableSizes().value(0), QSize(48, 48));
         QCOMPARE(Item<QPushButton>(dialog, 1002)->text(), QString("KORDEX s.r.o."));
@@ -200,6 +202,7 @@ private slots:
         QTest::addColumn<int>("adjustTime");
         QTest::newRow("Open street map") << 1007 << 0 << 1;
         QTest::newRow("Mapquest") << 1008 << 1 << 1;
+        QTest::newRow("Offline") << 1010 << 2 << 1;
         QTest::newRow("time shift") << 1009 << 0 << 0;
     }
 
@@ -288,15 +291,16 @@ private slots:
                 if (!label->text().isEmpty())
                     texts << label->text();
             const DialogUnits units = DialogUnits::Of(about->font());
-            QCOMPARE(about->size(), units.ToPixels(170, 62));
+            QCOMPARE(about->size(), units.ToPixels(170, 72));
             auto* ok = about->findChild<QPushButton*>("1");
             QVERIFY(ok && ok->isDefault());
-            QCOMPARE(ok->geometry(), units.ToPixels(113, 41, 50, 14));
+            QCOMPARE(ok->geometry(), units.ToPixels(113, 51, 50, 14));
             QTest::keyClick(ok, Qt::Key_Return);
         });
         menu.actions().first()->trigger();
         QCOMPARE(title, QString("About JizdomatMini"));
-        QCOMPARE(texts, (QStringList{"JizdomatMini, Version 1.0", "© přispěvatelé OpenStreetMap"}));
+        QCOMPARE(texts,
+                 (QStringList{"JizdomatMini, Version 1.0", "© přispěvatelé OpenStreetMap", "Place names © GeoNames"}));
         QVERIFY(dialog.isVisible());
     }
 

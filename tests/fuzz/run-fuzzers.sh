@@ -14,7 +14,7 @@ scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR="$scratch"
 export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-for target in records workbook nominatim; do
+for target in records workbook nominatim gazetteer; do
   case $target in
     workbook) max_len=65536; unwind=fast_unwind_on_malloc=0 ;;  # see lsan-suppressions.txt
     *) max_len=8192; unwind= ;;

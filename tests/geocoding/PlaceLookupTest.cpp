@@ -3,6 +3,7 @@
 // in requests the loopback server saw; a cache that cannot be used; stopping.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,46 @@ protected:
     PlaceLookupOptions m_options;
     std::vector<std::string> m_warnings;
 };
+
+TEST_F(PlaceSourcesTest, OfflinePlacesAfterNamedPlacesWithNoRequestAndNoCache)
+{
+    Name({"Domov", kHomeLat, kLon, 150});
+    m_options.strOfflinePlacesPath = JM_GAZETTEER_FILE;
+    TripList trips{Trip(kHomeLat, kLon, 49.2238, 16.5201), Trip(55.0, 3.0, 50.0927, 14.45)};
+    const PlaceCounts counts = LookUp(trips);
+    EXPECT_EQ(trips[0].strDeparturePlace, "Domov");
+    EXPECT_EQ(trips[0].strArrivalPlace, "Brno");
+    EXPECT_EQ(trips[1].strDeparturePlace, "?");  // at sea
+    EXPECT_EQ(trips[1].strArrivalPlace, "Praha – Karlín");
+    EXPECT_EQ((std::vector<int>{counts.nNamed, counts.nOffline, counts.nCached, counts.nServer, counts.nFailed}),
+              (std::vector<int>{1, 2, 0, 0, 1}));
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_options.strCachePath));
+    EXPECT_TRUE(m_warnings.empty());
+
+    // A file that is not there: one warning naming it, and every place is "?".
+    m_options.strOfflinePlacesPath = (m_temp.Path() / "missing.jmplaces").string();
+    TripList lost{Trip(49.2238, 16.5201, 49.2238, 16.5201)};
+    LookUp(lost);
+    EXPECT_EQ(lost[0].strDeparturePlace, "?");
+    EXPECT_EQ(lost[0].strArrivalPlace, "?");
+    ASSERT_EQ(m_warnings.size(), 1u);
+    EXPECT_NE(m_warnings[0].find(m_options.strOfflinePlacesPath), std::string::npos) << m_warnings[0];
+}
+
+TEST_F(PlaceSourcesTest, APlaceAlreadySetIsKeptAndNotAsked)
+{
+    TripList trips{Trip(kHomeLat, kLon, kShopLat, kLon)};
+    trips[0].strDeparturePlace = "Známé místo";
+    std::vector<std::pair<int, int>> progress;
+    m_options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
+    m_options.bKeepPlacesSet = true;
+    LookUp(trips);
+    EXPECT_EQ(trips[0].strDeparturePlace, "Známé místo");
+    EXPECT_EQ(trips[0].strArrivalPlace, "Ulice 49.210000, 16.608000");
+    EXPECT_EQ(m_server.Requests().size(), 1u);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
 
 TEST_F(PlaceSourcesTest, NamedPlaceThenCacheThenServer)
 {

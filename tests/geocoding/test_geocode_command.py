@@ -90,6 +90,52 @@ class GeocodeCommandTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 2)
                 self.assertEqual(run.stderr.splitlines()[0], "Missing value after '%s'." % option)
 
+    def write_profile(self, **values):
+        os.makedirs(os.path.join(self.folder, "config", "KORDEX"), exist_ok=True)
+        with open(os.path.join(self.folder, "config", "KORDEX", "JizdomatMini.conf"), "w") as f:
+            f.write("[JizdomatMini]\n" + "".join("%s=%s\n" % item for item in values.items()))
+
+    def test_offline_places_answer_without_a_request_or_the_cache(self):
+        cases = [  # position, text, country code
+            (["49.2238", "16.5201"], "Brno", "cz"),  # Bystrc, inside Brno
+            (["50.0927", "14.45"], "Praha – Karlín", "cz"),
+            (["49.5633", "15.4256"], "Věž (2 km Z)", "cz"),
+            (["48.144", "17.11"], "Bratislava – Staré Mesto, SK", "sk"),
+        ]
+        for args, text, country in cases:
+            with self.subTest(args=args):
+                run = self.geocode(*args, "--server", "offline")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                answer = json.loads(run.stdout)
+                self.assertEqual(list(answer), ["status", "cached"] + PLACE_FIELDS)
+                self.assertEqual(answer["status"], "0x00000000")
+                self.assertIs(answer["cached"], False)
+                self.assertEqual(answer["m_strDisplayName"], text)
+                self.assertEqual(answer["m_strCountryCode"], country)
+        self.assertEqual(self.requests(), [])
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "cache")), "the cache was opened")
+
+        at_sea = self.geocode("55", "3", "--server", "offline")
+        self.assertEqual(at_sea.returncode, 1)
+        self.assertEqual(json.loads(at_sea.stdout)["m_strDisplayName"], "")
+
+        with_url = self.geocode("49.2", "16.6", "--server", "offline", "--nominatim-url", self.base_url)
+        self.assertEqual(with_url.returncode, 2)
+        self.assertIn("--nominatim-url", with_url.stderr)
+        self.assertEqual(with_url.stdout, "")
+
+    def test_a_missing_or_damaged_places_file_is_named_and_the_lookup_fails(self):
+        damaged = os.path.join(self.folder, "damaged.jmplaces")
+        with open(damaged, "wb") as f:
+            f.write(b"JMPLACES" + os.urandom(500))
+        for path in [os.path.join(self.folder, "missing.jmplaces"), damaged]:
+            with self.subTest(path=path):
+                self.write_profile(OfflinePlacesFile=path)
+                run = self.geocode("49.2", "16.6", "--server", "offline")
+                self.assertEqual(run.returncode, 1)
+                self.assertEqual(run.stderr.count(path), 1, run.stderr)
+                self.assertNotEqual(json.loads(run.stdout)["status"], "0x00000000")
+
     def test_help_names_the_command(self):
         run = self.geocode("--help")
         self.assertEqual(run.returncode, 0)

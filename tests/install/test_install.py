@@ -36,7 +36,7 @@ class InstallTest(unittest.TestCase):
     def test_every_file_is_in_its_place(self):
         for part in ("bin/jizdomat", "bin/JizdomatMini", "share/applications/%s.desktop" % APP_ID,
                      "share/icons/hicolor/48x48/apps/%s.png" % APP_ID, "share/metainfo/%s.metainfo.xml" % APP_ID,
-                     "share/man/man1/jizdomat.1", "share/man/man1/JizdomatMini.1"):
+                     "share/man/man1/jizdomat.1", "share/man/man1/JizdomatMini.1", "share/jizdomat/cities500.jmplaces"):
             with self.subTest(part=part):
                 self.assertTrue(os.path.isfile(self.path(part)), part)
         modules = [os.path.join(folder, name) for folder, _, names in os.walk(self.path("lib"))
@@ -72,6 +72,11 @@ class InstallTest(unittest.TestCase):
         load = subprocess.run([jizdomat, "load", "--help"], capture_output=True, text=True, env=env, timeout=60)
         self.assertEqual(load.returncode, 0, load.stderr)
         self.assertIn("--workbook", load.stdout)
+        # The offline places are found at their installed place, by the path from bin/.
+        brno = subprocess.run([jizdomat, "geocode", "49.2238", "16.5201", "--server", "offline"],
+                              capture_output=True, text=True, env=env, timeout=60)
+        self.assertEqual(brno.returncode, 0, brno.stderr)
+        self.assertIn('"m_strDisplayName": "Brno"', brno.stdout)
 
 
 if __name__ == "__main__":

@@ -52,6 +52,11 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("--workbook", result.stdout)
 
+    def test_the_offline_places_come_with_the_package(self):
+        result = self.run_jizdomat("geocode", "50.0927", "14.45", "--server", "offline")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(json.loads(result.stdout)["m_strDisplayName"], "Praha – Karlín")
+
 
 if __name__ == "__main__":
     main(globals(), "PACKAGE", "RECORDS")
