@@ -17,7 +17,8 @@ int RunRouteCommand(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription("Writes the GPS track of RECORD_FILE as a KML route.");
     parser.addPositionalArgument("RECORD_FILE", "The record file (*.clb).");
-    const QCommandLineOption output("output", "Where to write the KML. Default: TEST.KML in\n"
+    const QCommandLineOption output("output",
+                                    "Where to write the KML. Default: TEST.KML in\n"
                                     "~/.local/share/KORDEX/JizdomatMini/ ($XDG_DATA_HOME when set).",
                                     "PATH");
     const QCommandLineOption open("open", "Show the route in Google Earth or the desktop's KML viewer.");

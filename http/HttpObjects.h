@@ -30,7 +30,7 @@ public:
     std::string strProxyBypass;
     long nConnectTimeoutMs = 60000;
     long nStallSeconds = 30;
-    long nTotalTimeoutMs = 0;  // 0: no limit on a whole transfer
+    long nTotalTimeoutMs = 0;             // 0: no limit on a whole transfer
     std::function<bool()> stopRequested;  // blocking transfers: true ends one
     // Connections, name look-ups and TLS sessions that the session's requests share,
     // so that one run's lookups go over one TCP connection.

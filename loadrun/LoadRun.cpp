@@ -47,8 +47,8 @@ void LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripLi
     if (settings.appendBookedTrips || trips.empty())
         return;
     const auto warn = [&host](const std::string& warning) { host.ReportWarning(warning); };
-    if (const std::size_t booked = LeaveOutBookedTrips(trips, firstSheet, settings.strXlsPath, settings.bAdjustTime,
-                                                       warn, &unknownPlaces);
+    if (const std::size_t booked =
+            LeaveOutBookedTrips(trips, firstSheet, settings.strXlsPath, settings.bAdjustTime, warn, &unknownPlaces);
         booked > 0)
         host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
 }
@@ -144,7 +144,8 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
     const std::vector<CompletedPlace> completed = TakeCompletedPlaces(trips, unknownPlaces);
     if (hadTrips && trips.empty() && completed.empty())
         return;  // nothing new and nothing found again
-    WriteTripBook(trips, std::move(checked.book), settings.strXlsPath, [&host] { StopIfRequested(host); }, completed);
+    WriteTripBook(
+        trips, std::move(checked.book), settings.strXlsPath, [&host] { StopIfRequested(host); }, completed);
     if (!completed.empty())
         host.ShowMessage(kCompletedPlacesMessage + std::to_string(completed.size()));
 }

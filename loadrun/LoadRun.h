@@ -17,8 +17,8 @@ struct LoadSettings {
     bool bAdjustTime = true;         // GPS time shifted to Central European time
     bool appendBookedTrips = false;  // also the trips whose rows the book already has
     NominatimServers servers;
-    std::string strPlaceCachePath;   // the place cache; empty: not used
-    std::string strNamedPlacesPath;  // the named places; empty: none
+    std::string strPlaceCachePath;     // the place cache; empty: not used
+    std::string strNamedPlacesPath;    // the named places; empty: none
     std::string strOfflinePlacesPath;  // the offline places answer instead of the server; empty: the server
     double dPlaceReuseMeters = kDefaultPlaceReuseMeters;
     TripKind defaultTripKind = TripKind::None;  // of a trip whose named places give no kind

@@ -224,8 +224,8 @@ HRESULT OfflineGazetteer::OpenBytes(const void* data, std::size_t size)
         std::int32_t west = -180 * kE5PerDegree;
         // The band's latitudes; the last band holds the pole too.
         const std::int32_t south = std::int32_t(band * kBandDegrees * kE5PerDegree) - 90 * kE5PerDegree;
-        const std::int32_t north = band + 1 == kBandCount ? 90 * kE5PerDegree + 1
-                                                          : south + std::int32_t(kBandDegrees * kE5PerDegree);
+        const std::int32_t north =
+            band + 1 == kBandCount ? 90 * kE5PerDegree + 1 : south + std::int32_t(kBandDegrees * kE5PerDegree);
         for (std::uint32_t i = begin; i < end; ++i) {
             const Place p = PlaceEntry(places, i);
             if (p.lat < south || p.lat >= north || p.lon < west || p.lon > 180 * kE5PerDegree || p.name >= nameBytes ||

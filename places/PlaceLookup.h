@@ -21,9 +21,9 @@ namespace jizdomat {
 constexpr double kDefaultPlaceReuseMeters = 30.0;
 
 struct PlaceLookupOptions {
-    std::string strCachePath;                        // the place cache; empty: none read or written
-    std::string strNamedPlacesPath;                  // the named places; empty: none
-    std::string strOfflinePlacesPath;                // the offline places file; empty: the server
+    std::string strCachePath;          // the place cache; empty: none read or written
+    std::string strNamedPlacesPath;    // the named places; empty: none
+    std::string strOfflinePlacesPath;  // the offline places file; empty: the server
     // A place text already set is kept and not looked up (the known place of a
     // booked trip whose other place is asked again); else every place is.
     bool bKeepPlacesSet = false;

@@ -41,7 +41,7 @@ BookLock::BookLock(const std::string& workbookPath, const BookWait& wait)
         fd_ = open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ < 0) {
             throw BookError("Zámek knihy jízd \"" + lockFile.string() + "\" nelze otevřít: " + std::strerror(errno) +
-                           ". Kniha jízd zůstala beze změny.");
+                            ". Kniha jízd zůstala beze změny.");
         }
         // Readable by all whatever the umask, or another user's run could not wait on it.
         struct stat info { };
@@ -52,7 +52,7 @@ BookLock::BookLock(const std::string& workbookPath, const BookWait& wait)
             if (error != EWOULDBLOCK && error != EINTR) {
                 close(fd_);
                 throw BookError("Knihu jízd \"" + book.string() + "\" nelze zamknout: " + std::strerror(error) +
-                               ". Kniha jízd zůstala beze změny.");
+                                ". Kniha jízd zůstala beze změny.");
             }
             if (!said) {
                 // The minute counts from when the user has been told (a box in the dialog waits for OK).

@@ -37,8 +37,7 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 // the old one's place; it throws to give the save up (a stop asked for by the
 // user), the book then as it was. `completedPlaces` are written into rows
 // already in the book; with no trips, only they change.
-void WriteTripBook(const TripList& trips, const std::string& workbookPath,
-                   const std::function<void()>& checkpoint = {},
+void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint = {},
                    const std::vector<CompletedPlace>& completedPlaces = {});
 
 // The same on a book already opened (OpenTripBook, with room for `trips`), so

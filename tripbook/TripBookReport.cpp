@@ -187,8 +187,8 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
             throw BookError("Kniha jízd \"" + bookPath + "\" neexistuje.");
         sheet = book->GetSheet(0);
     } catch (const WorkbookError& error) {
-        throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst jako sešit Excel 97-2003 (.xls): " +
-                        error.what() + ".");
+        throw BookError("Knihu jízd \"" + bookPath +
+                        "\" nelze přečíst jako sešit Excel 97-2003 (.xls): " + error.what() + ".");
     }
     if (sheet == nullptr)
         throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst: její první list není list s buňkami.");

@@ -437,7 +437,8 @@ book.save(sys.argv[1])
     EXPECT_EQ(trips[1].strRecordFile, "/data/jízdy/2026-12-16-copy.clb");
 
     TripList none{trip("15-12-2026", "07:05:00", "2026-12-15.clb")};
-    EXPECT_EQ(LeaveOutBookedTrips(none, *OpenTripBook((folder / "nová.xls").string(), 0).sheet, "nová.xls"), 0u);  // no book yet
+    EXPECT_EQ(LeaveOutBookedTrips(none, *OpenTripBook((folder / "nová.xls").string(), 0).sheet, "nová.xls"),
+              0u);  // no book yet
     EXPECT_EQ(none.size(), 1u);
 }
 
@@ -491,8 +492,9 @@ TEST(BookedTrips, EitherTimeFormMatchesAndALongerRecordIsTold)
         SCOPED_TRACE(c.name);
         TripList trips{c.trip};
         std::vector<std::string> told;
-        const std::size_t left = LeaveOutBookedTrips(trips, *OpenTripBook(path.string(), 0).sheet, path.string(), c.bAdjustTime,
-                                                     [&told](const std::string& w) { told.push_back(w); });
+        const std::size_t left =
+            LeaveOutBookedTrips(trips, *OpenTripBook(path.string(), 0).sheet, path.string(), c.bAdjustTime,
+                                [&told](const std::string& w) { told.push_back(w); });
         EXPECT_EQ(left, c.booked ? 1u : 0u);
         ASSERT_EQ(told.size(), c.told ? 1u : 0u);
         if (c.told) {
