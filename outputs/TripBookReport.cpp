@@ -180,7 +180,7 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
     if (const std::optional<std::string> kind = NonFileKind(bookPath))
         throw RunError("Knihu jízd \"" + bookPath + "\" nelze přečíst: je to " + *kind + ", ne sešit.");
     const std::unique_ptr<Workbook> book = Workbook::Create();
-    if (!book->Load(bookPath))
+    if (!book->LoadForReading(bookPath))
         throw RunError("Kniha jízd \"" + bookPath + "\" neexistuje.");
     const Sheet* sheet = book->GetSheet(0);
     if (sheet == nullptr)
