@@ -4,6 +4,7 @@
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
@@ -13,6 +14,12 @@
 #include <cstring>
 #include <memory>
 #include <strings.h>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jizdomat::biff {
 
@@ -120,7 +127,7 @@ std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, const std::vector<Di
 }
 
 // A BIFF8 stream opens with a BOF record (0x0809) of version 0x0600.
-bool HoldsBiff8(const Bytes& stream)
+bool HoldsBiff8(std::span<const std::uint8_t> stream)
 {
     return stream.size() >= 8 && ReadU16(stream, 0) == 0x0809 && ReadU16(stream, 4) == 0x0600;
 }
@@ -178,6 +185,128 @@ CompoundFile ReadCompoundFile(const std::string& path)
     compound.workbookFacts = workbook->facts;
     compound.others.erase(workbook);
     return compound;
+}
+
+MappedWorkbookStream::~MappedWorkbookStream()
+{
+    if (mapping_ != nullptr) {
+        munmap(mapping_, mappedSize_);
+    }
+}
+
+MappedWorkbookStream::MappedWorkbookStream(MappedWorkbookStream&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)), mappedSize_(std::exchange(other.mappedSize_, 0)),
+      copy_(std::move(other.copy_)), bytes_(std::exchange(other.bytes_, {}))
+{
+}
+
+MappedWorkbookStream& MappedWorkbookStream::operator=(MappedWorkbookStream&& other) noexcept
+{
+    if (this != &other) {
+        if (mapping_ != nullptr) {
+            munmap(mapping_, mappedSize_);
+        }
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        mappedSize_ = std::exchange(other.mappedSize_, 0);
+        copy_ = std::move(other.copy_);
+        bytes_ = std::exchange(other.bytes_, {});
+    }
+    return *this;
+}
+
+MappedWorkbookStream MapWorkbookStream(const std::string& path)
+{
+    const QuietGsfLog quiet;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(errno) + ")");
+    }
+    struct stat info { };
+    const bool known = fstat(fd, &info) == 0;
+    const int fstatError = errno;
+    MappedWorkbookStream mapped;
+    if (known && info.st_size > 0) {
+        // Populated at once: one call maps the whole file from the page cache
+        // instead of a page fault every few pages.
+        void* at = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (at != MAP_FAILED) {
+            mapped.mapping_ = at;
+            mapped.mappedSize_ = static_cast<std::size_t>(info.st_size);
+        }
+    }
+    const int mmapError = errno;
+    close(fd);
+    if (!known) {
+        throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(fstatError) + ")");
+    }
+    if (info.st_size > 0 && mapped.mapping_ == nullptr) {
+        throw CompoundFileError(std::string("soubor nelze přečíst (") + std::strerror(mmapError) + ")");
+    }
+    const auto* file = static_cast<const std::uint8_t*>(mapped.mapping_);
+    GObjectPtr<GsfInput> input(gsf_input_memory_new(file, static_cast<gsf_off_t>(mapped.mappedSize_), FALSE));
+    if (!input) {
+        throw CompoundFileError("soubor nelze otevřít");
+    }
+    GError* rawError = nullptr;
+    GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &rawError));
+    GErrorPtr error(rawError);
+    if (!ole) {
+        throw CompoundFileError("není to soubor OLE2 (" + Describe(error.get(), "neznámé uspořádání") + ")");
+    }
+    // The candidates as FindWorkbookStream takes them: a BIFF8 "Workbook", a
+    // BIFF8 "Book", else the first "Workbook" or "Book" (refused later as older BIFF).
+    struct Candidate {
+        int index = -1;
+        std::span<const std::uint8_t> bytes;
+        GObjectPtr<GsfInput> child;  // keeps a scattered stream's bytes alive
+    };
+    Candidate chosen;
+    int chosenRank = 3;
+    const int count = gsf_infile_num_children(ole.get());
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(ole.get(), i);
+        const bool workbook = name != nullptr && strcasecmp(name, "Workbook") == 0;
+        const bool book = name != nullptr && strcasecmp(name, "Book") == 0;
+        if (!workbook && !book) {
+            continue;
+        }
+        GObjectPtr<GsfInput> child(gsf_infile_child_by_index(ole.get(), i));
+        if (!child) {
+            throw CompoundFileError("položku souboru OLE2 nelze otevřít");
+        }
+        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
+            continue;  // a storage
+        }
+        const gsf_off_t size = gsf_input_size(child.get());
+        if (size <= 0) {
+            continue;
+        }
+        // Without a buffer of ours libgsf answers with the bytes where they lie
+        // (in the mapping) or in a buffer of the child's.
+        const guint8* data = gsf_input_read(child.get(), static_cast<std::size_t>(size), nullptr);
+        if (data == nullptr) {
+            throw CompoundFileError("datový proud souboru OLE2 je useknutý");
+        }
+        const std::span<const std::uint8_t> bytes(data, static_cast<std::size_t>(size));
+        const bool biff8 = HoldsBiff8(bytes);
+        const int rank = biff8 ? (workbook ? 0 : 1) : 2;
+        if (rank < chosenRank) {
+            chosenRank = rank;
+            chosen = Candidate{i, bytes, std::move(child)};
+        }
+    }
+    if (chosen.index < 0) {
+        throw CompoundFileError("neobsahuje data sešitu Excel 97-2003 (\"Workbook\")");
+    }
+    const std::span<const std::uint8_t> whole(file, mapped.mappedSize_);
+    if (chosen.bytes.data() >= whole.data() &&
+        chosen.bytes.data() + chosen.bytes.size() <= whole.data() + whole.size()) {
+        mapped.bytes_ = chosen.bytes;
+    } else {
+        mapped.copy_.assign(chosen.bytes.begin(), chosen.bytes.end());
+        mapped.bytes_ = mapped.copy_;
+    }
+    return mapped;
 }
 
 }  // namespace jizdomat::biff

@@ -10,6 +10,9 @@
 #include "compoundfile/CompoundEntry.h"
 
 #include <cstdio>
+#include <limits>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,33 @@ struct CompoundFile {
 
 // Throws CompoundFileError.
 CompoundFile ReadCompoundFile(const std::string& path);
+
+// The workbook stream of a file that is only read (chosen as ReadCompoundFile
+// chooses it). The file is mapped, and the stream is read where it lies when
+// its sectors follow one another, as a file written in one go has them: no copy
+// of a stream of megabytes, no zeroed buffer for it. Otherwise it is a copy.
+class MappedWorkbookStream {
+public:
+    MappedWorkbookStream() = default;
+    ~MappedWorkbookStream();
+    MappedWorkbookStream(MappedWorkbookStream&& other) noexcept;
+    MappedWorkbookStream& operator=(MappedWorkbookStream&& other) noexcept;
+    MappedWorkbookStream(const MappedWorkbookStream&) = delete;
+    MappedWorkbookStream& operator=(const MappedWorkbookStream&) = delete;
+
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+
+private:
+    friend MappedWorkbookStream MapWorkbookStream(const std::string& path);
+
+    void* mapping_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    biff::Bytes copy_;  // when the stream's sectors are scattered
+    std::span<const std::uint8_t> bytes_;
+};
+
+// Throws CompoundFileError.
+MappedWorkbookStream MapWorkbookStream(const std::string& path);
 
 // Writes the whole compound file into `out` (an open, seekable file that stays
 // open). Throws CompoundFileError.

@@ -102,13 +102,13 @@ void AddTrip(ReportSums& sums, const TripRow& row)
 }
 
 // The trip on `row`, or nothing when A holds no date.
-std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet& sheet, int row, bool withTexts)
+std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet::RowCells& cells, int row, bool withTexts)
 {
     std::optional<Date> date;
-    if (const std::optional<double> serial = sheet.NumberAt(row, kDepartureDate))
+    if (const std::optional<double> serial = cells.NumberAt(kDepartureDate))
         date = DateFromSerial(*serial);
     else
-        date = DateFromText(sheet.ReadText(row, kDepartureDate));
+        date = DateFromText(cells.ReadText(kDepartureDate));
     if (!date)
         return std::nullopt;
     TripRow trip;
@@ -116,20 +116,20 @@ std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet& sheet, int row,
     t.nRow = row + 1;
     t.strDate = DateText(*date);
     if (withTexts) {
-        t.strTime = sheet.ReadText(row, kDepartureTime);
-        t.strFrom = sheet.ReadText(row, kDeparturePlace);
-        t.strTo = sheet.ReadText(row, kArrivalPlace);
-        t.strPurpose = sheet.ReadText(row, kPurpose);
+        t.strTime = cells.ReadText(kDepartureTime);
+        t.strFrom = cells.ReadText(kDeparturePlace);
+        t.strTo = cells.ReadText(kArrivalPlace);
+        t.strPurpose = cells.ReadText(kPurpose);
     }
-    t.kind = TripKindFromText(sheet.ReadText(row, kKind));
-    t.odometerStart = sheet.NumberAt(row, kOdometerDeparture);
-    t.odometerEnd = sheet.NumberAt(row, kOdometerArrival);
-    const std::optional<double> odometerKm = sheet.NumberAt(row, kDistanceOdometer);
-    const std::optional<double> gpsKm = sheet.NumberAt(row, kDistanceGps);
+    t.kind = TripKindFromText(cells.ReadText(kKind));
+    t.odometerStart = cells.NumberAt(kOdometerDeparture);
+    t.odometerEnd = cells.NumberAt(kOdometerArrival);
+    const std::optional<double> odometerKm = cells.NumberAt(kDistanceOdometer);
+    const std::optional<double> gpsKm = cells.NumberAt(kDistanceGps);
     // The odometer's distance when there is one, else the GPS's.
     t.dKm = odometerKm && *odometerKm > 0 ? *odometerKm : gpsKm.value_or(0.0);
     trip.dKmGps = gpsKm.value_or(0.0);
-    trip.dFuelAdded = sheet.NumberAt(row, kRefuelledAmount).value_or(0.0);
+    trip.dFuelAdded = cells.NumberAt(kRefuelledAmount).value_or(0.0);
     return std::pair(*date, std::move(trip));
 }
 
@@ -183,7 +183,7 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
     const std::unique_ptr<Workbook> book = Workbook::Create();
     const Sheet* sheet = nullptr;
     try {
-        if (!book->Load(bookPath))
+        if (!book->LoadForReading(bookPath))
             throw BookError("Kniha jízd \"" + bookPath + "\" neexistuje.");
         sheet = book->GetSheet(0);
     } catch (const WorkbookError& error) {
@@ -195,17 +195,17 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
 
     TripBookReport report;
     std::map<std::pair<int, int>, ReportSums> months;
-    const int rows = sheet->FirstFreeRow();
-    for (int row = 0; row < rows; ++row) {
-        std::optional<std::pair<Date, TripRow>> trip = ReadTripRow(*sheet, row, keepTrips);
+    // Rows without records hold no trip and no number: only the others are read.
+    sheet->ForEachRow([&](int row, const Sheet::RowCells& cells) {
+        std::optional<std::pair<Date, TripRow>> trip = ReadTripRow(cells, row, keepTrips);
         if (!trip) {
-            if (sheet->NumberAt(row, kDistanceOdometer) || sheet->NumberAt(row, kDistanceGps))
+            if (cells.NumberAt(kDistanceOdometer) || cells.NumberAt(kDistanceGps))
                 report.unreadableRows.push_back(row + 1);
-            continue;
+            return;
         }
         const Date& date = trip->first;
         if (!period.Holds(date.nYear, date.nMonth))
-            continue;
+            return;
         ReportSums& month = months[{date.nYear, date.nMonth}];
         month.nYear = date.nYear;
         month.nMonth = date.nMonth;
@@ -213,7 +213,7 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
         AddTrip(report.total, trip->second);
         if (keepTrips)
             month.trips.push_back(std::move(trip->second.trip));
-    }
+    });
     for (auto& [key, month] : months) {
         month.reimbursement = Reimburse(month.km.dBusiness, rates);
         report.months.push_back(std::move(month));

@@ -123,6 +123,7 @@ void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& segme
 {
     strings_.clear();
     plainIndex_.clear();
+    indexed_ = false;
     if (segments.empty()) {
         return;
     }
@@ -131,12 +132,6 @@ void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& segme
     std::vector<std::span<const std::uint8_t>> body = segments;
     body[0] = segments[0].subspan(8);
     SegmentReader reader(body);
-    // Every string takes at least three bytes, whatever the header claims.
-    std::size_t bytes = 0;
-    for (const auto& segment : segments) {
-        bytes += segment.size();
-    }
-    plainIndex_.reserve(std::min<std::size_t>(unique, bytes / 3));
     for (std::uint32_t i = 0; i < unique; ++i) {
         Entry entry;
         const std::uint16_t count = reader.U16();
@@ -147,11 +142,19 @@ void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& segme
         reader.Bytes(std::size_t{runCount} * 4, entry.runs);
         reader.Bytes(phoneticSize, entry.phonetic);
         strings_.push_back(std::move(entry));
-        const Entry& stored = strings_.back();
-        if (stored.runs.empty() && stored.phonetic.empty()) {
-            plainIndex_.emplace(stored.chars, static_cast<std::uint32_t>(strings_.size() - 1));
+    }
+}
+
+void SharedStrings::IndexLoaded()
+{
+    plainIndex_.reserve(strings_.size());
+    for (std::size_t i = 0; i < strings_.size(); ++i) {
+        const Entry& entry = strings_[i];
+        if (entry.runs.empty() && entry.phonetic.empty()) {
+            plainIndex_.emplace(entry.chars, static_cast<std::uint32_t>(i));
         }
     }
+    indexed_ = true;
 }
 
 std::uint32_t SharedStrings::Add(const std::string& utf8)
@@ -160,6 +163,9 @@ std::uint32_t SharedStrings::Add(const std::string& utf8)
     std::u16string chars = Utf8ToUtf16(utf8);
     if (chars.size() > 32767) {
         chars.resize(32767);
+    }
+    if (!indexed_) {
+        IndexLoaded();
     }
     const auto found = plainIndex_.find(chars);
     if (found != plainIndex_.end()) {

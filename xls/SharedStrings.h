@@ -47,9 +47,14 @@ private:
         Bytes phonetic;  // the Far East extension, carried verbatim
     };
 
+    // The index of the loaded strings is made at the first Add: a book that is
+    // only read (a report) never needs it.
+    void IndexLoaded();
+
     // A deque never moves its entries, so the index can look at their characters in place.
     std::deque<Entry> strings_;
     std::unordered_map<std::u16string_view, std::uint32_t> plainIndex_;
+    bool indexed_ = true;  // false from Load until the first Add
     std::uint32_t references_ = 0;
 };
 

@@ -495,6 +495,62 @@ std::optional<Sheet::CellValue> Sheet::CellAt(int row, int column) const
     return cell;
 }
 
+void Sheet::TakeRow(std::uint32_t index, const Row& row, RowCells& cells) const
+{
+    cells.row_ = static_cast<int>(index);
+    std::fill(std::begin(cells.types_), std::end(cells.types_), std::uint16_t{0});
+    const auto take = [&cells](int column, std::uint16_t type, std::span<const std::uint8_t> value) {
+        // As CellAt: the first record for a column counts.
+        if (column < RowCells::kHeld && cells.types_[column] == 0) {
+            cells.types_[column] = type;
+            cells.values_[column] = value;
+        }
+    };
+    if (row.parsed) {
+        for (const Cell& cell : row.cells) {
+            take(cell.column, cell.type, Stored(cell.value, cell.valueLength));
+        }
+        return;
+    }
+    ForEachRawRecord(row, [&](std::uint16_t type, std::span<const std::uint8_t> whole) {
+        const std::span<const std::uint8_t> data = whole.subspan(4);
+        if (FollowsCell(type) || data.size() < 6 || type == kMulBlank) {
+            return true;
+        }
+        const int first = ReadU16(data, 2);
+        if (type == kMulRk) {
+            const int last = ReadU16(data, data.size() - 2);
+            for (int column = first; column <= last && column < RowCells::kHeld; ++column) {
+                take(column, kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4));
+            }
+        } else {
+            take(first, type, data.subspan(6));
+        }
+        return true;
+    });
+}
+
+std::optional<Sheet::CellValue> Sheet::RowCells::At(int column) const
+{
+    if (column < 0 || column >= kHeld) {
+        return sheet_.CellAt(row_, column);
+    }
+    if (types_[column] == 0) {
+        return std::nullopt;
+    }
+    return CellValue{types_[column], values_[column]};
+}
+
+std::optional<double> Sheet::RowCells::NumberAt(int column) const
+{
+    return NumberOf(At(column));
+}
+
+std::string Sheet::RowCells::ReadText(int column) const
+{
+    return sheet_.TextOf(At(column));
+}
+
 double Sheet::ReadNumber(int row, int column) const
 {
     const std::optional<CellValue> cell = CellAt(row, column);
@@ -503,7 +559,11 @@ double Sheet::ReadNumber(int row, int column) const
 
 std::optional<double> Sheet::NumberAt(int row, int column) const
 {
-    const std::optional<CellValue> cell = CellAt(row, column);
+    return NumberOf(CellAt(row, column));
+}
+
+std::optional<double> Sheet::NumberOf(const std::optional<CellValue>& cell)
+{
     if (!cell) {
         return std::nullopt;
     }
@@ -515,7 +575,11 @@ std::optional<double> Sheet::NumberAt(int row, int column) const
 
 std::string Sheet::ReadText(int row, int column) const
 {
-    const std::optional<CellValue> cell = CellAt(row, column);
+    return TextOf(CellAt(row, column));
+}
+
+std::string Sheet::TextOf(const std::optional<CellValue>& cell) const
+{
     if (!cell) {
         return {};
     }

@@ -46,6 +46,14 @@ public:
     // range; 0 for an empty sheet.
     int FirstFreeRow() const;
 
+    // The cells of one row, taken in one pass over its records: reading many
+    // columns of every row this way spares a lookup of the row and a walk over
+    // its records for each cell.
+    class RowCells;
+    // Calls visit(row index, cells) for every row that holds records, top down.
+    template <typename Visit>
+    void ForEachRow(Visit visit) const;
+
     // Used by the workbook. A sheet is made from its substream (BOF to EOF) or from
     // NewSheetStream(); the substream's bytes must outlive the sheet, which reads
     // its untouched rows from them.
@@ -126,6 +134,9 @@ private:
         std::span<const std::uint8_t> value;
     };
     std::optional<CellValue> CellAt(int row, int column) const;
+    static std::optional<double> NumberOf(const std::optional<CellValue>& cell);
+    std::string TextOf(const std::optional<CellValue>& cell) const;
+    void TakeRow(std::uint32_t index, const Row& row, RowCells& cells) const;
     void AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole);
     void Parse(Row& row);
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
@@ -161,5 +172,34 @@ private:
     std::uint32_t sharedStringCellsAtLoad_ = 0;
     int mergedEnd_ = 0;  // the row below the last merged range
 };
+
+class Sheet::RowCells {
+public:
+    // As the sheet's NumberAt and ReadText, for a cell of this row.
+    std::optional<double> NumberAt(int column) const;
+    std::string ReadText(int column) const;
+
+private:
+    friend class Sheet;
+    static constexpr int kHeld = 32;  // the columns held; the rest are looked up in the sheet
+
+    explicit RowCells(const Sheet& sheet) : sheet_(sheet) { }
+    std::optional<CellValue> At(int column) const;
+
+    const Sheet& sheet_;
+    int row_ = 0;
+    std::uint16_t types_[kHeld] = {};  // 0 where the row has no cell
+    std::span<const std::uint8_t> values_[kHeld];
+};
+
+template <typename Visit>
+void Sheet::ForEachRow(Visit visit) const
+{
+    RowCells cells(*this);
+    for (const auto& [index, row] : rows_) {
+        TakeRow(index, row, cells);
+        visit(static_cast<int>(index), static_cast<const RowCells&>(cells));
+    }
+}
 
 }  // namespace jizdomat

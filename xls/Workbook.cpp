@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -95,13 +96,36 @@ bool Workbook::Load(const std::string& path)
     } catch (const CompoundFileError& error) {
         throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
     }
+    read_ = std::move(container.workbook);
+    loaded_ = read_;
     try {
-        ReadStream(std::move(container.workbook));
+        ReadStream();
     } catch (const DamagedRecord& error) {
         throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
     }
-    container.workbook.clear();
     container_ = std::move(container);
+    path_ = path;
+    return true;
+}
+
+bool Workbook::LoadForReading(const std::string& path)
+{
+    struct stat info { };
+    if (path.empty() || (stat(path.c_str(), &info) != 0 && errno == ENOENT)) {
+        return false;
+    }
+    try {
+        mapped_ = MapWorkbookStream(path);
+    } catch (const CompoundFileError& error) {
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
+    }
+    loaded_ = mapped_.Bytes();
+    readOnly_ = true;
+    try {
+        ReadStream();
+    } catch (const DamagedRecord& error) {
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
+    }
     path_ = path;
     return true;
 }
@@ -111,8 +135,9 @@ std::span<const std::uint8_t> Workbook::Raw(const SheetEntry& entry) const
     return std::span<const std::uint8_t>(loaded_).subspan(entry.rawOffset, entry.rawLength);
 }
 
-void Workbook::ReadStream(Bytes stream)
+void Workbook::ReadStream()
 {
+    const std::span<const std::uint8_t> stream = loaded_;
     std::vector<Record> records = ReadSubstream(stream, 0);
     const Record& bof = records.front();
     if (bof.data.size() < 4 || ReadU16(bof.data, 0) != kBiff8Version || ReadU16(bof.data, 2) != kBofGlobals) {
@@ -173,7 +198,6 @@ void Workbook::ReadStream(Bytes stream)
     strings_ = std::move(strings);
     cellFormats_.Load(std::move(xfs));
     formats_.clear();
-    loaded_ = std::move(stream);
 }
 
 std::uint16_t Workbook::DefaultXf() const
@@ -297,6 +321,9 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
 {
     if (path.empty()) {
         throw WorkbookError(WorkbookError::Kind::Unsaved, path, "no path");
+    }
+    if (readOnly_) {
+        throw std::logic_error("a workbook loaded for reading is never saved");
     }
     try {
         container_.workbook = WriteStream();

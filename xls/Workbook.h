@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
     // read as a BIFF8 workbook throws WorkbookError (Unreadable). So may GetSheet,
     // which reads a sheet when it is first asked for.
     bool Load(const std::string& path);
+    // As Load, for a workbook that is only read (a report): the file is mapped
+    // and its workbook stream read where it lies, its other streams are left
+    // out, and Save refuses it.
+    bool LoadForReading(const std::string& path);
 
     // Writes a new file beside `path`, flushes it to disk and renames it over
     // `path`, so that a failed save leaves the old file whole. Throws
@@ -56,7 +61,8 @@ private:
     };
 
     Workbook() = default;
-    void ReadStream(biff::Bytes stream);
+    // Reads the globals and the sheet list of `loaded_`.
+    void ReadStream();
     std::span<const std::uint8_t> Raw(const SheetEntry& entry) const;
     std::uint16_t DefaultXf() const;
     biff::Bytes WriteStream();
@@ -68,7 +74,12 @@ private:
     std::vector<std::unique_ptr<Format>> formats_;
     biff::CompoundFile container_;  // everything around the workbook stream
     std::string path_;              // the file it was loaded from, for messages
-    biff::Bytes loaded_;            // the workbook stream as read: the sheets read their rows from it
+    // The workbook stream as read: the sheets read their rows from it. It lies
+    // in `read_` or, for a workbook only read, in `mapped_`.
+    std::span<const std::uint8_t> loaded_;
+    biff::Bytes read_;
+    biff::MappedWorkbookStream mapped_;
+    bool readOnly_ = false;
 };
 
 }  // namespace jizdomat

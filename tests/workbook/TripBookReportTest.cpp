@@ -144,6 +144,33 @@ TEST_F(TripBookReportTest, ReimbursementOfTheBusinessKmByTheRatesGiven)
     }
 }
 
+// A short workbook stream lies in the compound file's mini stream, which libgsf
+// hands over in a buffer of its own rather than where it lies in the file: the
+// report reads that copy to the same sums.
+TEST_F(TripBookReportTest, AWorkbookStreamInTheMiniStreamIsReadAlike)
+{
+    const std::string small = (m_folder / "mala.xls").string();
+    RunPython(std::string(kBook) + R"(
+import os
+sys.path.insert(0, os.path.dirname(sys.argv[3]))
+import cfb_fixtures
+stream = book.get_biff_data()
+assert len(stream) < 4096, "a stream of 4096 bytes or more leaves the mini stream"
+with open(sys.argv[2], 'wb') as out:
+    out.write(cfb_fixtures.pack([cfb_fixtures.Entry('Workbook', stream)]))
+)",
+              {Book(), small, JM_CFB_FIXTURES});
+    const TripBookReport mapped = Read();
+    const TripBookReport copied = ReadTripBookReport(small, {}, {});
+    EXPECT_EQ(copied.total.nTrips, mapped.total.nTrips);
+    ExpectKinds(copied.total.km, mapped.total.km.dBusiness, mapped.total.km.dPrivate, mapped.total.km.dUnclassified,
+                "total km");
+    EXPECT_EQ(copied.total.odometerEnd, mapped.total.odometerEnd);
+    EXPECT_EQ(copied.unreadableRows, mapped.unreadableRows);
+    ASSERT_EQ(copied.months.size(), 3u);
+    EXPECT_EQ(copied.months[1].trips.at(0).strPurpose, "Porada");
+}
+
 TEST_F(TripBookReportTest, ABookThatCannotBeReadIsNamed)
 {
     for (const std::string& path : {(m_folder / "chybí.xls").string(), m_folder.Path().string()}) {
