@@ -93,12 +93,12 @@ bool Workbook::Load(const std::string& path)
     try {
         container = ReadCompoundFile(path);
     } catch (const CompoundFileError& error) {
-        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error);
     }
     try {
         ReadStream(std::move(container.workbook));
     } catch (const DamagedRecord& error) {
-        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error);
     }
     container.workbook.clear();
     container_ = std::move(container);
@@ -116,7 +116,7 @@ void Workbook::ReadStream(Bytes stream)
     std::vector<Record> records = ReadSubstream(stream, 0);
     const Record& bof = records.front();
     if (bof.data.size() < 4 || ReadU16(bof.data, 0) != kBiff8Version || ReadU16(bof.data, 2) != kBofGlobals) {
-        throw DamagedRecord("není ve formátu Excel 97-2003 (BIFF8)");
+        throw DamagedWorkbook(WorkbookFault::NotBiff8);
     }
 
     std::vector<Record> globals;
@@ -134,7 +134,7 @@ void Workbook::ReadStream(Bytes stream)
         inSst = false;
         switch (record.type) {
         case kFilePass:
-            throw DamagedRecord("je chráněn heslem");
+            throw DamagedWorkbook(WorkbookFault::PasswordProtected);
         case kSst:
             inSst = true;
             haveSst = true;
@@ -160,7 +160,7 @@ void Workbook::ReadStream(Bytes stream)
         globals.push_back(std::move(record));  // the SST segments point into SST and CONTINUE records, never these
     }
     if (xfs.empty()) {
-        throw DamagedRecord("neobsahuje žádné formáty buněk");
+        throw DamagedWorkbook(WorkbookFault::NoCellFormats);
     }
     if (!haveSst) {
         globals.insert(globals.end() - 1, Record{kSst, {}});
@@ -218,7 +218,7 @@ Sheet* Workbook::GetSheet(int position)
         try {
             entry.sheet = std::make_unique<Sheet>(raw, strings_, DefaultXf());
         } catch (const DamagedRecord& error) {
-            throw WorkbookError(WorkbookError::Kind::Unreadable, path_, error.what());
+            throw WorkbookError(WorkbookError::Kind::Unreadable, path_, error);
         }
     }
     return entry.sheet.get();
@@ -296,7 +296,7 @@ Bytes Workbook::WriteStream()
 void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint)
 {
     if (path.empty()) {
-        throw WorkbookError(WorkbookError::Kind::Unsaved, path, "no path");
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::NoPath);
     }
     try {
         container_.workbook = WriteStream();
@@ -305,11 +305,13 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
         container_.workbook.clear();
         container_.workbook.shrink_to_fit();
     } catch (const std::system_error& error) {
-        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::SaveFailed, error.what());
     } catch (const CompoundFileError& error) {
-        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error);
+    } catch (const WorkbookFull& error) {
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.Fault());
     } catch (const std::length_error& error) {
-        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::SaveFailed, error.what());
     }
 }
 
