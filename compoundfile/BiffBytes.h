@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace jizdomat::biff {
@@ -13,16 +14,20 @@ namespace jizdomat::biff {
 using Bytes = std::vector<std::uint8_t>;
 
 // Thrown for a record that is shorter than its fields; the workbook turns it
-// into a message that names the file.
+// into an error that names the file. The codec's own findings about damaged
+// records derive from it and carry their kind.
 class DamagedRecord : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    DamagedRecord() : DamagedRecord("record shorter than its fields") { }
+
+protected:
+    explicit DamagedRecord(const std::string& what) : std::runtime_error(what) { }
 };
 
 inline void RequireBytes(std::span<const std::uint8_t> data, std::size_t offset, std::size_t count)
 {
     if (offset > data.size() || data.size() - offset < count) {
-        throw DamagedRecord("záznam je kratší než jeho pole");
+        throw DamagedRecord();
     }
 }
 

@@ -43,16 +43,16 @@ public:
     {
         struct stat info { };
         if (fstat(file, &info) != 0) {
-            throw CompoundFileError("soubor nelze přečíst");
+            throw CompoundFileError(CompoundFileFault::CannotRead);
         }
         fileSize_ = static_cast<std::uint64_t>(info.st_size);
         const Bytes header = Read(0, kHeaderSize);
         if (header.size() < kHeaderSize || std::memcmp(header.data(), kSignature, sizeof kSignature) != 0) {
-            throw CompoundFileError("hlavička souboru OLE2 chybí");
+            throw CompoundFileError(CompoundFileFault::HeaderMissing);
         }
         const std::uint16_t shift = ReadU16(header, 0x1E);
         if (shift != 9 && shift != 12) {
-            throw CompoundFileError("soubor OLE2 má neznámou velikost sektoru");
+            throw CompoundFileError(CompoundFileFault::UnknownSectorSize);
         }
         size_ = std::size_t{1} << shift;
         directoryStart_ = ReadU32(header, 0x30);
@@ -74,7 +74,7 @@ public:
         std::vector<std::uint32_t> chain;
         for (std::uint32_t id = start; id != kEndOfChain;) {
             if (id >= fat_.size() || chain.size() > fat_.size()) {
-                throw CompoundFileError("řetěz sektorů souboru OLE2 je přerušený");
+                throw CompoundFileError(CompoundFileFault::BrokenSectorChain);
             }
             chain.push_back(id);
             id = fat_[id];
@@ -114,7 +114,7 @@ private:
         for (std::uint64_t guard = fileSize_ / size_; fatSectors.size() < fatSectorCount && guard > 0; --guard) {
             const Bytes sector = Sector(difat);
             if (sector.empty()) {
-                throw CompoundFileError("tabulka sektorů souboru OLE2 je useknutá");
+                throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
             }
             for (std::size_t i = 0; i < perDifat && fatSectors.size() < fatSectorCount; ++i) {
                 fatSectors.push_back(ReadU32(sector, 4 * i));
@@ -124,7 +124,7 @@ private:
         for (const std::uint32_t id : fatSectors) {
             const Bytes sector = Sector(id);
             if (sector.empty()) {
-                throw CompoundFileError("tabulka sektorů souboru OLE2 je useknutá");
+                throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
             }
             for (std::size_t i = 0; i < size_ / 4; ++i) {
                 fat_.push_back(ReadU32(sector, 4 * i));
@@ -184,7 +184,7 @@ public:
     DirectoryEntry Build(std::uint32_t index, int depth)
     {
         if (depth > kMaxDepth) {
-            throw CompoundFileError("adresář souboru OLE2 je zanořený příliš hluboko");
+            throw CompoundFileError(CompoundFileFault::DirectoryTooDeep);
         }
         seen_[index] = true;
         const RawEntry& raw = entries_[index];
@@ -227,7 +227,7 @@ DirectoryEntry ReadDirectory(int file)
         for (const std::uint32_t id : sectors.Chain(sectors.DirectoryStart())) {
             const Bytes sector = sectors.Sector(id);
             if (sector.empty()) {
-                throw CompoundFileError("adresář souboru OLE2 je useknutý");
+                throw CompoundFileError(CompoundFileFault::TruncatedDirectory);
             }
             for (std::size_t at = 0; at + kEntrySize <= sector.size(); at += kEntrySize) {
                 entries.push_back(ParseEntry(std::span<const std::uint8_t>(sector).subspan(at, kEntrySize),
@@ -235,12 +235,12 @@ DirectoryEntry ReadDirectory(int file)
             }
         }
         if (entries.empty() || entries.front().type != kRoot) {
-            throw CompoundFileError("adresář souboru OLE2 nemá kořen");
+            throw CompoundFileError(CompoundFileFault::NoRootEntry);
         }
         DirectoryTree tree(std::move(entries));
         return tree.Build(0, 0);
     } catch (const DamagedRecord&) {
-        throw CompoundFileError("adresář souboru OLE2 je useknutý");
+        throw CompoundFileError(CompoundFileFault::TruncatedDirectory);
     }
 }
 

@@ -11,14 +11,91 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jizdomat::biff {
 
-// Why a file could not be read as a compound file with a workbook stream.
+// What is wrong with a compound file, or what stopped it being written.
+enum class CompoundFileFault {
+    CannotOpen,            // detail: the system's reason, when it gave one
+    NotCompoundFile,       // detail: libgsf's reason, when it gave one
+    CannotRead,            // the open file could not be looked at
+    HeaderMissing,         // shorter than a header, or no OLE2 signature
+    UnknownSectorSize,     // a sector size other than 512 or 4096 bytes
+    BrokenSectorChain,     // a chain runs outside the file or into a loop
+    TruncatedSectorTable,  // the sector allocation table ends too early
+    DirectoryTooDeep,      // storages nested past any sane depth
+    TruncatedDirectory,    // the directory ends inside an entry
+    NoRootEntry,           // the directory's first entry is no root storage
+    StreamUnreadable,      // libgsf gives no size for a stream
+    StreamTruncated,       // a stream ends before its size
+    EntryUnopenable,       // libgsf cannot open a directory entry
+    NoWorkbookStream,      // no "Workbook" or "Book" stream at the root
+    EntryNameUnwritable,   // detail: the name (not UTF-8, or over 31 UTF-16 units)
+    DuplicateEntryName,    // two entries of one storage share a name
+    CannotWrite,           // detail: the system's reason
+};
+
+// The fault in the words of a developer reading a log.
+inline const char* Describe(CompoundFileFault fault)
+{
+    switch (fault) {
+    case CompoundFileFault::CannotOpen:
+        return "cannot open the file";
+    case CompoundFileFault::NotCompoundFile:
+        return "not an OLE2 compound file";
+    case CompoundFileFault::CannotRead:
+        return "cannot read the file";
+    case CompoundFileFault::HeaderMissing:
+        return "compound file header missing";
+    case CompoundFileFault::UnknownSectorSize:
+        return "unknown compound file sector size";
+    case CompoundFileFault::BrokenSectorChain:
+        return "broken compound file sector chain";
+    case CompoundFileFault::TruncatedSectorTable:
+        return "truncated compound file sector allocation table";
+    case CompoundFileFault::DirectoryTooDeep:
+        return "compound file directory nested too deep";
+    case CompoundFileFault::TruncatedDirectory:
+        return "truncated compound file directory";
+    case CompoundFileFault::NoRootEntry:
+        return "compound file directory has no root entry";
+    case CompoundFileFault::StreamUnreadable:
+        return "cannot read a compound file stream";
+    case CompoundFileFault::StreamTruncated:
+        return "truncated compound file stream";
+    case CompoundFileFault::EntryUnopenable:
+        return "cannot open a compound file entry";
+    case CompoundFileFault::NoWorkbookStream:
+        return "no Workbook stream in the compound file";
+    case CompoundFileFault::EntryNameUnwritable:
+        return "compound file entry name cannot be written";
+    case CompoundFileFault::DuplicateEntryName:
+        return "two compound file entries share a name";
+    case CompoundFileFault::CannotWrite:
+        return "cannot write the compound file";
+    }
+    return "unknown compound file fault";
+}
+
+// Why a file could not be read as a compound file with a workbook stream, or
+// written as one. what() is for developers; the program above words the fault
+// for its user.
 class CompoundFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit CompoundFileError(CompoundFileFault fault, std::string detail = {})
+        : std::runtime_error(detail.empty() ? std::string(Describe(fault))
+                                            : std::string(Describe(fault)) + " (" + detail + ")"),
+          fault_(fault), detail_(std::move(detail))
+    {
+    }
+    CompoundFileFault Fault() const { return fault_; }
+    const std::string& Detail() const { return detail_; }
+
+private:
+    CompoundFileFault fault_;
+    std::string detail_;
 };
 
 // What a directory entry says beyond its name and contents.

@@ -74,11 +74,11 @@ Bytes ReadStream(GsfInput* input)
 {
     const gsf_off_t size = gsf_input_size(input);
     if (size < 0) {
-        throw CompoundFileError("datový proud souboru OLE2 nelze přečíst");
+        throw CompoundFileError(CompoundFileFault::StreamUnreadable);
     }
     Bytes data(static_cast<std::size_t>(size));
     if (size > 0 && gsf_input_read(input, data.size(), data.data()) == nullptr) {
-        throw CompoundFileError("datový proud souboru OLE2 je useknutý");
+        throw CompoundFileError(CompoundFileFault::StreamTruncated);
     }
     return data;
 }
@@ -108,7 +108,7 @@ std::vector<CompoundEntry> ReadChildren(GsfInfile* storage, const std::vector<Di
         const char* name = gsf_infile_name_by_index(storage, i);
         GObjectPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
         if (!child || name == nullptr) {
-            throw CompoundFileError("položku souboru OLE2 nelze otevřít");
+            throw CompoundFileError(CompoundFileFault::EntryUnopenable);
         }
         CompoundEntry entry;
         entry.name = name;
@@ -160,17 +160,17 @@ CompoundFile ReadCompoundFile(const std::string& path)
     // One open file for libgsf and for the directory's own reading.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
-        throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(errno) + ")");
+        throw CompoundFileError(CompoundFileFault::CannotOpen, std::strerror(errno));
     }
     GObjectPtr<GsfInput> input(gsf_input_stdio_new_FILE(path.c_str(), file.get(), TRUE));
     if (!input) {
-        throw CompoundFileError("soubor nelze otevřít");
+        throw CompoundFileError(CompoundFileFault::CannotOpen);
     }
     GError* rawError = nullptr;
     GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &rawError));
     GErrorPtr error(rawError);
     if (!ole) {
-        throw CompoundFileError("není to soubor OLE2 (" + Describe(error.get(), "neznámé uspořádání") + ")");
+        throw CompoundFileError(CompoundFileFault::NotCompoundFile, Describe(error.get(), ""));
     }
     const DirectoryEntry directory = ReadDirectory(fileno(file.get()));
     CompoundFile compound;
@@ -178,7 +178,7 @@ CompoundFile ReadCompoundFile(const std::string& path)
     compound.others = ReadChildren(ole.get(), &directory.children);
     const auto workbook = FindWorkbookStream(compound.others);
     if (workbook == compound.others.end()) {
-        throw CompoundFileError("neobsahuje data sešitu Excel 97-2003 (\"Workbook\")");
+        throw CompoundFileError(CompoundFileFault::NoWorkbookStream);
     }
     compound.workbook = std::move(workbook->data);
     compound.workbookName = std::move(workbook->name);

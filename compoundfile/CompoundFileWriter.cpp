@@ -48,7 +48,7 @@ std::u16string Utf16Name(const std::string& name)
     std::unique_ptr<gunichar2, decltype(&g_free)> units(
         g_utf8_to_utf16(name.c_str(), static_cast<glong>(name.size()), nullptr, &length, nullptr), g_free);
     if (!units || length > 31) {
-        throw CompoundFileError("název položky souboru OLE2 \"" + name + "\" nelze zapsat");
+        throw CompoundFileError(CompoundFileFault::EntryNameUnwritable, name);
     }
     return std::u16string(reinterpret_cast<const char16_t*>(units.get()), static_cast<std::size_t>(length));
 }
@@ -199,7 +199,7 @@ public:
         }
         written = written && std::fwrite(tables_.data(), 1, tables_.size(), out) == tables_.size();
         if (!written || std::fflush(out) != 0) {
-            throw CompoundFileError(std::string("soubor OLE2 nelze zapsat (") + std::strerror(errno) + ")");
+            throw CompoundFileError(CompoundFileFault::CannotWrite, std::strerror(errno));
         }
     }
 
@@ -278,7 +278,7 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
         });
         for (std::size_t i = 1; i < sorted.size(); ++i) {
             if (!SiblingBefore(placed[sorted[i - 1]].name, placed[sorted[i]].name)) {
-                throw CompoundFileError("dvě položky souboru OLE2 mají týž název");
+                throw CompoundFileError(CompoundFileFault::DuplicateEntryName);
             }
         }
         storage.child = LinkTree(placed, sorted, 0, sorted.size());

@@ -5,6 +5,7 @@
 #include "xls/WorkbookError.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace jizdomat {
 
@@ -12,6 +13,10 @@ class BookError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// What the codec found wrong with the book's file, in the user's words: the
+// part of a message after "nelze přečíst ...: " or "nelze uložit: ".
+std::string BookReasonFor(const WorkbookError& error);
 
 // The user's message for what the codec found wrong with the book's file.
 BookError BookErrorFor(const WorkbookError& error);

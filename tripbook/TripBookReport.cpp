@@ -188,7 +188,7 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
         sheet = book->GetSheet(0);
     } catch (const WorkbookError& error) {
         throw BookError("Knihu jízd \"" + bookPath +
-                        "\" nelze přečíst jako sešit Excel 97-2003 (.xls): " + error.what() + ".");
+                        "\" nelze přečíst jako sešit Excel 97-2003 (.xls): " + BookReasonFor(error) + ".");
     }
     if (sheet == nullptr)
         throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst: její první list není list s buňkami.");

@@ -1,4 +1,5 @@
 #include "xls/BiffRecords.h"
+#include "xls/WorkbookError.h"
 
 namespace jizdomat::biff {
 
@@ -9,7 +10,7 @@ template <typename Visit>
 std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offset, Visit visit)
 {
     if (offset + 4 > stream.size() || ReadU16(stream, offset) != kBof) {
-        throw DamagedRecord("list nezačíná tam, kde to sešit udává");
+        throw DamagedWorkbook(WorkbookFault::SheetNotWhereStated);
     }
     int depth = 0;
     std::size_t pos = offset;
@@ -17,7 +18,7 @@ std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offs
         const std::uint16_t type = ReadU16(stream, pos);
         const std::uint16_t length = ReadU16(stream, pos + 2);
         if (stream.size() - pos - 4 < length) {
-            throw DamagedRecord("data sešitu končí uprostřed záznamu");
+            throw DamagedWorkbook(WorkbookFault::StreamEndsInRecord);
         }
         visit(type, stream.subspan(pos + 4, length));
         pos += 4 + length;
@@ -27,7 +28,7 @@ std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offs
             return pos - offset;
         }
     }
-    throw DamagedRecord("data sešitu končí před svým koncovým záznamem");
+    throw DamagedWorkbook(WorkbookFault::StreamEndsBeforeEof);
 }
 
 }  // namespace

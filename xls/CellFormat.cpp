@@ -1,4 +1,5 @@
 #include "xls/CellFormat.h"
+#include "xls/WorkbookError.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -39,7 +40,7 @@ std::uint16_t CellFormats::Resolve(const Format& format)
     }
     // Excel refuses a workbook with more cell formats than this.
     if (xfs_.size() >= 4050) {
-        throw std::length_error("sešit už má nejvíce formátů buněk, kolik Excel dovolí");
+        throw WorkbookFull(WorkbookFault::TooManyFormats);
     }
     xfs_.push_back(xf);
     return static_cast<std::uint16_t>(xfs_.size() - 1);

@@ -1,4 +1,5 @@
 #include "xls/SharedStrings.h"
+#include "xls/WorkbookError.h"
 
 #include "xls/UnicodeText.h"
 
@@ -55,7 +56,7 @@ public:
             const std::span<const std::uint8_t> rest = segments_[segment_].subspan(pos_);
             if (highByte) {
                 if (rest.size() < 2) {
-                    throw DamagedRecord("sdílený text je přerušen uprostřed znaku");
+                    throw DamagedWorkbook(WorkbookFault::SharedTextSplitInChar);
                 }
                 const std::size_t take = std::min(count - filled, rest.size() / 2);
                 for (std::size_t i = 0; i < take; ++i) {
@@ -77,7 +78,7 @@ private:
     void NextSegment()
     {
         if (segment_ + 1 >= segments_.size()) {
-            throw DamagedRecord("tabulka sdílených textů končí uprostřed textu");
+            throw DamagedWorkbook(WorkbookFault::SharedTextsEndInText);
         }
         ++segment_;
         pos_ = 0;

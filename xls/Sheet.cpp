@@ -1,4 +1,5 @@
 #include "xls/Sheet.h"
+#include "xls/WorkbookError.h"
 
 #include "xls/SharedStrings.h"
 #include "xls/UnicodeText.h"
@@ -170,7 +171,7 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
         }
     }
     if (records_.size() < 2 || records_.back().type != kEof) {
-        throw DamagedRecord("list končí před svým koncovým záznamem");
+        throw DamagedWorkbook(WorkbookFault::SheetEndsBeforeEof);
     }
     PlaceRebuiltRecords(found);
     sharedStringCellsAtLoad_ = SharedStringCells();
@@ -259,11 +260,11 @@ void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::
         last = ReadU16(data, data.size() - 2);
         if ((data.size() - 6) % each != 0 || last < first ||
             (data.size() - 6) / each != std::size_t{last} - first + 1u) {
-            throw DamagedRecord("záznam MULRK nebo MULBLANK má chybnou délku");
+            throw DamagedWorkbook(WorkbookFault::MultiCellLengthWrong);
         }
     }
     if (first >= kColumnCount || last >= kColumnCount || last < first) {
-        throw DamagedRecord("záznam buňky leží ve sloupci mimo list");
+        throw DamagedWorkbook(WorkbookFault::CellOutsideSheet);
     }
     row.rawFirstColumn = std::min(row.rawFirstColumn, first);
     row.rawEndColumn = std::max<std::uint16_t>(row.rawEndColumn, static_cast<std::uint16_t>(last + 1));
@@ -305,7 +306,7 @@ Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const
         // Several cells in one record: held cell by cell, merged again on write.
         const std::size_t each = type == kMulRk ? 6 : 2;
         if (data.size() < 6 || (data.size() - 6) % each != 0) {
-            throw DamagedRecord("záznam MULRK nebo MULBLANK má chybnou délku");
+            throw DamagedWorkbook(WorkbookFault::MultiCellLengthWrong);
         }
         const std::size_t count = (data.size() - 6) / each;
         Cell* cell = nullptr;
@@ -313,7 +314,7 @@ Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const
             const std::size_t at = 4 + i * each;
             const int column = first + static_cast<int>(i);
             if (column >= kColumnCount) {
-                throw DamagedRecord("záznam MULRK nebo MULBLANK přesahuje poslední sloupec");
+                throw DamagedWorkbook(WorkbookFault::MultiCellPastLastColumn);
             }
             cell = &PutCell(row, column, type == kMulRk ? kRk : kBlank, data.subspan(at + 2, each - 2));
             cell->xf = ReadU16(data, at);
@@ -322,7 +323,7 @@ Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const
     }
     RequireBytes(data, 0, 6);
     if (first >= kColumnCount) {
-        throw DamagedRecord("záznam buňky leží ve sloupci mimo list");
+        throw DamagedWorkbook(WorkbookFault::CellOutsideSheet);
     }
     Cell& cell = PutCell(row, first, type, data.subspan(6));
     cell.xf = ReadU16(data, 4);

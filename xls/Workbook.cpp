@@ -94,14 +94,14 @@ bool Workbook::Load(const std::string& path)
     try {
         container = ReadCompoundFile(path);
     } catch (const CompoundFileError& error) {
-        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error);
     }
     read_ = std::move(container.workbook);
     loaded_ = read_;
     try {
         ReadStream();
     } catch (const DamagedRecord& error) {
-        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error);
     }
     container_ = std::move(container);
     path_ = path;
@@ -141,7 +141,7 @@ void Workbook::ReadStream()
     std::vector<Record> records = ReadSubstream(stream, 0);
     const Record& bof = records.front();
     if (bof.data.size() < 4 || ReadU16(bof.data, 0) != kBiff8Version || ReadU16(bof.data, 2) != kBofGlobals) {
-        throw DamagedRecord("není ve formátu Excel 97-2003 (BIFF8)");
+        throw DamagedWorkbook(WorkbookFault::NotBiff8);
     }
 
     std::vector<Record> globals;
@@ -159,7 +159,7 @@ void Workbook::ReadStream()
         inSst = false;
         switch (record.type) {
         case kFilePass:
-            throw DamagedRecord("je chráněn heslem");
+            throw DamagedWorkbook(WorkbookFault::PasswordProtected);
         case kSst:
             inSst = true;
             haveSst = true;
@@ -185,7 +185,7 @@ void Workbook::ReadStream()
         globals.push_back(std::move(record));  // the SST segments point into SST and CONTINUE records, never these
     }
     if (xfs.empty()) {
-        throw DamagedRecord("neobsahuje žádné formáty buněk");
+        throw DamagedWorkbook(WorkbookFault::NoCellFormats);
     }
     if (!haveSst) {
         globals.insert(globals.end() - 1, Record{kSst, {}});
@@ -242,7 +242,7 @@ Sheet* Workbook::GetSheet(int position)
         try {
             entry.sheet = std::make_unique<Sheet>(raw, strings_, DefaultXf());
         } catch (const DamagedRecord& error) {
-            throw WorkbookError(WorkbookError::Kind::Unreadable, path_, error.what());
+            throw WorkbookError(WorkbookError::Kind::Unreadable, path_, error);
         }
     }
     return entry.sheet.get();
@@ -320,7 +320,7 @@ Bytes Workbook::WriteStream()
 void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint)
 {
     if (path.empty()) {
-        throw WorkbookError(WorkbookError::Kind::Unsaved, path, "no path");
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::NoPath);
     }
     if (readOnly_) {
         throw std::logic_error("a workbook loaded for reading is never saved");
@@ -332,11 +332,13 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
         container_.workbook.clear();
         container_.workbook.shrink_to_fit();
     } catch (const std::system_error& error) {
-        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::SaveFailed, error.what());
     } catch (const CompoundFileError& error) {
-        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error);
+    } catch (const WorkbookFull& error) {
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.Fault());
     } catch (const std::length_error& error) {
-        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::SaveFailed, error.what());
     }
 }
 
