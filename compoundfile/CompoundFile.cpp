@@ -219,7 +219,7 @@ MappedWorkbookStream MapWorkbookStream(const std::string& path)
     const QuietGsfLog quiet;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(errno) + ")");
+        throw CompoundFileError(CompoundFileFault::CannotOpen, std::strerror(errno));
     }
     struct stat info { };
     const bool known = fstat(fd, &info) == 0;
@@ -237,21 +237,21 @@ MappedWorkbookStream MapWorkbookStream(const std::string& path)
     const int mmapError = errno;
     close(fd);
     if (!known) {
-        throw CompoundFileError(std::string("soubor nelze otevřít (") + std::strerror(fstatError) + ")");
+        throw CompoundFileError(CompoundFileFault::CannotOpen, std::strerror(fstatError));
     }
     if (info.st_size > 0 && mapped.mapping_ == nullptr) {
-        throw CompoundFileError(std::string("soubor nelze přečíst (") + std::strerror(mmapError) + ")");
+        throw CompoundFileError(CompoundFileFault::CannotRead, std::strerror(mmapError));
     }
     const auto* file = static_cast<const std::uint8_t*>(mapped.mapping_);
     GObjectPtr<GsfInput> input(gsf_input_memory_new(file, static_cast<gsf_off_t>(mapped.mappedSize_), FALSE));
     if (!input) {
-        throw CompoundFileError("soubor nelze otevřít");
+        throw CompoundFileError(CompoundFileFault::CannotOpen);
     }
     GError* rawError = nullptr;
     GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &rawError));
     GErrorPtr error(rawError);
     if (!ole) {
-        throw CompoundFileError("není to soubor OLE2 (" + Describe(error.get(), "neznámé uspořádání") + ")");
+        throw CompoundFileError(CompoundFileFault::NotCompoundFile, Describe(error.get(), ""));
     }
     // The candidates as FindWorkbookStream takes them: a BIFF8 "Workbook", a
     // BIFF8 "Book", else the first "Workbook" or "Book" (refused later as older BIFF).
@@ -272,7 +272,7 @@ MappedWorkbookStream MapWorkbookStream(const std::string& path)
         }
         GObjectPtr<GsfInput> child(gsf_infile_child_by_index(ole.get(), i));
         if (!child) {
-            throw CompoundFileError("položku souboru OLE2 nelze otevřít");
+            throw CompoundFileError(CompoundFileFault::EntryUnopenable);
         }
         if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
             continue;  // a storage
@@ -285,7 +285,7 @@ MappedWorkbookStream MapWorkbookStream(const std::string& path)
         // (in the mapping) or in a buffer of the child's.
         const guint8* data = gsf_input_read(child.get(), static_cast<std::size_t>(size), nullptr);
         if (data == nullptr) {
-            throw CompoundFileError("datový proud souboru OLE2 je useknutý");
+            throw CompoundFileError(CompoundFileFault::StreamTruncated);
         }
         const std::span<const std::uint8_t> bytes(data, static_cast<std::size_t>(size));
         const bool biff8 = HoldsBiff8(bytes);
@@ -296,7 +296,7 @@ MappedWorkbookStream MapWorkbookStream(const std::string& path)
         }
     }
     if (chosen.index < 0) {
-        throw CompoundFileError("neobsahuje data sešitu Excel 97-2003 (\"Workbook\")");
+        throw CompoundFileError(CompoundFileFault::NoWorkbookStream);
     }
     const std::span<const std::uint8_t> whole(file, mapped.mappedSize_);
     if (chosen.bytes.data() >= whole.data() &&

@@ -15,7 +15,7 @@ std::string ContainerReason(biff::CompoundFileFault fault, const std::string& de
     case CompoundFileFault::NotCompoundFile:
         return "není to soubor OLE2 (" + (detail.empty() ? std::string("neznámé uspořádání") : detail) + ")";
     case CompoundFileFault::CannotRead:
-        return "soubor nelze přečíst";
+        return detail.empty() ? "soubor nelze přečíst" : "soubor nelze přečíst (" + detail + ")";
     case CompoundFileFault::HeaderMissing:
         return "hlavička souboru OLE2 chybí";
     case CompoundFileFault::UnknownSectorSize:

@@ -117,14 +117,14 @@ bool Workbook::LoadForReading(const std::string& path)
     try {
         mapped_ = MapWorkbookStream(path);
     } catch (const CompoundFileError& error) {
-        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error);
     }
     loaded_ = mapped_.Bytes();
     readOnly_ = true;
     try {
         ReadStream();
     } catch (const DamagedRecord& error) {
-        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error.what());
+        throw WorkbookError(WorkbookError::Kind::Unreadable, path, error);
     }
     path_ = path;
     return true;
