@@ -46,14 +46,13 @@ int RunReportWithApplication(int argc, char* argv[])
     return jizdomat::cli::RunReportCommand(jizdomat::cli::ArgumentsAsGiven(argc, argv).mid(1));
 }
 
-}  // namespace
-
-// No exception crosses the C entry point: what a command did not foresee ends
-// it with a message and status 1.
-extern "C" int jizdomat_run_net_command(const char* name, const QStringList& args) noexcept
+// No exception crosses the C entry points: what a command did not foresee
+// ends it with a message and status 1.
+template <typename Run>
+int WithoutEscapingExceptions(const QString& name, Run run) noexcept
 {
     try {
-        return RunNetCommand(name, args);
+        return run();
     } catch (const std::exception& e) {
         jizdomat::cli::PrintError(QString("jizdomat %1: %2").arg(name, QString::fromUtf8(e.what())));
     } catch (...) {
@@ -62,15 +61,14 @@ extern "C" int jizdomat_run_net_command(const char* name, const QStringList& arg
     return jizdomat::cli::kExitFailed;
 }
 
-// The report, like the other commands, lets no exception out.
+}  // namespace
+
+extern "C" int jizdomat_run_net_command(const char* name, const QStringList& args) noexcept
+{
+    return WithoutEscapingExceptions(name, [&] { return RunNetCommand(name, args); });
+}
+
 extern "C" int jizdomat_run_report_command(int argc, char* argv[]) noexcept
 {
-    try {
-        return RunReportWithApplication(argc, argv);
-    } catch (const std::exception& e) {
-        jizdomat::cli::PrintError(QString("jizdomat report: %1").arg(QString::fromUtf8(e.what())));
-    } catch (...) {
-        jizdomat::cli::PrintError("jizdomat report: unexpected failure");
-    }
-    return jizdomat::cli::kExitFailed;
+    return WithoutEscapingExceptions("report", [&] { return RunReportWithApplication(argc, argv); });
 }

@@ -43,35 +43,32 @@ QString NetModulePath()
     return QDir::cleanPath(folder + "/" JM_NET_MODULE_FROM_BIN "/jizdomat_net.so");
 }
 
-// Runs a command of the module (the commands that need libcurl and libgsf,
-// which the program itself does not load).
+// A function of the module (the commands that need libcurl and libgsf, which
+// the program itself does not load); nullptr, after a message, when the
+// module or the function is missing.
+template <typename Function>
+Function ModuleFunction(const char* command, const char* symbol)
+{
+    void* module = dlopen(QFile::encodeName(NetModulePath()).constData(), RTLD_NOW | RTLD_LOCAL);
+    const auto function = module ? reinterpret_cast<Function>(dlsym(module, symbol)) : nullptr;
+    if (!function)
+        jizdomat::cli::PrintError(
+            QString("jizdomat: the command '%1' is missing: %2").arg(command, QString::fromLocal8Bit(dlerror())));
+    return function;
+}
+
 int RunModuleCommand(const char* name, const QStringList& args)
 {
-    const QString path = NetModulePath();
-    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    using Run = int (*)(const char*, const QStringList&);
-    const auto run = module ? reinterpret_cast<Run>(dlsym(module, "jizdomat_run_net_command")) : nullptr;
-    if (!run) {
-        jizdomat::cli::PrintError(
-            QString("jizdomat: the command '%1' is missing: %2").arg(name, QString::fromLocal8Bit(dlerror())));
-        return jizdomat::cli::kExitFailed;
-    }
-    return run(name, args);
+    const auto run = ModuleFunction<int (*)(const char*, const QStringList&)>(name, "jizdomat_run_net_command");
+    return run ? run(name, args) : jizdomat::cli::kExitFailed;
 }
 
 // report runs before the program makes its QCoreApplication: the module makes
 // the QGuiApplication its PDF needs instead.
 int RunReportModule(int argc, char* argv[])
 {
-    const QString path = NetModulePath();
-    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    using Run = int (*)(int, char*[]);
-    const auto run = module ? reinterpret_cast<Run>(dlsym(module, "jizdomat_run_report_command")) : nullptr;
-    if (!run) {
-        std::fprintf(stderr, "jizdomat: the command 'report' is missing: %s\n", dlerror());
-        return jizdomat::cli::kExitFailed;
-    }
-    return run(argc, argv);
+    const auto run = ModuleFunction<int (*)(int, char*[])>("report", "jizdomat_run_report_command");
+    return run ? run(argc, argv) : jizdomat::cli::kExitFailed;
 }
 
 void PrintUsage(std::FILE* out)

@@ -152,6 +152,18 @@ std::vector<CompoundEntry>::iterator FindWorkbookStream(std::vector<CompoundEntr
                         [&](const CompoundEntry& e) { return named(e, "Workbook") || named(e, "Book"); });
 }
 
+// The OLE2 directory libgsf reads from `input`.
+GObjectPtr<GsfInfile> OpenCompoundFile(GsfInput* input)
+{
+    GError* rawError = nullptr;
+    GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input, &rawError));
+    GErrorPtr error(rawError);
+    if (!ole) {
+        throw CompoundFileError(CompoundFileFault::NotCompoundFile, Describe(error.get(), ""));
+    }
+    return ole;
+}
+
 }  // namespace
 
 CompoundFile ReadCompoundFile(const std::string& path)
@@ -166,12 +178,7 @@ CompoundFile ReadCompoundFile(const std::string& path)
     if (!input) {
         throw CompoundFileError(CompoundFileFault::CannotOpen);
     }
-    GError* rawError = nullptr;
-    GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &rawError));
-    GErrorPtr error(rawError);
-    if (!ole) {
-        throw CompoundFileError(CompoundFileFault::NotCompoundFile, Describe(error.get(), ""));
-    }
+    const GObjectPtr<GsfInfile> ole = OpenCompoundFile(input.get());
     const DirectoryEntry directory = ReadDirectory(fileno(file.get()));
     CompoundFile compound;
     compound.root = directory.facts;
@@ -247,12 +254,7 @@ MappedWorkbookStream MapWorkbookStream(const std::string& path)
     if (!input) {
         throw CompoundFileError(CompoundFileFault::CannotOpen);
     }
-    GError* rawError = nullptr;
-    GObjectPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &rawError));
-    GErrorPtr error(rawError);
-    if (!ole) {
-        throw CompoundFileError(CompoundFileFault::NotCompoundFile, Describe(error.get(), ""));
-    }
+    const GObjectPtr<GsfInfile> ole = OpenCompoundFile(input.get());
     // The candidates as FindWorkbookStream takes them: a BIFF8 "Workbook", a
     // BIFF8 "Book", else the first "Workbook" or "Book" (refused later as older BIFF).
     struct Candidate {

@@ -98,8 +98,6 @@ void LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& tr
     places.stopRequested = [&host] { return host.StopRequested(); };
     places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
     host.ReportPlaceCounts(LookUpPlaces(trips, settings.server, settings.servers, places));
-    for (const TripRecord& trip : trips)
-        host.ReportTripPlaces(trip);
 }
 
 // What the named places left open comes from the profile (or the command line).
@@ -142,6 +140,9 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
     TakeProfileKindAndDriver(settings, trips);
     StopIfRequested(host);
     const std::vector<CompletedPlace> completed = TakeCompletedPlaces(trips, unknownPlaces);
+    // The new trips' places only: a booked trip asked again is no line the user names.
+    for (const TripRecord& trip : trips)
+        host.ReportTripPlaces(trip);
     if (hadTrips && trips.empty() && completed.empty())
         return;  // nothing new and nothing found again
     WriteTripBook(

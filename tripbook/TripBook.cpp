@@ -99,10 +99,13 @@ void WriteOdometer(Sheet& sheet, int row, const TripRecord& trip)
 void MarkRefuellingAboveTheRun(Sheet& sheet, int firstRow, const TripRecord& first, const Format* refuelFill)
 {
     const int above = firstRow - 1;
-    if (above < 0 || sheet.ReadText(above, kRecordFile).empty() || !sheet.NumberAt(above, kFuelArrival) ||
-        sheet.NumberAt(above, kRefuelledAmount) || !sheet.ReadText(above, kRefuelledAmount).empty())
+    if (above < 0 || sheet.ReadText(above, kRecordFile).empty() || sheet.NumberAt(above, kRefuelledAmount) ||
+        !sheet.ReadText(above, kRefuelledAmount).empty())
         return;
-    if (const std::optional<double> amount = RefuelledBefore(first, sheet.ReadNumber(above, kFuelArrival))) {
+    const std::optional<double> fuelArrival = sheet.NumberAt(above, kFuelArrival);
+    if (!fuelArrival)
+        return;
+    if (const std::optional<double> amount = RefuelledBefore(first, *fuelArrival)) {
         sheet.WriteNumber(above, kRefuelledAmount, *amount);
         sheet.SetCellFormat(above, kRefuelledAmount, refuelFill);
     }
