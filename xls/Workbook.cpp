@@ -138,22 +138,23 @@ std::span<const std::uint8_t> Workbook::Raw(const SheetEntry& entry) const
 void Workbook::ReadStream()
 {
     const std::span<const std::uint8_t> stream = loaded_;
-    std::vector<Record> records = ReadSubstream(stream, 0);
-    const Record& bof = records.front();
-    if (bof.data.size() < 4 || ReadU16(bof.data, 0) != kBiff8Version || ReadU16(bof.data, 2) != kBofGlobals) {
+    const std::vector<RecordAt> records = LocateSubstream(stream, 0);
+    const std::span<const std::uint8_t> bof = records.front().payload;
+    if (bof.size() < 4 || ReadU16(bof, 0) != kBiff8Version || ReadU16(bof, 2) != kBofGlobals) {
         throw DamagedWorkbook(WorkbookFault::NotBiff8);
     }
 
     std::vector<Record> globals;
     std::vector<SheetEntry> sheets;
     std::vector<Bytes> xfs;
+    // The shared strings stay where they lie: the table reads them there.
     std::vector<std::span<const std::uint8_t>> sst;
     bool inSst = false;
     bool haveSst = false;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Record& record = records[i];
+    for (const RecordAt& record : records) {
+        const std::span<const std::uint8_t> whole = stream.subspan(record.offset, 4 + record.payload.size());
         if (record.type == kContinue && inSst) {
-            sst.emplace_back(record.data);
+            sst.push_back(whole);
             continue;
         }
         inSst = false;
@@ -163,26 +164,26 @@ void Workbook::ReadStream()
         case kSst:
             inSst = true;
             haveSst = true;
-            sst.emplace_back(record.data);
+            sst.push_back(whole);
             globals.push_back(Record{kSst, {}});
             continue;
         case kExtSst:
             continue;  // rebuilt after the SST
         case kXf:
-            xfs.push_back(record.data);
+            xfs.emplace_back(record.payload.begin(), record.payload.end());
             break;
         case kBoundSheet: {
             SheetEntry entry;
-            entry.rawOffset = ReadU32(record.data, 0);
+            entry.rawOffset = ReadU32(record.payload, 0);
             entry.rawLength = SubstreamLength(stream, entry.rawOffset);
-            entry.type = record.data.size() >= 6 ? record.data[5] : kWorksheetOrDialog;
+            entry.type = record.payload.size() >= 6 ? record.payload[5] : kWorksheetOrDialog;
             sheets.push_back(std::move(entry));
             break;
         }
         default:
             break;
         }
-        globals.push_back(std::move(record));  // the SST segments point into SST and CONTINUE records, never these
+        globals.push_back(Record{record.type, Bytes(record.payload.begin(), record.payload.end())});
     }
     if (xfs.empty()) {
         throw DamagedWorkbook(WorkbookFault::NoCellFormats);
