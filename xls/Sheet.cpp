@@ -5,6 +5,8 @@
 #include "xls/UnicodeText.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace jizdomat {
 
@@ -129,7 +131,12 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
 {
     Placement found;
     int depth = 0;
-    CellCursor cursor;
+    Reading reading;
+    // Zeroed by the system as touched: the rows a sheet does not use cost nothing.
+    reading.where = {static_cast<std::uint32_t*>(std::calloc(kRowCount, sizeof(std::uint32_t))), std::free};
+    if (!reading.where) {
+        throw std::bad_alloc();
+    }
     std::size_t pos = 0;
     while (pos + 4 <= substream.size()) {
         const std::uint16_t type = ReadU16(substream, pos);
@@ -148,7 +155,7 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
                 found.dimensions = true;
                 continue;
             }
-            if (TakeCellTableRecord(type, substream.subspan(offset, 4u + length), offset, cursor)) {
+            if (TakeCellTableRecord(type, substream.subspan(offset, 4u + length), offset, reading)) {
                 if (!found.cells) {
                     cellsAt_ = records_.size();
                     found.cells = true;
@@ -173,38 +180,59 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
     if (records_.size() < 2 || records_.back().type != kEof) {
         throw DamagedWorkbook(WorkbookFault::SheetEndsBeforeEof);
     }
+    if (!reading.inOrder) {
+        std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
+    }
     PlaceRebuiltRecords(found);
     sharedStringCellsAtLoad_ = SharedStringCells();
 }
 
 bool Sheet::TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
-                                CellCursor& cursor)
+                                Reading& reading)
 {
-    const bool follows = cursor.row != nullptr && FollowsCell(type);
+    const bool follows = reading.cursor != kNoRow && FollowsCell(type);
     const bool cell = type == kMulRk || type == kMulBlank || IsSingleCell(type);
     if (type != kRow && type != kDbCell && !cell && !follows) {
-        cursor.row = nullptr;
+        reading.cursor = kNoRow;
         return false;
     }
     const std::span<const std::uint8_t> data = whole.subspan(4);
     if (type == kRow) {
         RequireBytes(data, 0, 16);
         // Left where it lies, like the row's cells: copied out only if the row is touched.
-        rows_[ReadU16(data, 0)].rowRecord =
+        rows_[RowRead(reading, ReadU16(data, 0))].rowRecord =
             Piece{static_cast<std::uint32_t>(offset + 4), static_cast<std::uint32_t>(data.size())};
-        cursor.row = nullptr;
+        reading.cursor = kNoRow;
     } else if (type == kDbCell) {
-        cursor.row = nullptr;  // rebuilt on write
+        reading.cursor = kNoRow;  // rebuilt on write
     } else {
         RequireBytes(data, 0, 4);
-        const std::uint32_t rowIndex = follows ? cursor.index : ReadU16(data, 0);
-        if (cursor.row == nullptr || rowIndex != cursor.index) {
-            cursor.row = &rows_[rowIndex];
-            cursor.index = rowIndex;
+        const std::uint32_t rowIndex = follows ? reading.cursorIndex : ReadU16(data, 0);
+        if (reading.cursor == kNoRow || rowIndex != reading.cursorIndex) {
+            reading.cursor = RowRead(reading, rowIndex);
+            reading.cursorIndex = rowIndex;
         }
-        AddRawRecord(*cursor.row, offset, type, whole);
+        AddRawRecord(rows_[reading.cursor], offset, type, whole);
     }
     return true;
+}
+
+std::size_t Sheet::RowRead(Reading& reading, std::uint32_t index)
+{
+    std::uint32_t& where = reading.where[index];
+    if (where == 0) {
+        reading.inOrder = reading.inOrder && (rows_.empty() || rows_.back().index < index);
+        rows_.emplace_back().index = index;
+        where = static_cast<std::uint32_t>(rows_.size());
+    }
+    return where - 1;
+}
+
+const Sheet::Row* Sheet::FindRow(int index) const
+{
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), static_cast<std::uint32_t>(index),
+                                     [](const Row& row, std::uint32_t i) { return row.index < i; });
+    return at != rows_.end() && at->index == static_cast<std::uint32_t>(index) ? &*at : nullptr;
 }
 
 void Sheet::NoteMergedCells(std::span<const std::uint8_t> data)
@@ -398,9 +426,15 @@ void Sheet::ForEachRawRecord(const Row& row, Visit visit) const
 
 Sheet::Row& Sheet::TouchRow(int row)
 {
-    Row& touched = rows_[static_cast<std::uint32_t>(row)];
-    Parse(touched);
-    return touched;
+    const auto index = static_cast<std::uint32_t>(row);
+    auto at =
+        std::lower_bound(rows_.begin(), rows_.end(), index, [](const Row& r, std::uint32_t i) { return r.index < i; });
+    if (at == rows_.end() || at->index != index) {
+        at = rows_.insert(at, Row{});
+        at->index = index;
+    }
+    Parse(*at);
+    return *at;
 }
 
 Sheet::Cell& Sheet::PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value)
@@ -461,11 +495,11 @@ bool Sheet::SetCellFormat(int row, int column, const Format* format)
 
 std::optional<Sheet::CellValue> Sheet::CellAt(int row, int column) const
 {
-    const auto found = rows_.find(static_cast<std::uint32_t>(row));
-    if (found == rows_.end()) {
+    const Row* found = FindRow(row);
+    if (found == nullptr) {
         return std::nullopt;
     }
-    const Row& held = found->second;
+    const Row& held = *found;
     if (held.parsed) {
         const auto at = FindCell(held.cells, column);
         if (at == held.cells.end() || at->column != column) {
@@ -597,8 +631,8 @@ std::string Sheet::TextOf(const std::optional<CellValue>& cell) const
 int Sheet::FirstFreeRow() const
 {
     for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
-        if (row->second.HasCells()) {
-            return std::max(static_cast<int>(row->first) + 1, mergedEnd_);
+        if (row->HasCells()) {
+            return std::max(static_cast<int>(row->index) + 1, mergedEnd_);
         }
     }
     return mergedEnd_;
@@ -606,7 +640,7 @@ int Sheet::FirstFreeRow() const
 
 void Sheet::CollectFormats(std::set<const Format*>& used) const
 {
-    for (const auto& [index, row] : rows_) {
+    for (const Row& row : rows_) {
         for (const Cell& cell : row.cells) {
             if (cell.format != nullptr) {
                 used.insert(cell.format);
@@ -618,7 +652,7 @@ void Sheet::CollectFormats(std::set<const Format*>& used) const
 std::uint32_t Sheet::SharedStringCells() const
 {
     std::uint32_t count = 0;
-    for (const auto& [index, row] : rows_) {
+    for (const Row& row : rows_) {
         if (!row.parsed) {
             count += row.rawSharedStrings;
             continue;
@@ -630,13 +664,13 @@ std::uint32_t Sheet::SharedStringCells() const
     return count;
 }
 
-void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap::const_iterator end) const
+void Sheet::WriteRowRecords(Bytes& stream, Rows::const_iterator begin, Rows::const_iterator end) const
 {
     for (auto row = begin; row != end; ++row) {
         // A row the program has not touched keeps its ROW record as it came,
         // column extents included.
-        const std::span<const std::uint8_t> read = PieceBytes(row->second.rowRecord);
-        if (!row->second.parsed && read.size() >= 16) {
+        const std::span<const std::uint8_t> read = PieceBytes(row->rowRecord);
+        if (!row->parsed && read.size() >= 16) {
             AppendRecord(stream, kRow, read);
             continue;
         }
@@ -644,7 +678,7 @@ void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap:
         if (record.size() < 16) {
             // A row without its own ROW record: default height, no format.
             record.clear();
-            PutU16(record, static_cast<std::uint16_t>(row->first));
+            PutU16(record, static_cast<std::uint16_t>(row->index));
             PutU16(record, 0);
             PutU16(record, 0);
             PutU16(record, 0x00FF);
@@ -652,9 +686,9 @@ void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap:
             PutU16(record, 0);
             PutU32(record, 0x000F0100);
         }
-        if (row->second.HasCells()) {
-            SetU16(record, 2, row->second.FirstColumn());
-            SetU16(record, 4, row->second.EndColumn());
+        if (row->HasCells()) {
+            SetU16(record, 2, row->FirstColumn());
+            SetU16(record, 4, row->EndColumn());
         }
         AppendRecord(stream, kRow, record);
     }
@@ -729,9 +763,9 @@ void Sheet::WriteCells(Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_
 {
     auto begin = rows_.begin();
     while (begin != rows_.end()) {
-        const std::uint32_t block = begin->first / kRowsPerBlock;
+        const std::uint32_t block = begin->index / kRowsPerBlock;
         auto end = begin;
-        while (end != rows_.end() && end->first / kRowsPerBlock == block) {
+        while (end != rows_.end() && end->index / kRowsPerBlock == block) {
             ++end;
         }
         const std::size_t firstRowRecord = stream.size();
@@ -739,7 +773,7 @@ void Sheet::WriteCells(Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_
         std::vector<std::size_t> firstCells;
         for (auto row = begin; row != end; ++row) {
             firstCells.push_back(stream.size());
-            WriteRowCells(stream, row->first, row->second, xfOf);
+            WriteRowCells(stream, row->index, *row, xfOf);
         }
         dbCellPositions.push_back(static_cast<std::uint32_t>(stream.size()));
         WriteDbCell(stream, firstRowRecord, firstCells);
@@ -751,10 +785,10 @@ std::size_t Sheet::BlockCount() const
 {
     std::size_t blocks = 0;
     std::uint32_t previousBlock = 0xFFFFFFFF;
-    for (const auto& [index, row] : rows_) {
-        if (index / kRowsPerBlock != previousBlock) {
+    for (const Row& row : rows_) {
+        if (row.index / kRowsPerBlock != previousBlock) {
             ++blocks;
-            previousBlock = index / kRowsPerBlock;
+            previousBlock = row.index / kRowsPerBlock;
         }
     }
     return blocks;
@@ -765,8 +799,8 @@ void Sheet::WriteIndex(Bytes& stream) const
 {
     Bytes index;
     PutU32(index, 0);
-    PutU32(index, rows_.empty() ? 0 : rows_.begin()->first);
-    PutU32(index, rows_.empty() ? 0 : rows_.rbegin()->first + 1);
+    PutU32(index, rows_.empty() ? 0 : rows_.front().index);
+    PutU32(index, rows_.empty() ? 0 : rows_.back().index + 1);
     PutU32(index, 0);
     index.resize(index.size() + 4 * BlockCount(), 0);
     AppendRecord(stream, kIndex, index);
@@ -779,14 +813,14 @@ void Sheet::WriteDimensions(Bytes& stream) const
     std::uint32_t lastRow = 0;
     std::uint16_t firstColumn = 0xFFFF;
     std::uint16_t lastColumn = 0;
-    for (const auto& [index, row] : rows_) {
+    for (const Row& row : rows_) {
         if (!row.HasCells()) {
             continue;
         }
         if (lastRow == 0) {
-            firstRow = index;
+            firstRow = row.index;
         }
-        lastRow = index + 1;
+        lastRow = row.index + 1;
         firstColumn = std::min(firstColumn, row.FirstColumn());
         lastColumn = std::max(lastColumn, row.EndColumn());
     }
