@@ -15,8 +15,8 @@ std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offs
     int depth = 0;
     std::size_t pos = offset;
     while (pos + 4 <= stream.size()) {
-        const std::uint16_t type = ReadU16(stream, pos);
-        const std::uint16_t length = ReadU16(stream, pos + 2);
+        const std::uint16_t type = LoadU16(stream.data() + pos);
+        const std::uint16_t length = LoadU16(stream.data() + pos + 2);
         if (stream.size() - pos - 4 < length) {
             throw DamagedWorkbook(WorkbookFault::StreamEndsInRecord);
         }

@@ -139,9 +139,11 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
     }
     std::size_t pos = 0;
     while (pos + 4 <= substream.size()) {
-        const std::uint16_t type = ReadU16(substream, pos);
-        const std::uint16_t length = ReadU16(substream, pos + 2);
-        RequireBytes(substream, pos + 4, length);
+        const std::uint16_t type = LoadU16(substream.data() + pos);
+        const std::uint16_t length = LoadU16(substream.data() + pos + 2);
+        if (substream.size() - pos - 4 < length) {
+            RequireBytes(substream, pos + 4, length);
+        }
         const std::size_t offset = pos;
         pos += 4 + length;
         if (depth == 1) {
@@ -153,6 +155,14 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
             if (type == kDimensions) {
                 dimensionsAt_ = records_.size();
                 found.dimensions = true;
+                // Room for the rows it names, which the rows are then read into.
+                if (length >= 8) {
+                    const std::uint32_t first = LoadU32(substream.data() + offset + 4);
+                    const std::uint32_t end = LoadU32(substream.data() + offset + 8);
+                    if (first < end) {
+                        rows_.reserve(std::min<std::uint32_t>(end - first, kRowCount));
+                    }
+                }
                 continue;
             }
             if (TakeCellTableRecord(type, substream.subspan(offset, 4u + length), offset, reading)) {
@@ -190,30 +200,60 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
 bool Sheet::TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
                                 Reading& reading)
 {
-    const bool follows = reading.cursor != kNoRow && FollowsCell(type);
-    const bool cell = type == kMulRk || type == kMulBlank || IsSingleCell(type);
-    if (type != kRow && type != kDbCell && !cell && !follows) {
-        reading.cursor = kNoRow;
-        return false;
-    }
-    const std::span<const std::uint8_t> data = whole.subspan(4);
-    if (type == kRow) {
-        RequireBytes(data, 0, 16);
-        // Left where it lies, like the row's cells: copied out only if the row is touched.
-        rows_[RowRead(reading, ReadU16(data, 0))].rowRecord =
-            Piece{static_cast<std::uint32_t>(offset + 4), static_cast<std::uint32_t>(data.size())};
-        reading.cursor = kNoRow;
-    } else if (type == kDbCell) {
-        reading.cursor = kNoRow;  // rebuilt on write
-    } else {
-        RequireBytes(data, 0, 4);
-        const std::uint32_t rowIndex = follows ? reading.cursorIndex : ReadU16(data, 0);
-        if (reading.cursor == kNoRow || rowIndex != reading.cursorIndex) {
-            reading.cursor = RowRead(reading, rowIndex);
-            reading.cursorIndex = rowIndex;
+    // Every cell record of the sheet comes through here: its fields are read
+    // from the bytes once their length is known to hold them.
+    const std::uint8_t* data = whole.data() + 4;
+    const std::size_t length = whole.size() - 4;
+    const bool multi = type == kMulRk || type == kMulBlank;
+    const bool follows = !multi && reading.cursor != kNoRow && FollowsCell(type);
+    if (!multi && !follows && !IsSingleCell(type)) {
+        if (type == kRow) {
+            RequireBytes(whole.subspan(4), 0, 16);
+            // Left where it lies, like the row's cells: copied out only if the row is touched.
+            rows_[RowRead(reading, LoadU16(data))].rowRecord =
+                Piece{static_cast<std::uint32_t>(offset + 4), static_cast<std::uint32_t>(length)};
         }
-        AddRawRecord(rows_[reading.cursor], offset, type, whole);
+        // DBCELL is rebuilt on write; any other record ends the cell table's run.
+        reading.cursor = kNoRow;
+        return type == kRow || type == kDbCell;
     }
+    if (length < 4) {
+        RequireBytes(whole.subspan(4), 0, 4);
+    }
+    const std::uint32_t rowIndex = follows ? reading.cursorIndex : LoadU16(data);
+    if (reading.cursor == kNoRow || rowIndex != reading.cursorIndex) {
+        reading.cursor = RowRead(reading, rowIndex);
+        reading.cursorIndex = rowIndex;
+    }
+    Row& row = rows_[reading.cursor];
+    // Records of other rows may come in between: the row is then held in
+    // several pieces, still as read, and written back piece after piece.
+    Piece* tail = row.laterPieces.empty() ? &row.raw : &row.laterPieces.back();
+    if (tail->length == 0) {
+        tail->offset = static_cast<std::uint32_t>(offset);
+    } else if (tail->offset + tail->length != offset) {
+        tail = &row.laterPieces.emplace_back(Piece{static_cast<std::uint32_t>(offset), 0});
+    }
+    tail->length += static_cast<std::uint32_t>(whole.size());
+    if (follows) {
+        return true;
+    }
+    const std::uint16_t first = LoadU16(data + 2);
+    std::uint16_t last = first;
+    if (multi) {
+        const std::size_t each = type == kMulRk ? 6 : 2;
+        RequireBytes(whole.subspan(4), 0, 6);
+        last = LoadU16(data + length - 2);
+        if ((length - 6) % each != 0 || last < first || (length - 6) / each != std::size_t{last} - first + 1u) {
+            throw DamagedWorkbook(WorkbookFault::MultiCellLengthWrong);
+        }
+    }
+    if (first >= kColumnCount || last >= kColumnCount || last < first) {
+        throw DamagedWorkbook(WorkbookFault::CellOutsideSheet);
+    }
+    row.rawFirstColumn = std::min(row.rawFirstColumn, first);
+    row.rawEndColumn = std::max<std::uint16_t>(row.rawEndColumn, static_cast<std::uint16_t>(last + 1));
+    row.rawSharedStrings += type == kLabelSst ? 1 : 0;
     return true;
 }
 
@@ -263,40 +303,6 @@ void Sheet::PlaceRebuiltRecords(const Placement& found)
     if (!found.cells) {
         cellsAt_ = dimensionsAt_;
     }
-}
-
-void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole)
-{
-    // Records of other rows may come in between: the row is then held in
-    // several pieces, still as read, and written back piece after piece.
-    Piece& tail = row.laterPieces.empty() ? row.raw : row.laterPieces.back();
-    if (tail.length == 0) {
-        tail.offset = static_cast<std::uint32_t>(offset);
-    } else if (tail.offset + tail.length != offset) {
-        row.laterPieces.push_back(Piece{static_cast<std::uint32_t>(offset), 0});
-    }
-    (row.laterPieces.empty() ? row.raw : row.laterPieces.back()).length += static_cast<std::uint32_t>(whole.size());
-    if (FollowsCell(type)) {
-        return;
-    }
-    const std::span<const std::uint8_t> data = whole.subspan(4);
-    const std::uint16_t first = ReadU16(data, 2);
-    std::uint16_t last = first;
-    if (type == kMulRk || type == kMulBlank) {
-        const std::size_t each = type == kMulRk ? 6 : 2;
-        RequireBytes(data, 0, 6);
-        last = ReadU16(data, data.size() - 2);
-        if ((data.size() - 6) % each != 0 || last < first ||
-            (data.size() - 6) / each != std::size_t{last} - first + 1u) {
-            throw DamagedWorkbook(WorkbookFault::MultiCellLengthWrong);
-        }
-    }
-    if (first >= kColumnCount || last >= kColumnCount || last < first) {
-        throw DamagedWorkbook(WorkbookFault::CellOutsideSheet);
-    }
-    row.rawFirstColumn = std::min(row.rawFirstColumn, first);
-    row.rawEndColumn = std::max<std::uint16_t>(row.rawEndColumn, static_cast<std::uint16_t>(last + 1));
-    row.rawSharedStrings += type == kLabelSst ? 1 : 0;
 }
 
 void Sheet::Parse(Row& row)

@@ -146,7 +146,6 @@ private:
     static std::optional<double> NumberOf(const std::optional<CellValue>& cell);
     std::string TextOf(const std::optional<CellValue>& cell) const;
     void TakeRow(std::uint32_t index, const Row& row, RowCells& cells) const;
-    void AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole);
     void Parse(Row& row);
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
     Cell* ReadCellRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> data);
