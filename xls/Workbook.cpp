@@ -1,6 +1,7 @@
 #include "xls/Workbook.h"
 
 #include "xls/NewWorkbook.h"
+#include "compoundfile/ResidentBytes.h"
 #include "safereplace/SafeReplace.h"
 #include "xls/WorkbookError.h"
 
@@ -285,7 +286,7 @@ Bytes Workbook::WriteStream()
     const Record* lastXfRecord = lastXf != globals_.rend() ? &*lastXf : nullptr;
 
     Bytes stream;
-    stream.reserve(loaded_.size() + loaded_.size() / 4 + 65536);
+    ReserveResident(stream, loaded_.size() + loaded_.size() / 4 + 65536);
     std::vector<std::size_t> sheetOffsetFields;
     for (const Record& record : globals_) {
         if (record.type == kSst) {
