@@ -3,6 +3,7 @@
 
 #include "xls/SharedStrings.h"
 #include "xls/UnicodeText.h"
+#include "compoundfile/ResidentBytes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -155,12 +156,14 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
             if (type == kDimensions) {
                 dimensionsAt_ = records_.size();
                 found.dimensions = true;
-                // Room for the rows it names, which the rows are then read into.
+                // Room for the rows it names and a quarter more for the rows
+                // added below them, in pages made resident at once.
                 if (length >= 8) {
                     const std::uint32_t first = LoadU32(substream.data() + offset + 4);
                     const std::uint32_t end = LoadU32(substream.data() + offset + 8);
                     if (first < end) {
-                        rows_.reserve(std::min<std::uint32_t>(end - first, kRowCount));
+                        const std::uint32_t rows = std::min<std::uint32_t>(end - first, kRowCount);
+                        ReserveResident(rows_, rows + rows / 4);
                     }
                 }
                 continue;
