@@ -172,6 +172,8 @@ def make_books(folder, before):
 
     def ours(name, rows):
         path = os.path.join(folder, name)
+        if os.path.exists(path):
+            os.remove(path)  # make appends to a book that is there
         subprocess.run([before, "make", path, str(rows)], check=True)
         books[name] = path
 
@@ -244,6 +246,8 @@ def main():
     for rows in (1, 2, 40, 3000):
         made = [os.path.join(folder, "made-%d.%s" % (rows, label)) for label in ("before", "after")]
         for path, binary in zip(made, (args.before, args.after)):
+            if os.path.exists(path):
+                os.remove(path)
             subprocess.run([binary, "make", path, str(rows)], check=True)
         same = filecmp.cmp(made[0], made[1], shallow=False)
         different += 0 if same else 1
