@@ -104,16 +104,16 @@ auto FindCell(Cells& cells, int column)
 
 // DBCELL: the way back to the block's first ROW record, and the steps between
 // the first cell records of its rows.
-void WriteDbCell(Bytes& stream, std::size_t firstRowRecord, const std::vector<std::size_t>& firstCells)
+void WriteDbCell(StreamPieces& stream, std::size_t firstRowRecord, const std::vector<std::size_t>& firstCells)
 {
     Bytes dbCell;
-    PutU32(dbCell, static_cast<std::uint32_t>(stream.size() - firstRowRecord));
+    PutU32(dbCell, static_cast<std::uint32_t>(stream.Size() - firstRowRecord));
     std::size_t previous = firstRowRecord + kRowRecordSize;
     for (const std::size_t position : firstCells) {
         PutU16(dbCell, static_cast<std::uint16_t>(position - previous));
         previous = position;
     }
-    AppendRecord(stream, kDbCell, dbCell);
+    AppendRecord(stream.Own(), kDbCell, dbCell);
 }
 
 Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words)
@@ -673,14 +673,14 @@ std::uint32_t Sheet::SharedStringCells() const
     return count;
 }
 
-void Sheet::WriteRowRecords(Bytes& stream, Rows::const_iterator begin, Rows::const_iterator end) const
+void Sheet::WriteRowRecords(StreamPieces& stream, Rows::const_iterator begin, Rows::const_iterator end) const
 {
     for (auto row = begin; row != end; ++row) {
         // A row the program has not touched keeps its ROW record as it came,
-        // column extents included.
+        // column extents included: written from where it lies, header and all.
         const std::span<const std::uint8_t> read = PieceBytes(row->rowRecord);
         if (!row->parsed && read.size() >= 16) {
-            AppendRecord(stream, kRow, read);
+            stream.Refer(substream_.subspan(row->rowRecord.offset - 4, 4 + read.size()));
             continue;
         }
         Bytes record(read.begin(), read.end());
@@ -699,7 +699,7 @@ void Sheet::WriteRowRecords(Bytes& stream, Rows::const_iterator begin, Rows::con
             SetU16(record, 2, row->FirstColumn());
             SetU16(record, 4, row->EndColumn());
         }
-        AppendRecord(stream, kRow, record);
+        AppendRecord(stream.Own(), kRow, record);
     }
 }
 
@@ -749,26 +749,26 @@ void Sheet::WriteCellRun(Bytes& stream, std::uint16_t rowIndex, std::span<const 
     PutU16(stream, run.back().column);
 }
 
-void Sheet::WriteRowCells(Bytes& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const
+void Sheet::WriteRowCells(StreamPieces& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const
 {
     if (!row.parsed) {
-        const std::span<const std::uint8_t> first = PieceBytes(row.raw);
-        stream.insert(stream.end(), first.begin(), first.end());
+        // Written from where they lie in the book as read.
+        stream.Refer(PieceBytes(row.raw));
         for (const Piece piece : row.laterPieces) {
-            const std::span<const std::uint8_t> later = PieceBytes(piece);
-            stream.insert(stream.end(), later.begin(), later.end());
+            stream.Refer(PieceBytes(piece));
         }
         return;
     }
     const std::vector<Cell>& cells = row.cells;
     for (std::size_t i = 0; i < cells.size();) {
         const std::size_t run = RunLength(cells, i);
-        WriteCellRun(stream, static_cast<std::uint16_t>(index), std::span<const Cell>(cells).subspan(i, run), xfOf);
+        WriteCellRun(stream.Own(), static_cast<std::uint16_t>(index), std::span<const Cell>(cells).subspan(i, run),
+                     xfOf);
         i += run;
     }
 }
 
-void Sheet::WriteCells(Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const
+void Sheet::WriteCells(StreamPieces& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const
 {
     auto begin = rows_.begin();
     while (begin != rows_.end()) {
@@ -777,14 +777,14 @@ void Sheet::WriteCells(Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_
         while (end != rows_.end() && end->index / kRowsPerBlock == block) {
             ++end;
         }
-        const std::size_t firstRowRecord = stream.size();
+        const std::size_t firstRowRecord = stream.Size();
         WriteRowRecords(stream, begin, end);
         std::vector<std::size_t> firstCells;
         for (auto row = begin; row != end; ++row) {
-            firstCells.push_back(stream.size());
+            firstCells.push_back(stream.Size());
             WriteRowCells(stream, row->index, *row, xfOf);
         }
-        dbCellPositions.push_back(static_cast<std::uint32_t>(stream.size()));
+        dbCellPositions.push_back(static_cast<std::uint32_t>(stream.Size()));
         WriteDbCell(stream, firstRowRecord, firstCells);
         begin = end;
     }
@@ -845,18 +845,18 @@ void Sheet::WriteDimensions(Bytes& stream) const
     AppendRecord(stream, kDimensions, dimensions);
 }
 
-void Sheet::Write(Bytes& stream, const XfOf& xfOf) const
+void Sheet::Write(StreamPieces& stream, const XfOf& xfOf) const
 {
     std::size_t indexPosition = 0;
     std::uint32_t defColWidthPosition = 0;
     std::vector<std::uint32_t> dbCellPositions;
     for (std::size_t i = 0; i <= records_.size(); ++i) {
         if (i == indexAt_) {
-            indexPosition = stream.size();
-            WriteIndex(stream);
+            indexPosition = stream.Size();
+            WriteIndex(stream.Own());
         }
         if (i == dimensionsAt_) {
-            WriteDimensions(stream);
+            WriteDimensions(stream.Own());
         }
         if (i == cellsAt_) {
             WriteCells(stream, xfOf, dbCellPositions);
@@ -865,14 +865,14 @@ void Sheet::Write(Bytes& stream, const XfOf& xfOf) const
             break;
         }
         if (records_[i].type == kDefColWidth) {
-            defColWidthPosition = static_cast<std::uint32_t>(stream.size());
+            defColWidthPosition = static_cast<std::uint32_t>(stream.Size());
         }
-        AppendRecord(stream, records_[i].type, records_[i].data);
+        AppendRecord(stream.Own(), records_[i].type, records_[i].data);
     }
     const std::size_t indexData = indexPosition + 4;
-    SetU32(stream, indexData + 12, defColWidthPosition);
+    stream.SetU32(indexData + 12, defColWidthPosition);
     for (std::size_t b = 0; b < dbCellPositions.size(); ++b) {
-        SetU32(stream, indexData + 16 + 4 * b, dbCellPositions[b]);
+        stream.SetU32(indexData + 16 + 4 * b, dbCellPositions[b]);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "xls/BiffRecords.h"
 #include "xls/CellFormat.h"
+#include "compoundfile/StreamPieces.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,9 +68,11 @@ public:
     // Adds the formats the sheet's cells carry to `used`.
     void CollectFormats(std::set<const Format*>& used) const;
 
-    // Appends the sheet substream to `stream`; `xfOf` gives the XF index of a format.
+    // Appends the sheet substream to `stream`; `xfOf` gives the XF index of a
+    // format. Untouched rows are referred to where they lie in the substream
+    // read, which must stay until the stream is written.
     using XfOf = std::function<std::uint16_t(const Format*)>;
-    void Write(biff::Bytes& stream, const XfOf& xfOf) const;
+    void Write(biff::StreamPieces& stream, const XfOf& xfOf) const;
 
 private:
     // A cell the program has touched. Its bytes live in the sheet's byte store,
@@ -162,9 +165,9 @@ private:
     std::size_t BlockCount() const;
     void WriteIndex(biff::Bytes& stream) const;
     void WriteDimensions(biff::Bytes& stream) const;
-    void WriteCells(biff::Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const;
-    void WriteRowRecords(biff::Bytes& stream, Rows::const_iterator begin, Rows::const_iterator end) const;
-    void WriteRowCells(biff::Bytes& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const;
+    void WriteCells(biff::StreamPieces& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const;
+    void WriteRowRecords(biff::StreamPieces& stream, Rows::const_iterator begin, Rows::const_iterator end) const;
+    void WriteRowCells(biff::StreamPieces& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const;
     static std::size_t RunLength(const std::vector<Cell>& cells, std::size_t i);
     void WriteCellRun(biff::Bytes& stream, std::uint16_t rowIndex, std::span<const Cell> run, const XfOf& xfOf) const;
 

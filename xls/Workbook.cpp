@@ -256,7 +256,7 @@ Format* Workbook::AddFormat()
     return formats_.back().get();
 }
 
-Bytes Workbook::WriteStream()
+StreamPieces Workbook::WriteStream()
 {
     // Only formats that some cell carries become XF records.
     std::set<const Format*> used;
@@ -285,8 +285,12 @@ Bytes Workbook::WriteStream()
     const auto lastXf = std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kXf; });
     const Record* lastXfRecord = lastXf != globals_.rend() ? &*lastXf : nullptr;
 
-    Bytes stream;
-    ReserveResident(stream, loaded_.size() + loaded_.size() / 4 + 65536);
+    // The globals are bytes of its own from the stream's start, so their
+    // positions in `stream` are the stream's.
+    StreamPieces pieces;
+    Bytes& stream = pieces.Own();
+    const std::size_t globalsRead = sheets_.empty() ? loaded_.size() : sheets_.front().rawOffset;
+    ReserveResident(stream, globalsRead + globalsRead / 4 + 65536);
     std::vector<std::size_t> sheetOffsetFields;
     for (const Record& record : globals_) {
         if (record.type == kSst) {
@@ -304,19 +308,19 @@ Bytes Workbook::WriteStream()
         }
     }
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
-        const std::size_t start = stream.size();
-        SetU32(stream, sheetOffsetFields.at(i), static_cast<std::uint32_t>(start));
+        const std::size_t start = pieces.Size();
+        pieces.SetU32(sheetOffsetFields.at(i), static_cast<std::uint32_t>(start));
         const SheetEntry& entry = sheets_[i];
         if (entry.sheet) {
-            entry.sheet->Write(stream, xfOf);
+            entry.sheet->Write(pieces, xfOf);
         } else {
             const std::span<const std::uint8_t> raw = Raw(entry);
             Bytes moved(raw.begin(), raw.end());
             ShiftIndexRecord(moved, static_cast<std::int64_t>(start) - static_cast<std::int64_t>(entry.rawOffset));
-            stream.insert(stream.end(), moved.begin(), moved.end());
+            pieces.Own().insert(pieces.Own().end(), moved.begin(), moved.end());
         }
     }
-    return stream;
+    return pieces;
 }
 
 void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint)
@@ -328,11 +332,11 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
         throw std::logic_error("a workbook loaded for reading is never saved");
     }
     try {
-        container_.workbook = WriteStream();
+        // The untouched rows go to the file from where they lie in the stream read.
+        const StreamPieces written = WriteStream();
+        const std::vector<std::span<const std::uint8_t>> workbook = written.Pieces();
         ReplaceFileSafely(
-            path, [this](std::FILE* out) { WriteCompoundFile(container_, out); }, checkpoint);
-        container_.workbook.clear();
-        container_.workbook.shrink_to_fit();
+            path, [this, &workbook](std::FILE* out) { WriteCompoundFile(container_, workbook, out); }, checkpoint);
     } catch (const std::system_error& error) {
         throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::SaveFailed, error.what());
     } catch (const CompoundFileError& error) {
