@@ -82,6 +82,14 @@ public:
         }
     }
 
+    // The next `size` bytes when they lie in the segment read, else nothing.
+    std::span<const std::uint8_t> InSegment(std::size_t size) const
+    {
+        const std::span<const std::uint8_t> segment = segments_[segment_];
+        return pos_ < segment.size() && segment.size() - pos_ >= size ? segment.subspan(pos_, size)
+                                                                      : std::span<const std::uint8_t>();
+    }
+
     // Appends `count` characters to `text`.
     void Characters(std::size_t count, bool highByte, std::u16string& text)
     {
@@ -511,6 +519,14 @@ std::string SharedStrings::Text(std::uint32_t index) const
     const Loaded& text = loaded_[index];
     SegmentReader reader(segments_, text.segment, text.pos);
     const TextHeader header(reader);
+    // Most texts of a trip book (dates, times, file names) are ASCII in one
+    // record: they are their own UTF-8.
+    const std::span<const std::uint8_t> narrow =
+        (header.flags & 0x01) == 0 ? reader.InSegment(header.count) : std::span<const std::uint8_t>();
+    if (!narrow.empty() &&
+        std::all_of(narrow.begin(), narrow.end(), [](std::uint8_t byte) { return byte != 0 && byte < 0x80; })) {
+        return std::string(narrow.begin(), narrow.end());
+    }
     std::u16string chars;
     chars.reserve(header.count);
     reader.Characters(header.count, header.flags & 0x01, chars);
