@@ -44,8 +44,8 @@ public:
                     TripKey{LastPathComponent(file), cells.ReadText(kDepartureDate), cells.ReadText(kDepartureTime)},
                     BookedRow{row,
                               {cells.ReadText(kArrivalDate), cells.ReadText(kArrivalTime)},
-                              cells.ReadText(kDeparturePlace) == kUnknownPlace,
-                              cells.ReadText(kArrivalPlace) == kUnknownPlace});
+                              cells.TextIs(kDeparturePlace, kUnknownPlace),
+                              cells.TextIs(kArrivalPlace, kUnknownPlace)});
             }
         });
     }

@@ -533,6 +533,22 @@ std::string SharedStrings::Text(std::uint32_t index) const
     return Utf16ToUtf8(chars);
 }
 
+bool SharedStrings::TextIs(std::uint32_t index, std::string_view utf8) const
+{
+    if (index >= loaded_.size()) {
+        return Text(index) == utf8;
+    }
+    // Each character gives a byte at least (a pair of surrogates four), and a
+    // character U+0000 ends the text: the characters past the first
+    // utf8.size() + 1 cannot make it equal.
+    const Loaded& text = loaded_[index];
+    SegmentReader reader(segments_, text.segment, text.pos);
+    const TextHeader header(reader);
+    std::u16string chars;
+    reader.Characters(std::min<std::size_t>(header.count, utf8.size() + 1), header.flags & 0x01, chars);
+    return Utf16ToUtf8(chars) == utf8;
+}
+
 void SharedStrings::Write(Bytes& out) const
 {
     // EXTSST: one bucket every `perBucket` strings, at most 128 buckets.

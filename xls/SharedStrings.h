@@ -15,6 +15,7 @@
 #include <deque>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jizdomat::biff {
@@ -35,6 +36,9 @@ public:
 
     std::uint32_t Add(const std::string& utf8);
     std::string Text(std::uint32_t index) const;
+    // Text(index) == utf8, decoding no more of the text than that takes: a
+    // text of n bytes is made of at most n characters and ends there.
+    bool TextIs(std::uint32_t index, std::string_view utf8) const;
     std::size_t Count() const { return loaded_.size() + addedCount_; }
 
     // The number of LABELSST cells in the workbook, kept in the SST header.

@@ -595,6 +595,11 @@ std::string Sheet::RowCells::ReadText(int column) const
     return sheet_.TextOf(At(column));
 }
 
+bool Sheet::RowCells::TextIs(int column, std::string_view text) const
+{
+    return sheet_.TextIs(At(column), text);
+}
+
 double Sheet::ReadNumber(int row, int column) const
 {
     const std::optional<CellValue> cell = CellAt(row, column);
@@ -620,6 +625,15 @@ std::optional<double> Sheet::NumberOf(const std::optional<CellValue>& cell)
 std::string Sheet::ReadText(int row, int column) const
 {
     return TextOf(CellAt(row, column));
+}
+
+bool Sheet::TextIs(const std::optional<CellValue>& cell, std::string_view text) const
+{
+    if (cell && cell->type == kLabelSst && cell->value.size() >= 4) {
+        const std::uint32_t index = ReadU32(cell->value, 0);
+        return index < strings_.Count() ? strings_.TextIs(index, text) : text.empty();
+    }
+    return TextOf(cell) == text;
 }
 
 std::string Sheet::TextOf(const std::optional<CellValue>& cell) const

@@ -15,6 +15,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jizdomat {
@@ -148,6 +149,7 @@ private:
     std::optional<CellValue> CellAt(int row, int column) const;
     static std::optional<double> NumberOf(const std::optional<CellValue>& cell);
     std::string TextOf(const std::optional<CellValue>& cell) const;
+    bool TextIs(const std::optional<CellValue>& cell, std::string_view text) const;
     void TakeRow(std::uint32_t index, const Row& row, RowCells& cells) const;
     void Parse(Row& row);
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
@@ -189,6 +191,9 @@ public:
     // As the sheet's NumberAt and ReadText, for a cell of this row.
     std::optional<double> NumberAt(int column) const;
     std::string ReadText(int column) const;
+    // ReadText(column) == text, with no more of a long text decoded than
+    // that takes.
+    bool TextIs(int column, std::string_view text) const;
 
 private:
     friend class Sheet;
