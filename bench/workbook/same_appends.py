@@ -8,7 +8,8 @@ first build; the second build's own new books are compared too), xlwt books
 split across CONTINUE records, rich texts with formatting runs), shared string
 tables laid out as no writer of ours lays them (every text two bytes a
 character, records cut at other places, phonetic data), the compound-file
-fixtures of the workbook tests, the fuzz corpus and the robustness findings.
+fixtures of the workbook tests, a sheet whose rows come in reverse order, the
+fuzz corpus and the robustness findings.
 
 usage: same_appends.py BEFORE AFTER [--keep FOLDER] [--trips N]
 """
@@ -167,6 +168,26 @@ def odd_sst(stream, cut, phonetic_every):
     return bytes(patched)
 
 
+CELLS = (0x00FD, 0x0203, 0x027E, 0x0201, 0x00BD, 0x00BE)
+
+
+def rows_reversed():
+    """An xlwt book whose first sheet has no ROW or DBCELL records and its cell
+    records in the reverse order of their rows: every row is met out of order."""
+    stream = bytearray(cfb_fixtures.xlwt_stream(rows=40))
+    sheet, _ = cfb_fixtures.first_sheet(stream)
+    start, end = sheet[0][0], sheet[-1][0] + 4 + sheet[-1][2]
+    cells = [r for r in sheet if r[1] in CELLS]
+    others = [r for r in sheet if r[1] not in CELLS + (0x0208, 0x00D7)]
+    pieces = [r for r in others if r[0] < cells[0][0]] + cells[::-1] + [r for r in others if r[0] > cells[0][0]]
+    body = b"".join(bytes(stream[p:p + 4 + length]) for p, _, length in pieces)
+    patched = bytearray(bytes(stream[:start]) + body + bytes(stream[end:]))
+    for pos, kind, _ in [r for r in cfb_fixtures.records(patched) if r[1] == 0x0085][1:]:
+        offset = struct.unpack_from("<I", patched, pos + 4)[0]
+        struct.pack_into("<I", patched, pos + 4, offset + len(body) - (end - start))
+    return bytes(patched)
+
+
 def make_books(folder, before):
     books = {}
 
@@ -196,6 +217,7 @@ def make_books(folder, before):
     packed("odd-sst-wide-cut-1000.xls", odd_sst(two, 1000, 0))
     packed("odd-sst-wide-cut-8224-phonetic.xls", odd_sst(two, 8224, 5))
     packed("odd-sst-rich-cut-333.xls", odd_sst(xlwt_rich_texts(), 333, 3))
+    packed("rows-reversed.xls", rows_reversed())
     with open(os.path.join(folder, "ours-40.xls"), "rb") as ours40:
         import olefile
         stream = olefile.OleFileIO(ours40).openstream("Workbook").read()
