@@ -31,6 +31,19 @@ inline void RequireBytes(std::span<const std::uint8_t> data, std::size_t offset,
     }
 }
 
+// Fields whose bytes are already known to be there (a record's length
+// checked once), read without a check of their own.
+inline std::uint16_t LoadU16(const std::uint8_t* at)
+{
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+inline std::uint32_t LoadU32(const std::uint8_t* at)
+{
+    return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+           (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+}
+
 inline std::uint16_t ReadU16(std::span<const std::uint8_t> data, std::size_t offset)
 {
     RequireBytes(data, offset, 2);

@@ -1,6 +1,7 @@
 #include "compoundfile/CompoundFile.h"
 
 #include "compoundfile/CompoundDirectory.h"
+#include "compoundfile/ResidentBytes.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -76,7 +77,9 @@ Bytes ReadStream(GsfInput* input)
     if (size < 0) {
         throw CompoundFileError(CompoundFileFault::StreamUnreadable);
     }
-    Bytes data(static_cast<std::size_t>(size));
+    Bytes data;
+    ReserveResident(data, static_cast<std::size_t>(size));
+    data.resize(static_cast<std::size_t>(size));
     if (size > 0 && gsf_input_read(input, data.size(), data.data()) == nullptr) {
         throw CompoundFileError(CompoundFileFault::StreamTruncated);
     }

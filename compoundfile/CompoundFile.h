@@ -59,5 +59,9 @@ MappedWorkbookStream MapWorkbookStream(const std::string& path);
 // Writes the whole compound file into `out` (an open, seekable file that stays
 // open). Throws CompoundFileError.
 void WriteCompoundFile(const CompoundFile& file, std::FILE* out);
+// The same with the workbook stream given as the pieces it is made of, in
+// order, instead of `file.workbook`.
+void WriteCompoundFile(const CompoundFile& file, const std::vector<std::span<const std::uint8_t>>& workbook,
+                       std::FILE* out);
 
 }  // namespace jizdomat::biff

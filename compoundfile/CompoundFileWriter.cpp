@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <span>
+
+#include <sys/uio.h>
 
 namespace jizdomat::biff {
 
@@ -28,11 +31,14 @@ constexpr std::size_t kIdsPerSector = kSectorSize / 4;
 
 constexpr std::uint8_t kBlack = 1;
 
+constexpr std::uint8_t kZeros[kSectorSize] = {};  // a stream's last sector filled up
+
 // One directory entry on its way out.
 struct Node {
     std::u16string name;
     EntryType type = kStream;
-    std::span<const std::uint8_t> data;
+    std::vector<std::span<const std::uint8_t>> data;  // a stream's bytes, in pieces
+    std::size_t size = 0;
     const EntryFacts* facts = nullptr;
     std::size_t parent = 0;
     std::vector<std::uint32_t> children;
@@ -59,7 +65,10 @@ void Add(std::vector<Node>& nodes, std::size_t parent, const std::string& name, 
     Node node;
     node.name = Utf16Name(name);
     node.type = storage ? kStorage : kStream;
-    node.data = data;
+    if (!data.empty()) {
+        node.data.push_back(data);
+    }
+    node.size = data.size();
     node.facts = &facts;
     node.parent = parent;
     nodes.push_back(std::move(node));
@@ -112,20 +121,30 @@ std::uint32_t LinkTree(std::vector<Node>& nodes, const std::vector<std::uint32_t
 // bytes are not copied but written out from where they lie.
 class SectorPlan {
 public:
-    // Adds `data` (which must stay until WriteTo) in sectors chained in the
-    // allocation table; gives the first sector.
-    std::uint32_t AppendChain(std::span<const std::uint8_t> data)
+    // Adds the `size` bytes of `pieces` (which must stay until WriteTo) in
+    // sectors chained in the allocation table; gives the first sector.
+    std::uint32_t AppendChain(const std::vector<std::span<const std::uint8_t>>& pieces, std::size_t size)
     {
-        if (data.empty()) {
+        if (size == 0) {
             return kEndOfChain;
         }
         const auto first = static_cast<std::uint32_t>(fat_.size());
-        const std::size_t count = (data.size() + kSectorSize - 1) / kSectorSize;
+        const std::size_t count = (size + kSectorSize - 1) / kSectorSize;
         for (std::size_t i = 0; i < count; ++i) {
             fat_.push_back(i + 1 < count ? first + static_cast<std::uint32_t>(i) + 1 : kEndOfChain);
         }
-        pieces_.push_back(data);
+        for (const std::span<const std::uint8_t> piece : pieces) {
+            if (!piece.empty()) {
+                pieces_.push_back(piece);
+            }
+        }
+        pieces_.push_back(std::span<const std::uint8_t>(kZeros, (kSectorSize - size % kSectorSize) % kSectorSize));
         return first;
+    }
+
+    std::uint32_t AppendChain(std::span<const std::uint8_t> data)
+    {
+        return AppendChain(std::vector<std::span<const std::uint8_t>>{data}, data.size());
     }
 
     // Adds the allocation table and its DIFAT sectors and makes the header.
@@ -188,18 +207,45 @@ public:
         }
     }
 
+    // In one pass: every piece from where it lies, in as few system calls as
+    // the system takes pieces at once.
     void WriteTo(std::FILE* out) const
     {
-        static constexpr std::uint8_t kZeros[kSectorSize] = {};
-        bool written = std::fwrite(header_.data(), 1, header_.size(), out) == header_.size();
+        std::vector<iovec> pieces;
+        pieces.reserve(pieces_.size() + 2);
+        const auto add = [&pieces](std::span<const std::uint8_t> piece) {
+            if (!piece.empty()) {
+                pieces.push_back(iovec{const_cast<std::uint8_t*>(piece.data()), piece.size()});
+            }
+        };
+        add(header_);
         for (const std::span<const std::uint8_t> piece : pieces_) {
-            const std::size_t padding = (kSectorSize - piece.size() % kSectorSize) % kSectorSize;
-            written = written && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size() &&
-                      std::fwrite(kZeros, 1, padding, out) == padding;
+            add(piece);
         }
-        written = written && std::fwrite(tables_.data(), 1, tables_.size(), out) == tables_.size();
-        if (!written || std::fflush(out) != 0) {
+        add(tables_);
+        if (std::fflush(out) != 0) {
             throw CompoundFileError(CompoundFileFault::CannotWrite, std::strerror(errno));
+        }
+        const int fd = fileno(out);
+        for (std::size_t next = 0; next < pieces.size();) {
+            const std::size_t batch = std::min<std::size_t>(pieces.size() - next, IOV_MAX);
+            const ssize_t written = writev(fd, pieces.data() + next, static_cast<int>(batch));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                throw CompoundFileError(CompoundFileFault::CannotWrite, std::strerror(written < 0 ? errno : EIO));
+            }
+            // Past the pieces written whole; a piece written in part goes on where it stopped.
+            auto left = static_cast<std::size_t>(written);
+            while (next < pieces.size() && left >= pieces[next].iov_len) {
+                left -= pieces[next].iov_len;
+                ++next;
+            }
+            if (left > 0) {
+                pieces[next].iov_base = static_cast<std::uint8_t*>(pieces[next].iov_base) + left;
+                pieces[next].iov_len -= left;
+            }
         }
     }
 
@@ -240,6 +286,12 @@ Bytes DirectoryEntryBytes(const Node& node, std::uint64_t size)
 
 void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
 {
+    WriteCompoundFile(file, {file.workbook}, out);
+}
+
+void WriteCompoundFile(const CompoundFile& file, const std::vector<std::span<const std::uint8_t>>& workbook,
+                       std::FILE* out)
+{
     // The entries in the order of the directory they came from (entries new to it
     // last, in the order met); the root first.
     std::vector<Node> nodes;
@@ -248,7 +300,13 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
     root.type = kRoot;
     root.facts = &file.root;
     nodes.push_back(std::move(root));
-    Add(nodes, 0, file.workbookName, false, file.workbook, file.workbookFacts);
+    Add(nodes, 0, file.workbookName, false, {}, file.workbookFacts);
+    for (const std::span<const std::uint8_t> piece : workbook) {
+        if (!piece.empty()) {
+            nodes.back().data.push_back(piece);
+            nodes.back().size += piece.size();
+        }
+    }
     AddChildren(nodes, 0, file.others);
     std::vector<std::size_t> order(nodes.size() - 1);
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -289,19 +347,21 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
     Bytes miniStream;
     std::vector<std::uint32_t> miniFat;
     for (Node& node : placed) {
-        if (node.type != kStream || node.data.empty()) {
+        if (node.type != kStream || node.size == 0) {
             continue;
         }
-        if (node.data.size() >= kMiniStreamCutoff) {
-            node.start = plan.AppendChain(node.data);
+        if (node.size >= kMiniStreamCutoff) {
+            node.start = plan.AppendChain(node.data, node.size);
             continue;
         }
         node.start = static_cast<std::uint32_t>(miniFat.size());
-        const std::size_t count = (node.data.size() + kMiniSectorSize - 1) / kMiniSectorSize;
+        const std::size_t count = (node.size + kMiniSectorSize - 1) / kMiniSectorSize;
         for (std::size_t i = 0; i < count; ++i) {
             miniFat.push_back(i + 1 < count ? node.start + static_cast<std::uint32_t>(i) + 1 : kEndOfChain);
         }
-        miniStream.insert(miniStream.end(), node.data.begin(), node.data.end());
+        for (const std::span<const std::uint8_t> piece : node.data) {
+            miniStream.insert(miniStream.end(), piece.begin(), piece.end());
+        }
         miniStream.resize(miniFat.size() * kMiniSectorSize, 0);
     }
     placed[0].start = plan.AppendChain(miniStream);
@@ -317,7 +377,7 @@ void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
 
     Bytes directory;
     for (const Node& node : placed) {
-        const std::uint64_t size = node.type == kRoot ? miniStream.size() : node.data.size();
+        const std::uint64_t size = node.type == kRoot ? miniStream.size() : node.size;
         const Bytes entry = DirectoryEntryBytes(node, size);
         directory.insert(directory.end(), entry.begin(), entry.end());
     }

@@ -35,17 +35,19 @@ public:
     BookedRows(const Sheet& sheet, const std::string& workbookPath, bool bAdjustTime, const WarningSink& warn)
         : m_strWorkbookPath(workbookPath), m_bAdjustTime(bAdjustTime), m_warn(warn)
     {
-        for (int row = 0; row < sheet.FirstFreeRow(); ++row) {
-            const std::string file = sheet.ReadText(row, kRecordFile);
+        // One walk over each row's records for all its cells; a row without
+        // cells has no record file and is no trip row.
+        sheet.ForEachRow([this](int row, const Sheet::RowCells& cells) {
+            const std::string file = cells.ReadText(kRecordFile);
             if (!file.empty()) {
-                m_rows.emplace(TripKey{LastPathComponent(file), sheet.ReadText(row, kDepartureDate),
-                                       sheet.ReadText(row, kDepartureTime)},
-                               BookedRow{row,
-                                         {sheet.ReadText(row, kArrivalDate), sheet.ReadText(row, kArrivalTime)},
-                                         sheet.ReadText(row, kDeparturePlace) == kUnknownPlace,
-                                         sheet.ReadText(row, kArrivalPlace) == kUnknownPlace});
+                m_rows.emplace(
+                    TripKey{LastPathComponent(file), cells.ReadText(kDepartureDate), cells.ReadText(kDepartureTime)},
+                    BookedRow{row,
+                              {cells.ReadText(kArrivalDate), cells.ReadText(kArrivalTime)},
+                              cells.TextIs(kDeparturePlace, kUnknownPlace),
+                              cells.TextIs(kArrivalPlace, kUnknownPlace)});
             }
-        }
+        });
     }
 
     // The trip's row in its own form, else in the other, or nothing; a row

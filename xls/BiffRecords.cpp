@@ -5,7 +5,7 @@ namespace jizdomat::biff {
 
 namespace {
 
-// Walks the records of one substream and calls `visit(type, payload)` for each.
+// Walks the records of one substream and calls `visit(type, offset, payload)` for each.
 template <typename Visit>
 std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offset, Visit visit)
 {
@@ -15,12 +15,12 @@ std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offs
     int depth = 0;
     std::size_t pos = offset;
     while (pos + 4 <= stream.size()) {
-        const std::uint16_t type = ReadU16(stream, pos);
-        const std::uint16_t length = ReadU16(stream, pos + 2);
+        const std::uint16_t type = LoadU16(stream.data() + pos);
+        const std::uint16_t length = LoadU16(stream.data() + pos + 2);
         if (stream.size() - pos - 4 < length) {
             throw DamagedWorkbook(WorkbookFault::StreamEndsInRecord);
         }
-        visit(type, stream.subspan(pos + 4, length));
+        visit(type, pos, stream.subspan(pos + 4, length));
         pos += 4 + length;
         if (type == kBof) {
             ++depth;
@@ -36,15 +36,24 @@ std::size_t WalkSubstream(std::span<const std::uint8_t> stream, std::size_t offs
 std::vector<Record> ReadSubstream(std::span<const std::uint8_t> stream, std::size_t offset)
 {
     std::vector<Record> records;
-    WalkSubstream(stream, offset, [&](std::uint16_t type, std::span<const std::uint8_t> payload) {
+    WalkSubstream(stream, offset, [&](std::uint16_t type, std::size_t, std::span<const std::uint8_t> payload) {
         records.push_back(Record{type, Bytes(payload.begin(), payload.end())});
+    });
+    return records;
+}
+
+std::vector<RecordAt> LocateSubstream(std::span<const std::uint8_t> stream, std::size_t offset)
+{
+    std::vector<RecordAt> records;
+    WalkSubstream(stream, offset, [&](std::uint16_t type, std::size_t at, std::span<const std::uint8_t> payload) {
+        records.push_back(RecordAt{type, at, payload});
     });
     return records;
 }
 
 std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t offset)
 {
-    return WalkSubstream(stream, offset, [](std::uint16_t, std::span<const std::uint8_t>) {});
+    return WalkSubstream(stream, offset, [](std::uint16_t, std::size_t, std::span<const std::uint8_t>) {});
 }
 
 void AppendRecord(Bytes& out, std::uint16_t type, std::span<const std::uint8_t> payload)

@@ -99,6 +99,16 @@ struct Record {
 // DamagedRecord when the stream ends first.
 std::vector<Record> ReadSubstream(std::span<const std::uint8_t> stream, std::size_t offset);
 
+// A record where it lies in the stream.
+struct RecordAt {
+    std::uint16_t type = 0;
+    std::size_t offset = 0;                 // of its header
+    std::span<const std::uint8_t> payload;  // in the stream
+};
+
+// As ReadSubstream, without copying the records.
+std::vector<RecordAt> LocateSubstream(std::span<const std::uint8_t> stream, std::size_t offset);
+
 // The length in bytes of that substream, without copying it.
 std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t offset);
 

@@ -4,6 +4,8 @@
 #include "xls/UnicodeText.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace jizdomat::biff {
 
@@ -14,38 +16,53 @@ namespace {
 // change); formatting runs and phonetic data simply run on.
 class SegmentReader {
 public:
-    explicit SegmentReader(const std::vector<std::span<const std::uint8_t>>& segments) : segments_(segments) { }
+    SegmentReader(const std::vector<std::span<const std::uint8_t>>& segments, std::size_t segment, std::size_t pos)
+        : segments_(segments), segment_(segment), pos_(pos)
+    {
+    }
 
-    std::uint8_t Byte()
+    // Where the next byte lies.
+    std::pair<std::size_t, std::size_t> Here()
     {
         while (pos_ >= segments_[segment_].size()) {
             NextSegment();
         }
+        return {segment_, pos_};
+    }
+
+    std::uint8_t Byte()
+    {
+        Here();
         return segments_[segment_][pos_++];
     }
 
     std::uint16_t U16() { return static_cast<std::uint16_t>(Byte() | (Byte() << 8)); }
     std::uint32_t U32() { return static_cast<std::uint32_t>(U16()) | (static_cast<std::uint32_t>(U16()) << 16); }
 
-    void Bytes(std::size_t count, biff::Bytes& out)
+    // Passes `count` bytes to take(span) a segment's run at a time.
+    template <typename Take>
+    void Bytes(std::size_t count, Take take)
     {
         while (count > 0) {
-            while (pos_ >= segments_[segment_].size()) {
-                NextSegment();
-            }
-            const std::size_t take = std::min(count, segments_[segment_].size() - pos_);
-            out.insert(out.end(), segments_[segment_].begin() + static_cast<std::ptrdiff_t>(pos_),
-                       segments_[segment_].begin() + static_cast<std::ptrdiff_t>(pos_ + take));
-            pos_ += take;
-            count -= take;
+            Here();
+            const std::size_t run = std::min(count, segments_[segment_].size() - pos_);
+            take(segments_[segment_].subspan(pos_, run));
+            pos_ += run;
+            count -= run;
         }
     }
 
-    // The characters are taken a segment's run at a time: a book's texts are
-    // tens of thousands, and a character at a time was most of their reading.
-    std::u16string Characters(std::size_t count, bool highByte)
+    void Bytes(std::size_t count, biff::Bytes& out)
     {
-        std::u16string text(count, u'\0');
+        Bytes(count, [&out](std::span<const std::uint8_t> run) { out.insert(out.end(), run.begin(), run.end()); });
+    }
+
+    // Passes `count` characters to take(bytes, highByte, characters) a
+    // segment's run at a time: a book's texts are tens of thousands, and a
+    // character at a time was most of their reading.
+    template <typename Take>
+    void Characters(std::size_t count, bool highByte, Take take)
+    {
         std::size_t filled = 0;
         while (filled < count) {
             if (pos_ >= segments_[segment_].size()) {
@@ -54,24 +71,37 @@ public:
                 continue;
             }
             const std::span<const std::uint8_t> rest = segments_[segment_].subspan(pos_);
-            if (highByte) {
-                if (rest.size() < 2) {
-                    throw DamagedWorkbook(WorkbookFault::SharedTextSplitInChar);
-                }
-                const std::size_t take = std::min(count - filled, rest.size() / 2);
-                for (std::size_t i = 0; i < take; ++i) {
-                    text[filled + i] = static_cast<char16_t>(rest[2 * i] | (rest[2 * i + 1] << 8));
-                }
-                pos_ += 2 * take;
-                filled += take;
-            } else {
-                const std::size_t take = std::min(count - filled, rest.size());
-                std::copy_n(rest.begin(), take, text.begin() + static_cast<std::ptrdiff_t>(filled));
-                pos_ += take;
-                filled += take;
+            const std::size_t width = highByte ? 2 : 1;
+            if (rest.size() < width) {
+                throw DamagedWorkbook(WorkbookFault::SharedTextSplitInChar);
             }
+            const std::size_t run = std::min(count - filled, rest.size() / width);
+            take(rest.first(run * width), highByte, run);
+            pos_ += run * width;
+            filled += run;
         }
-        return text;
+    }
+
+    // The next `size` bytes when they lie in the segment read, else nothing.
+    std::span<const std::uint8_t> InSegment(std::size_t size) const
+    {
+        const std::span<const std::uint8_t> segment = segments_[segment_];
+        return pos_ < segment.size() && segment.size() - pos_ >= size ? segment.subspan(pos_, size)
+                                                                      : std::span<const std::uint8_t>();
+    }
+
+    // Appends `count` characters to `text`.
+    void Characters(std::size_t count, bool highByte, std::u16string& text)
+    {
+        Characters(count, highByte, [&text](std::span<const std::uint8_t> bytes, bool high, std::size_t run) {
+            if (high) {
+                for (std::size_t i = 0; i < run; ++i) {
+                    text.push_back(static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+                }
+            } else {
+                text.append(bytes.begin(), bytes.end());
+            }
+        });
     }
 
 private:
@@ -89,10 +119,29 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The header of a shared string: character count, option flags, and the
+// counts of formatting runs and phonetic bytes.
+struct TextHeader {
+    std::uint16_t count = 0;
+    std::uint8_t flags = 0;
+    std::uint16_t runCount = 0;
+    std::uint32_t phoneticSize = 0;
+
+    explicit TextHeader(SegmentReader& reader)
+    {
+        count = reader.U16();
+        flags = reader.Byte();
+        runCount = (flags & 0x08) ? reader.U16() : 0;
+        phoneticSize = (flags & 0x04) ? reader.U32() : 0;
+    }
+};
+
 // Writes SST and CONTINUE records, cutting strings where BIFF8 allows it.
 class SstWriter {
 public:
     explicit SstWriter(Bytes& out) : out_(out) { Begin(kSst); }
+    // Goes on in the record whose header is at `lastRecord` in `out`.
+    SstWriter(Bytes& out, std::size_t lastRecord) : out_(out), start_(lastRecord) { }
 
     std::size_t Room() const { return kMaxPayload - (out_.size() - start_ - 4); }
     std::size_t StreamPosition() const { return out_.size(); }
@@ -118,41 +167,317 @@ private:
     std::size_t start_ = 0;
 };
 
+using Buckets = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
+
+// Writes one string where the SST has got to: its header and first character
+// in one record, characters cut between characters (the width said again),
+// formatting runs whole, phonetic data anywhere. Every `perBucket`-th string
+// gets an EXTSST bucket.
+void WriteText(SstWriter& sst, Bytes& out, std::span<const std::uint8_t> chars, bool highByte,
+               std::span<const std::uint8_t> runs, std::span<const std::uint8_t> phonetic, bool bucket,
+               Buckets& buckets)
+{
+    const std::size_t width = highByte ? 2 : 1;
+    const std::size_t count = chars.size() / width;
+    const std::size_t header = 3 + (runs.empty() ? 0 : 2) + (phonetic.empty() ? 0 : 4);
+    // The header and the first character stay in one record.
+    if (sst.Room() < header + (count == 0 ? 0 : width)) {
+        sst.Continue();
+    }
+    if (bucket) {
+        buckets.emplace_back(static_cast<std::uint32_t>(sst.StreamPosition()),
+                             static_cast<std::uint16_t>(sst.OffsetInRecord()));
+    }
+    std::uint8_t flags = highByte ? 0x01 : 0x00;
+    flags |= runs.empty() ? 0 : 0x08;
+    flags |= phonetic.empty() ? 0 : 0x04;
+    PutU16(out, static_cast<std::uint16_t>(count));
+    PutU8(out, flags);
+    if (!runs.empty()) {
+        PutU16(out, static_cast<std::uint16_t>(runs.size() / 4));
+    }
+    if (!phonetic.empty()) {
+        PutU32(out, static_cast<std::uint32_t>(phonetic.size()));
+    }
+    std::size_t written = 0;
+    while (written < count) {
+        if (sst.Room() < width) {
+            sst.Continue();
+            PutU8(out, highByte ? 0x01 : 0x00);
+        }
+        const std::size_t take = std::min(count - written, sst.Room() / width);
+        const auto from = chars.begin() + static_cast<std::ptrdiff_t>(written * width);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(take * width));
+        written += take;
+    }
+    for (std::size_t r = 0; r < runs.size(); r += 4) {
+        if (sst.Room() < 4) {
+            sst.Continue();
+        }
+        out.insert(out.end(), runs.begin() + static_cast<std::ptrdiff_t>(r),
+                   runs.begin() + static_cast<std::ptrdiff_t>(r + 4));
+    }
+    std::size_t phoneticWritten = 0;
+    while (phoneticWritten < phonetic.size()) {
+        if (sst.Room() == 0) {
+            sst.Continue();
+        }
+        const std::size_t take = std::min(phonetic.size() - phoneticWritten, sst.Room());
+        const auto from = phonetic.begin() + static_cast<std::ptrdiff_t>(phoneticWritten);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(take));
+        phoneticWritten += take;
+    }
+}
+
+// The characters in the width Write gives them.
+bool Encode(const std::u16string& chars, Bytes& out)
+{
+    const bool highByte = !FitsOneByte(chars);
+    PutCharacters(out, chars, highByte);
+    return highByte;
+}
+
+std::u16string Decode(std::span<const std::uint8_t> bytes, bool highByte)
+{
+    std::u16string chars;
+    if (highByte) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            chars.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        }
+    } else {
+        chars.assign(bytes.begin(), bytes.end());
+    }
+    return chars;
+}
+
 }  // namespace
 
-void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& segments)
+void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& records)
 {
-    strings_.clear();
-    plainIndex_.clear();
+    segments_.clear();
+    loadedRecords_ = {};
+    loaded_.clear();
+    addedCount_ = 0;
+    keys_.clear();
+    owned_.clear();
+    slots_.clear();
+    slotsUsed_ = 0;
     indexed_ = false;
-    if (segments.empty()) {
+    if (records.empty()) {
         return;
     }
-    references_ = ReadU32(segments[0], 0);
-    const std::uint32_t unique = ReadU32(segments[0], 4);
-    std::vector<std::span<const std::uint8_t>> body = segments;
-    body[0] = segments[0].subspan(8);
-    SegmentReader reader(body);
-    for (std::uint32_t i = 0; i < unique; ++i) {
-        Entry entry;
-        const std::uint16_t count = reader.U16();
-        const std::uint8_t flags = reader.Byte();
-        const std::uint16_t runCount = (flags & 0x08) ? reader.U16() : 0;
-        const std::uint32_t phoneticSize = (flags & 0x04) ? reader.U32() : 0;
-        entry.chars = reader.Characters(count, flags & 0x01);
-        reader.Bytes(std::size_t{runCount} * 4, entry.runs);
-        reader.Bytes(phoneticSize, entry.phonetic);
-        strings_.push_back(std::move(entry));
+    for (const std::span<const std::uint8_t> record : records) {
+        segments_.push_back(record.subspan(4));
     }
+    references_ = ReadU32(segments_[0], 0);
+    const std::uint32_t unique = ReadU32(segments_[0], 4);
+    // Each text takes three bytes at least: a damaged count reserves no more than the bytes hold.
+    std::size_t bytes = 0;
+    for (const std::span<const std::uint8_t> segment : segments_) {
+        bytes += segment.size();
+    }
+    loaded_.reserve(std::min<std::size_t>(unique, bytes / 3));
+    SegmentReader reader(segments_, 0, 8);
+    for (std::uint32_t i = 0; i < unique; ++i) {
+        Loaded text;
+        const auto [segment, pos] = reader.Here();
+        text.segment = static_cast<std::uint32_t>(segment);
+        text.pos = static_cast<std::uint32_t>(pos);
+        const TextHeader header(reader);
+        reader.Characters(header.count, header.flags & 0x01, [](std::span<const std::uint8_t>, bool, std::size_t) {});
+        reader.Bytes(std::size_t{header.runCount} * 4, [](std::span<const std::uint8_t>) {});
+        reader.Bytes(header.phoneticSize, [](std::span<const std::uint8_t>) {});
+        text.count = header.count;
+        text.plain = header.runCount == 0 && header.phoneticSize == 0;
+        loaded_.push_back(text);
+    }
+    if (LaidOutAsWritten(records)) {
+        loadedRecords_ =
+            std::span<const std::uint8_t>(records.front().data(), records.back().data() + records.back().size());
+    }
+}
+
+bool SharedStrings::LaidOutAsWritten(const std::vector<std::span<const std::uint8_t>>& records) const
+{
+    // One run of CONTINUE records right after the SST, as Write leaves them.
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (ReadU16(records[i], 0) != kContinue || records[i].data() != records[i - 1].data() + records[i - 1].size()) {
+            return false;
+        }
+    }
+    // Write's layout walked beside the loaded one: a record must end where
+    // Write ends one, each text's header must stand where Write puts it and
+    // say what Write says, each text must take the width Write gives it.
+    std::size_t segment = 0;
+    std::size_t pos = 8;
+    const auto next = [&] {
+        if (pos != segments_[segment].size() || segment + 1 >= segments_.size()) {
+            return false;
+        }
+        ++segment;
+        pos = 0;
+        return true;
+    };
+    const auto room = [&] { return kMaxPayload - pos; };
+    for (const Loaded& text : loaded_) {
+        const std::span<const std::uint8_t> at = segments_[text.segment];
+        if (text.pos + 3 > at.size()) {
+            return false;
+        }
+        const std::uint8_t flags = at[text.pos + 2];
+        const std::size_t header = 3 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+        if ((flags & ~0x0D) != 0 || text.pos + header > at.size()) {
+            return false;
+        }
+        const std::uint16_t runCount = (flags & 0x08) ? ReadU16(at, text.pos + 3) : 0;
+        const std::uint32_t phoneticSize = (flags & 0x04) ? ReadU32(at, text.pos + 3 + ((flags & 0x08) ? 2 : 0)) : 0;
+        if (((flags & 0x08) != 0 && runCount == 0) || ((flags & 0x04) != 0 && phoneticSize == 0)) {
+            return false;
+        }
+        const bool highByte = (flags & 0x01) != 0;
+        const std::size_t width = highByte ? 2 : 1;
+        if (room() < header + (text.count == 0 ? 0 : width) && !next()) {
+            return false;
+        }
+        if (segment != text.segment || pos != text.pos) {
+            return false;
+        }
+        pos += header;
+        bool beyondOneByte = false;
+        for (std::size_t written = 0; written < text.count;) {
+            if (room() < width) {
+                if (!next() || pos >= segments_[segment].size() || segments_[segment][pos] != (highByte ? 1 : 0)) {
+                    return false;
+                }
+                ++pos;
+            }
+            const std::size_t take = std::min<std::size_t>(text.count - written, room() / width);
+            if (pos + take * width > segments_[segment].size()) {
+                return false;
+            }
+            for (std::size_t i = 0; highByte && !beyondOneByte && i < take; ++i) {
+                beyondOneByte = segments_[segment][pos + 2 * i + 1] != 0;
+            }
+            pos += take * width;
+            written += take;
+        }
+        if (highByte && !beyondOneByte) {
+            return false;
+        }
+        for (std::size_t r = 0; r < runCount; ++r) {
+            if ((room() < 4 && !next()) || pos + 4 > segments_[segment].size()) {
+                return false;
+            }
+            pos += 4;
+        }
+        for (std::size_t left = phoneticSize; left > 0;) {
+            if (room() == 0 && !next()) {
+                return false;
+            }
+            const std::size_t take = std::min(left, room());
+            if (pos + take > segments_[segment].size()) {
+                return false;
+            }
+            pos += take;
+            left -= take;
+        }
+    }
+    return segment + 1 == segments_.size() && pos == segments_[segment].size();
+}
+
+SharedStrings::Key SharedStrings::KeyOfLoaded(const Loaded& text)
+{
+    // Characters in one run, in the width Write gives them, are their own key.
+    SegmentReader reader(segments_, text.segment, text.pos);
+    const TextHeader header(reader);
+    std::span<const std::uint8_t> first;
+    bool highByte = false;
+    int runs = 0;
+    reader.Characters(header.count, header.flags & 0x01,
+                      [&](std::span<const std::uint8_t> bytes, bool high, std::size_t) {
+                          first = runs++ == 0 ? bytes : first;
+                          highByte = high;
+                      });
+    bool beyondOneByte = false;
+    for (std::size_t i = 1; highByte && !beyondOneByte && i < first.size(); i += 2) {
+        beyondOneByte = first[i] != 0;
+    }
+    if (runs <= 1 && highByte == beyondOneByte) {
+        return Key{first, highByte};
+    }
+    SegmentReader again(segments_, text.segment, text.pos);
+    const TextHeader same(again);
+    std::u16string chars;
+    again.Characters(same.count, same.flags & 0x01, chars);
+    Bytes& owned = owned_.emplace_back();
+    const bool encodedHigh = Encode(chars, owned);
+    return Key{owned, encodedHigh};
+}
+
+std::size_t SharedStrings::Hash(const Key& key)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size());
+    return std::hash<std::string_view>{}(bytes) ^ (key.highByte ? 0x9E3779B97F4A7C15u : 0u);
+}
+
+std::uint32_t SharedStrings::Find(const Key& key, std::size_t hash) const
+{
+    if (slots_.empty()) {
+        return static_cast<std::uint32_t>(Count());
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
+        const Key& held = keys_[slots_[at] - 1];
+        if (held.highByte == key.highByte && std::ranges::equal(held.bytes, key.bytes)) {
+            return slots_[at] - 1;
+        }
+    }
+    return static_cast<std::uint32_t>(Count());
+}
+
+void SharedStrings::PutInIndex(std::uint32_t index, std::size_t hash)
+{
+    if (2 * (slotsUsed_ + 1) > slots_.size()) {
+        // Twice the room, the texts put in again in the order of their indexes.
+        slots_.assign(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+        slotsUsed_ = 0;
+        for (std::uint32_t i = 0; i < index; ++i) {
+            if (Indexed(i) && Find(keys_[i], Hash(keys_[i])) == Count()) {
+                PutInIndex(i, Hash(keys_[i]));
+            }
+        }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at] != 0) {
+        at = (at + 1) & mask;
+    }
+    slots_[at] = index + 1;
+    ++slotsUsed_;
 }
 
 void SharedStrings::IndexLoaded()
 {
-    plainIndex_.reserve(strings_.size());
-    for (std::size_t i = 0; i < strings_.size(); ++i) {
-        const Entry& entry = strings_[i];
-        if (entry.runs.empty() && entry.phonetic.empty()) {
-            plainIndex_.emplace(entry.chars, static_cast<std::uint32_t>(i));
+    std::size_t plain = 0;
+    for (const Loaded& text : loaded_) {
+        plain += text.plain ? 1 : 0;
+    }
+    std::size_t room = 1024;
+    while (room < 2 * (plain + 1024)) {
+        room *= 2;
+    }
+    slots_.assign(room, 0);
+    slotsUsed_ = 0;
+    keys_.resize(loaded_.size());
+    for (std::size_t i = 0; i < loaded_.size(); ++i) {
+        if (!loaded_[i].plain) {
+            continue;
+        }
+        keys_[i] = KeyOfLoaded(loaded_[i]);
+        // The first of equal texts is the one found.
+        const std::size_t hash = Hash(keys_[i]);
+        if (Find(keys_[i], hash) == Count()) {
+            PutInIndex(static_cast<std::uint32_t>(i), hash);
         }
     }
     indexed_ = true;
@@ -168,83 +493,112 @@ std::uint32_t SharedStrings::Add(const std::string& utf8)
     if (!indexed_) {
         IndexLoaded();
     }
-    const auto found = plainIndex_.find(chars);
-    if (found != plainIndex_.end()) {
-        return found->second;
+    Bytes encoded;
+    const bool highByte = Encode(chars, encoded);
+    const Key key{encoded, highByte};
+    const std::size_t hash = Hash(key);
+    const std::uint32_t found = Find(key, hash);
+    if (found != Count()) {
+        return found;
     }
-    const auto index = static_cast<std::uint32_t>(strings_.size());
-    strings_.push_back(Entry{std::move(chars), {}, {}});
-    plainIndex_.emplace(strings_.back().chars, index);
+    const auto index = static_cast<std::uint32_t>(Count());
+    keys_.push_back(Key{owned_.emplace_back(std::move(encoded)), highByte});
+    ++addedCount_;
+    PutInIndex(index, hash);
     return index;
 }
 
 std::string SharedStrings::Text(std::uint32_t index) const
 {
-    return index < strings_.size() ? Utf16ToUtf8(strings_[index].chars) : std::string();
+    if (index >= Count()) {
+        return {};
+    }
+    if (index >= loaded_.size()) {
+        return Utf16ToUtf8(Decode(keys_[index].bytes, keys_[index].highByte));
+    }
+    const Loaded& text = loaded_[index];
+    SegmentReader reader(segments_, text.segment, text.pos);
+    const TextHeader header(reader);
+    // Most texts of a trip book (dates, times, file names) are ASCII in one
+    // record: they are their own UTF-8.
+    const std::span<const std::uint8_t> narrow =
+        (header.flags & 0x01) == 0 ? reader.InSegment(header.count) : std::span<const std::uint8_t>();
+    if (!narrow.empty() &&
+        std::all_of(narrow.begin(), narrow.end(), [](std::uint8_t byte) { return byte != 0 && byte < 0x80; })) {
+        return std::string(narrow.begin(), narrow.end());
+    }
+    std::u16string chars;
+    chars.reserve(header.count);
+    reader.Characters(header.count, header.flags & 0x01, chars);
+    return Utf16ToUtf8(chars);
+}
+
+bool SharedStrings::TextIs(std::uint32_t index, std::string_view utf8) const
+{
+    if (index >= loaded_.size()) {
+        return Text(index) == utf8;
+    }
+    // Each character gives a byte at least (a pair of surrogates four), and a
+    // character U+0000 ends the text: the characters past the first
+    // utf8.size() + 1 cannot make it equal.
+    const Loaded& text = loaded_[index];
+    SegmentReader reader(segments_, text.segment, text.pos);
+    const TextHeader header(reader);
+    std::u16string chars;
+    reader.Characters(std::min<std::size_t>(header.count, utf8.size() + 1), header.flags & 0x01, chars);
+    return Utf16ToUtf8(chars) == utf8;
 }
 
 void SharedStrings::Write(Bytes& out) const
 {
     // EXTSST: one bucket every `perBucket` strings, at most 128 buckets.
-    const std::size_t perBucket = std::max<std::size_t>(8, (strings_.size() + 127) / 128);
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> buckets;
-
-    SstWriter sst(out);
-    PutU32(out, references_);
-    PutU32(out, static_cast<std::uint32_t>(strings_.size()));
-    for (std::size_t i = 0; i < strings_.size(); ++i) {
-        const Entry& entry = strings_[i];
-        const bool highByte = !FitsOneByte(entry.chars);
-        const std::size_t width = highByte ? 2 : 1;
-        const std::size_t header = 3 + (entry.runs.empty() ? 0 : 2) + (entry.phonetic.empty() ? 0 : 4);
-        // The header and the first character stay in one record.
-        if (sst.Room() < header + (entry.chars.empty() ? 0 : width)) {
-            sst.Continue();
+    const std::size_t perBucket = std::max<std::size_t>(8, (Count() + 127) / 128);
+    Buckets buckets;
+    std::size_t lastRecord = out.size();
+    if (!loadedRecords_.empty()) {
+        // The loaded records are what this would write: copied, with the new counts.
+        const std::size_t start = out.size();
+        out.insert(out.end(), loadedRecords_.begin(), loadedRecords_.end());
+        SetU32(out, start + 4, references_);
+        SetU32(out, start + 8, static_cast<std::uint32_t>(Count()));
+        const auto recordOf = [&](std::size_t segment) {
+            return start + static_cast<std::size_t>(segments_[segment].data() - loadedRecords_.data()) - 4;
+        };
+        for (std::size_t i = 0; i < loaded_.size(); i += perBucket) {
+            buckets.emplace_back(static_cast<std::uint32_t>(recordOf(loaded_[i].segment) + 4 + loaded_[i].pos),
+                                 static_cast<std::uint16_t>(4 + loaded_[i].pos));
         }
-        if (i % perBucket == 0) {
-            buckets.emplace_back(static_cast<std::uint32_t>(sst.StreamPosition()),
-                                 static_cast<std::uint16_t>(sst.OffsetInRecord()));
-        }
-        std::uint8_t flags = highByte ? 0x01 : 0x00;
-        flags |= entry.runs.empty() ? 0 : 0x08;
-        flags |= entry.phonetic.empty() ? 0 : 0x04;
-        PutU16(out, static_cast<std::uint16_t>(entry.chars.size()));
-        PutU8(out, flags);
-        if (!entry.runs.empty()) {
-            PutU16(out, static_cast<std::uint16_t>(entry.runs.size() / 4));
-        }
-        if (!entry.phonetic.empty()) {
-            PutU32(out, static_cast<std::uint32_t>(entry.phonetic.size()));
-        }
-        std::size_t written = 0;
-        while (written < entry.chars.size()) {
-            if (sst.Room() < width) {
-                sst.Continue();
-                PutU8(out, highByte ? 0x01 : 0x00);
-            }
-            const std::size_t take = std::min(entry.chars.size() - written, sst.Room() / width);
-            PutCharacters(out, std::u16string_view(entry.chars).substr(written, take), highByte);
-            written += take;
-        }
-        for (std::size_t r = 0; r < entry.runs.size(); r += 4) {
-            if (sst.Room() < 4) {
-                sst.Continue();
-            }
-            out.insert(out.end(), entry.runs.begin() + static_cast<std::ptrdiff_t>(r),
-                       entry.runs.begin() + static_cast<std::ptrdiff_t>(r + 4));
-        }
-        std::size_t phoneticWritten = 0;
-        while (phoneticWritten < entry.phonetic.size()) {
-            if (sst.Room() == 0) {
-                sst.Continue();
-            }
-            const std::size_t take = std::min(entry.phonetic.size() - phoneticWritten, sst.Room());
-            out.insert(out.end(), entry.phonetic.begin() + static_cast<std::ptrdiff_t>(phoneticWritten),
-                       entry.phonetic.begin() + static_cast<std::ptrdiff_t>(phoneticWritten + take));
-            phoneticWritten += take;
+        lastRecord = recordOf(segments_.size() - 1);
+    }
+    std::optional<SstWriter> sst;
+    if (!loadedRecords_.empty()) {
+        sst.emplace(out, lastRecord);
+    } else {
+        sst.emplace(out);
+        PutU32(out, references_);
+        PutU32(out, static_cast<std::uint32_t>(Count()));
+        std::u16string chars;
+        Bytes encoded;
+        Bytes runs;
+        Bytes phonetic;
+        for (std::size_t i = 0; i < loaded_.size(); ++i) {
+            SegmentReader reader(segments_, loaded_[i].segment, loaded_[i].pos);
+            const TextHeader header(reader);
+            chars.clear();
+            encoded.clear();
+            runs.clear();
+            phonetic.clear();
+            reader.Characters(header.count, header.flags & 0x01, chars);
+            reader.Bytes(std::size_t{header.runCount} * 4, runs);
+            reader.Bytes(header.phoneticSize, phonetic);
+            const bool highByte = Encode(chars, encoded);
+            WriteText(*sst, out, encoded, highByte, runs, phonetic, i % perBucket == 0, buckets);
         }
     }
-    sst.Finish();
+    for (std::size_t i = loaded_.size(); i < Count(); ++i) {
+        WriteText(*sst, out, keys_[i].bytes, keys_[i].highByte, {}, {}, i % perBucket == 0, buckets);
+    }
+    sst->Finish();
 
     Bytes ext;
     PutU16(ext, static_cast<std::uint16_t>(perBucket));

@@ -3,8 +3,11 @@
 
 #include "xls/SharedStrings.h"
 #include "xls/UnicodeText.h"
+#include "compoundfile/ResidentBytes.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace jizdomat {
 
@@ -101,16 +104,16 @@ auto FindCell(Cells& cells, int column)
 
 // DBCELL: the way back to the block's first ROW record, and the steps between
 // the first cell records of its rows.
-void WriteDbCell(Bytes& stream, std::size_t firstRowRecord, const std::vector<std::size_t>& firstCells)
+void WriteDbCell(StreamPieces& stream, std::size_t firstRowRecord, const std::vector<std::size_t>& firstCells)
 {
     Bytes dbCell;
-    PutU32(dbCell, static_cast<std::uint32_t>(stream.size() - firstRowRecord));
+    PutU32(dbCell, static_cast<std::uint32_t>(stream.Size() - firstRowRecord));
     std::size_t previous = firstRowRecord + kRowRecordSize;
     for (const std::size_t position : firstCells) {
         PutU16(dbCell, static_cast<std::uint16_t>(position - previous));
         previous = position;
     }
-    AppendRecord(stream, kDbCell, dbCell);
+    AppendRecord(stream.Own(), kDbCell, dbCell);
 }
 
 Record MakeRecord(std::uint16_t type, std::initializer_list<std::uint16_t> words)
@@ -129,12 +132,19 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
 {
     Placement found;
     int depth = 0;
-    CellCursor cursor;
+    Reading reading;
+    // Zeroed by the system as touched: the rows a sheet does not use cost nothing.
+    reading.where = {static_cast<std::uint32_t*>(std::calloc(kRowCount, sizeof(std::uint32_t))), std::free};
+    if (!reading.where) {
+        throw std::bad_alloc();
+    }
     std::size_t pos = 0;
     while (pos + 4 <= substream.size()) {
-        const std::uint16_t type = ReadU16(substream, pos);
-        const std::uint16_t length = ReadU16(substream, pos + 2);
-        RequireBytes(substream, pos + 4, length);
+        const std::uint16_t type = LoadU16(substream.data() + pos);
+        const std::uint16_t length = LoadU16(substream.data() + pos + 2);
+        if (substream.size() - pos - 4 < length) {
+            RequireBytes(substream, pos + 4, length);
+        }
         const std::size_t offset = pos;
         pos += 4 + length;
         if (depth == 1) {
@@ -146,9 +156,19 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
             if (type == kDimensions) {
                 dimensionsAt_ = records_.size();
                 found.dimensions = true;
+                // Room for the rows it names and a quarter more for the rows
+                // added below them, in pages made resident at once.
+                if (length >= 8) {
+                    const std::uint32_t first = LoadU32(substream.data() + offset + 4);
+                    const std::uint32_t end = LoadU32(substream.data() + offset + 8);
+                    if (first < end) {
+                        const std::uint32_t rows = std::min<std::uint32_t>(end - first, kRowCount);
+                        ReserveResident(rows_, rows + rows / 4);
+                    }
+                }
                 continue;
             }
-            if (TakeCellTableRecord(type, substream.subspan(offset, 4u + length), offset, cursor)) {
+            if (TakeCellTableRecord(type, substream.subspan(offset, 4u + length), offset, reading)) {
                 if (!found.cells) {
                     cellsAt_ = records_.size();
                     found.cells = true;
@@ -173,38 +193,89 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
     if (records_.size() < 2 || records_.back().type != kEof) {
         throw DamagedWorkbook(WorkbookFault::SheetEndsBeforeEof);
     }
+    if (!reading.inOrder) {
+        std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
+    }
     PlaceRebuiltRecords(found);
     sharedStringCellsAtLoad_ = SharedStringCells();
 }
 
 bool Sheet::TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
-                                CellCursor& cursor)
+                                Reading& reading)
 {
-    const bool follows = cursor.row != nullptr && FollowsCell(type);
-    const bool cell = type == kMulRk || type == kMulBlank || IsSingleCell(type);
-    if (type != kRow && type != kDbCell && !cell && !follows) {
-        cursor.row = nullptr;
-        return false;
-    }
-    const std::span<const std::uint8_t> data = whole.subspan(4);
-    if (type == kRow) {
-        RequireBytes(data, 0, 16);
-        // Left where it lies, like the row's cells: copied out only if the row is touched.
-        rows_[ReadU16(data, 0)].rowRecord =
-            Piece{static_cast<std::uint32_t>(offset + 4), static_cast<std::uint32_t>(data.size())};
-        cursor.row = nullptr;
-    } else if (type == kDbCell) {
-        cursor.row = nullptr;  // rebuilt on write
-    } else {
-        RequireBytes(data, 0, 4);
-        const std::uint32_t rowIndex = follows ? cursor.index : ReadU16(data, 0);
-        if (cursor.row == nullptr || rowIndex != cursor.index) {
-            cursor.row = &rows_[rowIndex];
-            cursor.index = rowIndex;
+    // Every cell record of the sheet comes through here: its fields are read
+    // from the bytes once their length is known to hold them.
+    const std::uint8_t* data = whole.data() + 4;
+    const std::size_t length = whole.size() - 4;
+    const bool multi = type == kMulRk || type == kMulBlank;
+    const bool follows = !multi && reading.cursor != kNoRow && FollowsCell(type);
+    if (!multi && !follows && !IsSingleCell(type)) {
+        if (type == kRow) {
+            RequireBytes(whole.subspan(4), 0, 16);
+            // Left where it lies, like the row's cells: copied out only if the row is touched.
+            rows_[RowRead(reading, LoadU16(data))].rowRecord =
+                Piece{static_cast<std::uint32_t>(offset + 4), static_cast<std::uint32_t>(length)};
         }
-        AddRawRecord(*cursor.row, offset, type, whole);
+        // DBCELL is rebuilt on write; any other record ends the cell table's run.
+        reading.cursor = kNoRow;
+        return type == kRow || type == kDbCell;
     }
+    if (length < 4) {
+        RequireBytes(whole.subspan(4), 0, 4);
+    }
+    const std::uint32_t rowIndex = follows ? reading.cursorIndex : LoadU16(data);
+    if (reading.cursor == kNoRow || rowIndex != reading.cursorIndex) {
+        reading.cursor = RowRead(reading, rowIndex);
+        reading.cursorIndex = rowIndex;
+    }
+    Row& row = rows_[reading.cursor];
+    // Records of other rows may come in between: the row is then held in
+    // several pieces, still as read, and written back piece after piece.
+    Piece* tail = row.laterPieces.empty() ? &row.raw : &row.laterPieces.back();
+    if (tail->length == 0) {
+        tail->offset = static_cast<std::uint32_t>(offset);
+    } else if (tail->offset + tail->length != offset) {
+        tail = &row.laterPieces.emplace_back(Piece{static_cast<std::uint32_t>(offset), 0});
+    }
+    tail->length += static_cast<std::uint32_t>(whole.size());
+    if (follows) {
+        return true;
+    }
+    const std::uint16_t first = LoadU16(data + 2);
+    std::uint16_t last = first;
+    if (multi) {
+        const std::size_t each = type == kMulRk ? 6 : 2;
+        RequireBytes(whole.subspan(4), 0, 6);
+        last = LoadU16(data + length - 2);
+        if ((length - 6) % each != 0 || last < first || (length - 6) / each != std::size_t{last} - first + 1u) {
+            throw DamagedWorkbook(WorkbookFault::MultiCellLengthWrong);
+        }
+    }
+    if (first >= kColumnCount || last >= kColumnCount || last < first) {
+        throw DamagedWorkbook(WorkbookFault::CellOutsideSheet);
+    }
+    row.rawFirstColumn = std::min(row.rawFirstColumn, first);
+    row.rawEndColumn = std::max<std::uint16_t>(row.rawEndColumn, static_cast<std::uint16_t>(last + 1));
+    row.rawSharedStrings += type == kLabelSst ? 1 : 0;
     return true;
+}
+
+std::size_t Sheet::RowRead(Reading& reading, std::uint32_t index)
+{
+    std::uint32_t& where = reading.where[index];
+    if (where == 0) {
+        reading.inOrder = reading.inOrder && (rows_.empty() || rows_.back().index < index);
+        rows_.emplace_back().index = index;
+        where = static_cast<std::uint32_t>(rows_.size());
+    }
+    return where - 1;
+}
+
+const Sheet::Row* Sheet::FindRow(int index) const
+{
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), static_cast<std::uint32_t>(index),
+                                     [](const Row& row, std::uint32_t i) { return row.index < i; });
+    return at != rows_.end() && at->index == static_cast<std::uint32_t>(index) ? &*at : nullptr;
 }
 
 void Sheet::NoteMergedCells(std::span<const std::uint8_t> data)
@@ -235,40 +306,6 @@ void Sheet::PlaceRebuiltRecords(const Placement& found)
     if (!found.cells) {
         cellsAt_ = dimensionsAt_;
     }
-}
-
-void Sheet::AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole)
-{
-    // Records of other rows may come in between: the row is then held in
-    // several pieces, still as read, and written back piece after piece.
-    Piece& tail = row.laterPieces.empty() ? row.raw : row.laterPieces.back();
-    if (tail.length == 0) {
-        tail.offset = static_cast<std::uint32_t>(offset);
-    } else if (tail.offset + tail.length != offset) {
-        row.laterPieces.push_back(Piece{static_cast<std::uint32_t>(offset), 0});
-    }
-    (row.laterPieces.empty() ? row.raw : row.laterPieces.back()).length += static_cast<std::uint32_t>(whole.size());
-    if (FollowsCell(type)) {
-        return;
-    }
-    const std::span<const std::uint8_t> data = whole.subspan(4);
-    const std::uint16_t first = ReadU16(data, 2);
-    std::uint16_t last = first;
-    if (type == kMulRk || type == kMulBlank) {
-        const std::size_t each = type == kMulRk ? 6 : 2;
-        RequireBytes(data, 0, 6);
-        last = ReadU16(data, data.size() - 2);
-        if ((data.size() - 6) % each != 0 || last < first ||
-            (data.size() - 6) / each != std::size_t{last} - first + 1u) {
-            throw DamagedWorkbook(WorkbookFault::MultiCellLengthWrong);
-        }
-    }
-    if (first >= kColumnCount || last >= kColumnCount || last < first) {
-        throw DamagedWorkbook(WorkbookFault::CellOutsideSheet);
-    }
-    row.rawFirstColumn = std::min(row.rawFirstColumn, first);
-    row.rawEndColumn = std::max<std::uint16_t>(row.rawEndColumn, static_cast<std::uint16_t>(last + 1));
-    row.rawSharedStrings += type == kLabelSst ? 1 : 0;
 }
 
 void Sheet::Parse(Row& row)
@@ -398,9 +435,15 @@ void Sheet::ForEachRawRecord(const Row& row, Visit visit) const
 
 Sheet::Row& Sheet::TouchRow(int row)
 {
-    Row& touched = rows_[static_cast<std::uint32_t>(row)];
-    Parse(touched);
-    return touched;
+    const auto index = static_cast<std::uint32_t>(row);
+    auto at =
+        std::lower_bound(rows_.begin(), rows_.end(), index, [](const Row& r, std::uint32_t i) { return r.index < i; });
+    if (at == rows_.end() || at->index != index) {
+        at = rows_.insert(at, Row{});
+        at->index = index;
+    }
+    Parse(*at);
+    return *at;
 }
 
 Sheet::Cell& Sheet::PutCell(Row& row, int column, std::uint16_t type, std::span<const std::uint8_t> value)
@@ -461,11 +504,11 @@ bool Sheet::SetCellFormat(int row, int column, const Format* format)
 
 std::optional<Sheet::CellValue> Sheet::CellAt(int row, int column) const
 {
-    const auto found = rows_.find(static_cast<std::uint32_t>(row));
-    if (found == rows_.end()) {
+    const Row* found = FindRow(row);
+    if (found == nullptr) {
         return std::nullopt;
     }
-    const Row& held = found->second;
+    const Row& held = *found;
     if (held.parsed) {
         const auto at = FindCell(held.cells, column);
         if (at == held.cells.end() || at->column != column) {
@@ -552,6 +595,11 @@ std::string Sheet::RowCells::ReadText(int column) const
     return sheet_.TextOf(At(column));
 }
 
+bool Sheet::RowCells::TextIs(int column, std::string_view text) const
+{
+    return sheet_.TextIs(At(column), text);
+}
+
 double Sheet::ReadNumber(int row, int column) const
 {
     const std::optional<CellValue> cell = CellAt(row, column);
@@ -579,6 +627,15 @@ std::string Sheet::ReadText(int row, int column) const
     return TextOf(CellAt(row, column));
 }
 
+bool Sheet::TextIs(const std::optional<CellValue>& cell, std::string_view text) const
+{
+    if (cell && cell->type == kLabelSst && cell->value.size() >= 4) {
+        const std::uint32_t index = ReadU32(cell->value, 0);
+        return index < strings_.Count() ? strings_.TextIs(index, text) : text.empty();
+    }
+    return TextOf(cell) == text;
+}
+
 std::string Sheet::TextOf(const std::optional<CellValue>& cell) const
 {
     if (!cell) {
@@ -597,8 +654,8 @@ std::string Sheet::TextOf(const std::optional<CellValue>& cell) const
 int Sheet::FirstFreeRow() const
 {
     for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
-        if (row->second.HasCells()) {
-            return std::max(static_cast<int>(row->first) + 1, mergedEnd_);
+        if (row->HasCells()) {
+            return std::max(static_cast<int>(row->index) + 1, mergedEnd_);
         }
     }
     return mergedEnd_;
@@ -606,7 +663,7 @@ int Sheet::FirstFreeRow() const
 
 void Sheet::CollectFormats(std::set<const Format*>& used) const
 {
-    for (const auto& [index, row] : rows_) {
+    for (const Row& row : rows_) {
         for (const Cell& cell : row.cells) {
             if (cell.format != nullptr) {
                 used.insert(cell.format);
@@ -618,7 +675,7 @@ void Sheet::CollectFormats(std::set<const Format*>& used) const
 std::uint32_t Sheet::SharedStringCells() const
 {
     std::uint32_t count = 0;
-    for (const auto& [index, row] : rows_) {
+    for (const Row& row : rows_) {
         if (!row.parsed) {
             count += row.rawSharedStrings;
             continue;
@@ -630,21 +687,21 @@ std::uint32_t Sheet::SharedStringCells() const
     return count;
 }
 
-void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap::const_iterator end) const
+void Sheet::WriteRowRecords(StreamPieces& stream, Rows::const_iterator begin, Rows::const_iterator end) const
 {
     for (auto row = begin; row != end; ++row) {
         // A row the program has not touched keeps its ROW record as it came,
-        // column extents included.
-        const std::span<const std::uint8_t> read = PieceBytes(row->second.rowRecord);
-        if (!row->second.parsed && read.size() >= 16) {
-            AppendRecord(stream, kRow, read);
+        // column extents included: written from where it lies, header and all.
+        const std::span<const std::uint8_t> read = PieceBytes(row->rowRecord);
+        if (!row->parsed && read.size() >= 16) {
+            stream.Refer(substream_.subspan(row->rowRecord.offset - 4, 4 + read.size()));
             continue;
         }
         Bytes record(read.begin(), read.end());
         if (record.size() < 16) {
             // A row without its own ROW record: default height, no format.
             record.clear();
-            PutU16(record, static_cast<std::uint16_t>(row->first));
+            PutU16(record, static_cast<std::uint16_t>(row->index));
             PutU16(record, 0);
             PutU16(record, 0);
             PutU16(record, 0x00FF);
@@ -652,11 +709,11 @@ void Sheet::WriteRowRecords(Bytes& stream, RowMap::const_iterator begin, RowMap:
             PutU16(record, 0);
             PutU32(record, 0x000F0100);
         }
-        if (row->second.HasCells()) {
-            SetU16(record, 2, row->second.FirstColumn());
-            SetU16(record, 4, row->second.EndColumn());
+        if (row->HasCells()) {
+            SetU16(record, 2, row->FirstColumn());
+            SetU16(record, 4, row->EndColumn());
         }
-        AppendRecord(stream, kRow, record);
+        AppendRecord(stream.Own(), kRow, record);
     }
 }
 
@@ -706,42 +763,42 @@ void Sheet::WriteCellRun(Bytes& stream, std::uint16_t rowIndex, std::span<const 
     PutU16(stream, run.back().column);
 }
 
-void Sheet::WriteRowCells(Bytes& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const
+void Sheet::WriteRowCells(StreamPieces& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const
 {
     if (!row.parsed) {
-        const std::span<const std::uint8_t> first = PieceBytes(row.raw);
-        stream.insert(stream.end(), first.begin(), first.end());
+        // Written from where they lie in the book as read.
+        stream.Refer(PieceBytes(row.raw));
         for (const Piece piece : row.laterPieces) {
-            const std::span<const std::uint8_t> later = PieceBytes(piece);
-            stream.insert(stream.end(), later.begin(), later.end());
+            stream.Refer(PieceBytes(piece));
         }
         return;
     }
     const std::vector<Cell>& cells = row.cells;
     for (std::size_t i = 0; i < cells.size();) {
         const std::size_t run = RunLength(cells, i);
-        WriteCellRun(stream, static_cast<std::uint16_t>(index), std::span<const Cell>(cells).subspan(i, run), xfOf);
+        WriteCellRun(stream.Own(), static_cast<std::uint16_t>(index), std::span<const Cell>(cells).subspan(i, run),
+                     xfOf);
         i += run;
     }
 }
 
-void Sheet::WriteCells(Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const
+void Sheet::WriteCells(StreamPieces& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const
 {
     auto begin = rows_.begin();
     while (begin != rows_.end()) {
-        const std::uint32_t block = begin->first / kRowsPerBlock;
+        const std::uint32_t block = begin->index / kRowsPerBlock;
         auto end = begin;
-        while (end != rows_.end() && end->first / kRowsPerBlock == block) {
+        while (end != rows_.end() && end->index / kRowsPerBlock == block) {
             ++end;
         }
-        const std::size_t firstRowRecord = stream.size();
+        const std::size_t firstRowRecord = stream.Size();
         WriteRowRecords(stream, begin, end);
         std::vector<std::size_t> firstCells;
         for (auto row = begin; row != end; ++row) {
-            firstCells.push_back(stream.size());
-            WriteRowCells(stream, row->first, row->second, xfOf);
+            firstCells.push_back(stream.Size());
+            WriteRowCells(stream, row->index, *row, xfOf);
         }
-        dbCellPositions.push_back(static_cast<std::uint32_t>(stream.size()));
+        dbCellPositions.push_back(static_cast<std::uint32_t>(stream.Size()));
         WriteDbCell(stream, firstRowRecord, firstCells);
         begin = end;
     }
@@ -751,10 +808,10 @@ std::size_t Sheet::BlockCount() const
 {
     std::size_t blocks = 0;
     std::uint32_t previousBlock = 0xFFFFFFFF;
-    for (const auto& [index, row] : rows_) {
-        if (index / kRowsPerBlock != previousBlock) {
+    for (const Row& row : rows_) {
+        if (row.index / kRowsPerBlock != previousBlock) {
             ++blocks;
-            previousBlock = index / kRowsPerBlock;
+            previousBlock = row.index / kRowsPerBlock;
         }
     }
     return blocks;
@@ -765,8 +822,8 @@ void Sheet::WriteIndex(Bytes& stream) const
 {
     Bytes index;
     PutU32(index, 0);
-    PutU32(index, rows_.empty() ? 0 : rows_.begin()->first);
-    PutU32(index, rows_.empty() ? 0 : rows_.rbegin()->first + 1);
+    PutU32(index, rows_.empty() ? 0 : rows_.front().index);
+    PutU32(index, rows_.empty() ? 0 : rows_.back().index + 1);
     PutU32(index, 0);
     index.resize(index.size() + 4 * BlockCount(), 0);
     AppendRecord(stream, kIndex, index);
@@ -779,14 +836,14 @@ void Sheet::WriteDimensions(Bytes& stream) const
     std::uint32_t lastRow = 0;
     std::uint16_t firstColumn = 0xFFFF;
     std::uint16_t lastColumn = 0;
-    for (const auto& [index, row] : rows_) {
+    for (const Row& row : rows_) {
         if (!row.HasCells()) {
             continue;
         }
         if (lastRow == 0) {
-            firstRow = index;
+            firstRow = row.index;
         }
-        lastRow = index + 1;
+        lastRow = row.index + 1;
         firstColumn = std::min(firstColumn, row.FirstColumn());
         lastColumn = std::max(lastColumn, row.EndColumn());
     }
@@ -802,18 +859,18 @@ void Sheet::WriteDimensions(Bytes& stream) const
     AppendRecord(stream, kDimensions, dimensions);
 }
 
-void Sheet::Write(Bytes& stream, const XfOf& xfOf) const
+void Sheet::Write(StreamPieces& stream, const XfOf& xfOf) const
 {
     std::size_t indexPosition = 0;
     std::uint32_t defColWidthPosition = 0;
     std::vector<std::uint32_t> dbCellPositions;
     for (std::size_t i = 0; i <= records_.size(); ++i) {
         if (i == indexAt_) {
-            indexPosition = stream.size();
-            WriteIndex(stream);
+            indexPosition = stream.Size();
+            WriteIndex(stream.Own());
         }
         if (i == dimensionsAt_) {
-            WriteDimensions(stream);
+            WriteDimensions(stream.Own());
         }
         if (i == cellsAt_) {
             WriteCells(stream, xfOf, dbCellPositions);
@@ -822,14 +879,14 @@ void Sheet::Write(Bytes& stream, const XfOf& xfOf) const
             break;
         }
         if (records_[i].type == kDefColWidth) {
-            defColWidthPosition = static_cast<std::uint32_t>(stream.size());
+            defColWidthPosition = static_cast<std::uint32_t>(stream.Size());
         }
-        AppendRecord(stream, records_[i].type, records_[i].data);
+        AppendRecord(stream.Own(), records_[i].type, records_[i].data);
     }
     const std::size_t indexData = indexPosition + 4;
-    SetU32(stream, indexData + 12, defColWidthPosition);
+    stream.SetU32(indexData + 12, defColWidthPosition);
     for (std::size_t b = 0; b < dbCellPositions.size(); ++b) {
-        SetU32(stream, indexData + 16 + 4 * b, dbCellPositions[b]);
+        stream.SetU32(indexData + 16 + 4 * b, dbCellPositions[b]);
     }
 }
 

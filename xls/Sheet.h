@@ -6,14 +6,16 @@
 
 #include "xls/BiffRecords.h"
 #include "xls/CellFormat.h"
+#include "compoundfile/StreamPieces.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jizdomat {
@@ -67,9 +69,11 @@ public:
     // Adds the formats the sheet's cells carry to `used`.
     void CollectFormats(std::set<const Format*>& used) const;
 
-    // Appends the sheet substream to `stream`; `xfOf` gives the XF index of a format.
+    // Appends the sheet substream to `stream`; `xfOf` gives the XF index of a
+    // format. Untouched rows are referred to where they lie in the substream
+    // read, which must stay until the stream is written.
     using XfOf = std::function<std::uint16_t(const Format*)>;
-    void Write(biff::Bytes& stream, const XfOf& xfOf) const;
+    void Write(biff::StreamPieces& stream, const XfOf& xfOf) const;
 
 private:
     // A cell the program has touched. Its bytes live in the sheet's byte store,
@@ -94,6 +98,7 @@ private:
     // cells. A trip book of thousands of rows is thus copied, not decoded, on
     // every run.
     struct Row {
+        std::uint32_t index = 0;
         Piece rowRecord;                 // the ROW record's payload in the substream, empty when there was none
         Piece raw;                       // the cell records as read
         std::vector<Piece> laterPieces;  // more of them, where other rows' records came in between
@@ -108,12 +113,18 @@ private:
         std::uint16_t EndColumn() const { return parsed ? cells.back().column + 1 : rawEndColumn; }
     };
 
-    using RowMap = std::map<std::uint32_t, Row>;
-    // The row whose cell record came last, for the records that follow a formula.
-    struct CellCursor {
-        Row* row = nullptr;
-        std::uint32_t index = 0;
+    using Rows = std::vector<Row>;  // in the order of their indexes
+    // While the sheet is read: where each row is in `rows_` (its position + 1,
+    // by row index; rows come in the order met and are put in order at the
+    // end), and the row whose cell record came last, for the records that
+    // follow a formula.
+    struct Reading {
+        std::unique_ptr<std::uint32_t[], void (*)(void*)> where{nullptr, nullptr};
+        bool inOrder = true;
+        std::size_t cursor = kNoRow;  // a position in `rows_`
+        std::uint32_t cursorIndex = 0;
     };
+    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
     // Which of the rebuilt records the sheet came with.
     struct Placement {
         bool index = false;
@@ -124,7 +135,9 @@ private:
     // Takes a ROW, DBCELL or cell record (with what follows a formula) into the
     // rows; false for any other record.
     bool TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
-                             CellCursor& cursor);
+                             Reading& reading);
+    std::size_t RowRead(Reading& reading, std::uint32_t index);
+    const Row* FindRow(int index) const;
     void PlaceRebuiltRecords(const Placement& found);
     void NoteMergedCells(std::span<const std::uint8_t> data);
     // A cell's record type and its bytes after row, column and XF (a MULRK's
@@ -136,8 +149,8 @@ private:
     std::optional<CellValue> CellAt(int row, int column) const;
     static std::optional<double> NumberOf(const std::optional<CellValue>& cell);
     std::string TextOf(const std::optional<CellValue>& cell) const;
+    bool TextIs(const std::optional<CellValue>& cell, std::string_view text) const;
     void TakeRow(std::uint32_t index, const Row& row, RowCells& cells) const;
-    void AddRawRecord(Row& row, std::size_t offset, std::uint16_t type, std::span<const std::uint8_t> whole);
     void Parse(Row& row);
     // The cell a cell record makes (MULRK and MULBLANK make several; the last is given).
     Cell* ReadCellRecord(Row& row, std::uint16_t type, std::span<const std::uint8_t> data);
@@ -154,9 +167,9 @@ private:
     std::size_t BlockCount() const;
     void WriteIndex(biff::Bytes& stream) const;
     void WriteDimensions(biff::Bytes& stream) const;
-    void WriteCells(biff::Bytes& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const;
-    void WriteRowRecords(biff::Bytes& stream, RowMap::const_iterator begin, RowMap::const_iterator end) const;
-    void WriteRowCells(biff::Bytes& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const;
+    void WriteCells(biff::StreamPieces& stream, const XfOf& xfOf, std::vector<std::uint32_t>& dbCellPositions) const;
+    void WriteRowRecords(biff::StreamPieces& stream, Rows::const_iterator begin, Rows::const_iterator end) const;
+    void WriteRowCells(biff::StreamPieces& stream, std::uint32_t index, const Row& row, const XfOf& xfOf) const;
     static std::size_t RunLength(const std::vector<Cell>& cells, std::size_t i);
     void WriteCellRun(biff::Bytes& stream, std::uint16_t rowIndex, std::span<const Cell> run, const XfOf& xfOf) const;
 
@@ -164,7 +177,7 @@ private:
     std::size_t indexAt_ = 1;            // INDEX, DIMENSIONS and the cell table go before these records
     std::size_t dimensionsAt_ = 0;
     std::size_t cellsAt_ = 0;
-    RowMap rows_;
+    Rows rows_;
     std::span<const std::uint8_t> substream_;
     biff::Bytes store_;  // values and trailing records of the cells the program touched
     biff::SharedStrings& strings_;
@@ -178,6 +191,9 @@ public:
     // As the sheet's NumberAt and ReadText, for a cell of this row.
     std::optional<double> NumberAt(int column) const;
     std::string ReadText(int column) const;
+    // ReadText(column) == text, with no more of a long text decoded than
+    // that takes.
+    bool TextIs(int column, std::string_view text) const;
 
 private:
     friend class Sheet;
@@ -196,9 +212,9 @@ template <typename Visit>
 void Sheet::ForEachRow(Visit visit) const
 {
     RowCells cells(*this);
-    for (const auto& [index, row] : rows_) {
-        TakeRow(index, row, cells);
-        visit(static_cast<int>(index), static_cast<const RowCells&>(cells));
+    for (const Row& row : rows_) {
+        TakeRow(row.index, row, cells);
+        visit(static_cast<int>(row.index), static_cast<const RowCells&>(cells));
     }
 }
 

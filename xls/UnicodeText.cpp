@@ -27,25 +27,42 @@ std::u16string Utf8ToUtf16(const std::string& text)
 
 std::string Utf16ToUtf8(const std::u16string& text)
 {
-    // Lone surrogates from a damaged string are replaced so that the text stays valid UTF-8.
-    std::u16string clean = text;
-    for (std::size_t i = 0; i < clean.size(); ++i) {
-        const char16_t c = clean[i];
-        const bool high = c >= 0xD800 && c <= 0xDBFF;
-        const bool low = c >= 0xDC00 && c <= 0xDFFF;
-        if (high && i + 1 < clean.size() && clean[i + 1] >= 0xDC00 && clean[i + 1] <= 0xDFFF) {
+    // Encoded here rather than by GLib: the booked-trip check of a Load reads
+    // tens of thousands of texts, and GLib's conversion (with a cleaned copy
+    // first and an allocation of its own) was most of its time. The result is
+    // GLib's: the text ends at its first U+0000, and a surrogate without its
+    // pair (a damaged string) becomes U+FFFD so that the text stays valid UTF-8.
+    std::string out(3 * text.size(), '\0');  // room for the longest: three bytes a unit
+    char* at = out.data();
+    const auto put = [&at](char32_t byte) { *at++ = static_cast<char>(byte); };
+    for (std::size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+        char32_t c = text[i];
+        if (c < 0x80) {
+            put(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (high || low) {
-            clean[i] = 0xFFFD;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else {
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
         }
     }
-    glong length = 0;
-    const std::unique_ptr<gchar, GFreeDeleter> narrow(g_utf16_to_utf8(
-        reinterpret_cast<const gunichar2*>(clean.data()), static_cast<glong>(clean.size()), nullptr, &length, nullptr));
-    if (!narrow) {
-        return {};
-    }
-    return std::string(narrow.get(), static_cast<std::size_t>(length));
+    out.resize(static_cast<std::size_t>(at - out.data()));
+    return out;
 }
 
 bool FitsOneByte(const std::u16string& text)

@@ -1,6 +1,7 @@
 #include "xls/Workbook.h"
 
 #include "xls/NewWorkbook.h"
+#include "compoundfile/ResidentBytes.h"
 #include "safereplace/SafeReplace.h"
 #include "xls/WorkbookError.h"
 
@@ -138,22 +139,23 @@ std::span<const std::uint8_t> Workbook::Raw(const SheetEntry& entry) const
 void Workbook::ReadStream()
 {
     const std::span<const std::uint8_t> stream = loaded_;
-    std::vector<Record> records = ReadSubstream(stream, 0);
-    const Record& bof = records.front();
-    if (bof.data.size() < 4 || ReadU16(bof.data, 0) != kBiff8Version || ReadU16(bof.data, 2) != kBofGlobals) {
+    const std::vector<RecordAt> records = LocateSubstream(stream, 0);
+    const std::span<const std::uint8_t> bof = records.front().payload;
+    if (bof.size() < 4 || ReadU16(bof, 0) != kBiff8Version || ReadU16(bof, 2) != kBofGlobals) {
         throw DamagedWorkbook(WorkbookFault::NotBiff8);
     }
 
     std::vector<Record> globals;
     std::vector<SheetEntry> sheets;
     std::vector<Bytes> xfs;
+    // The shared strings stay where they lie: the table reads them there.
     std::vector<std::span<const std::uint8_t>> sst;
     bool inSst = false;
     bool haveSst = false;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Record& record = records[i];
+    for (const RecordAt& record : records) {
+        const std::span<const std::uint8_t> whole = stream.subspan(record.offset, 4 + record.payload.size());
         if (record.type == kContinue && inSst) {
-            sst.emplace_back(record.data);
+            sst.push_back(whole);
             continue;
         }
         inSst = false;
@@ -163,26 +165,26 @@ void Workbook::ReadStream()
         case kSst:
             inSst = true;
             haveSst = true;
-            sst.emplace_back(record.data);
+            sst.push_back(whole);
             globals.push_back(Record{kSst, {}});
             continue;
         case kExtSst:
             continue;  // rebuilt after the SST
         case kXf:
-            xfs.push_back(record.data);
+            xfs.emplace_back(record.payload.begin(), record.payload.end());
             break;
         case kBoundSheet: {
             SheetEntry entry;
-            entry.rawOffset = ReadU32(record.data, 0);
+            entry.rawOffset = ReadU32(record.payload, 0);
             entry.rawLength = SubstreamLength(stream, entry.rawOffset);
-            entry.type = record.data.size() >= 6 ? record.data[5] : kWorksheetOrDialog;
+            entry.type = record.payload.size() >= 6 ? record.payload[5] : kWorksheetOrDialog;
             sheets.push_back(std::move(entry));
             break;
         }
         default:
             break;
         }
-        globals.push_back(std::move(record));  // the SST segments point into SST and CONTINUE records, never these
+        globals.push_back(Record{record.type, Bytes(record.payload.begin(), record.payload.end())});
     }
     if (xfs.empty()) {
         throw DamagedWorkbook(WorkbookFault::NoCellFormats);
@@ -254,7 +256,7 @@ Format* Workbook::AddFormat()
     return formats_.back().get();
 }
 
-Bytes Workbook::WriteStream()
+StreamPieces Workbook::WriteStream()
 {
     // Only formats that some cell carries become XF records.
     std::set<const Format*> used;
@@ -283,8 +285,12 @@ Bytes Workbook::WriteStream()
     const auto lastXf = std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kXf; });
     const Record* lastXfRecord = lastXf != globals_.rend() ? &*lastXf : nullptr;
 
-    Bytes stream;
-    stream.reserve(loaded_.size() + loaded_.size() / 4 + 65536);
+    // The globals are bytes of its own from the stream's start, so their
+    // positions in `stream` are the stream's.
+    StreamPieces pieces;
+    Bytes& stream = pieces.Own();
+    const std::size_t globalsRead = sheets_.empty() ? loaded_.size() : sheets_.front().rawOffset;
+    ReserveResident(stream, globalsRead + globalsRead / 4 + 65536);
     std::vector<std::size_t> sheetOffsetFields;
     for (const Record& record : globals_) {
         if (record.type == kSst) {
@@ -302,19 +308,19 @@ Bytes Workbook::WriteStream()
         }
     }
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
-        const std::size_t start = stream.size();
-        SetU32(stream, sheetOffsetFields.at(i), static_cast<std::uint32_t>(start));
+        const std::size_t start = pieces.Size();
+        pieces.SetU32(sheetOffsetFields.at(i), static_cast<std::uint32_t>(start));
         const SheetEntry& entry = sheets_[i];
         if (entry.sheet) {
-            entry.sheet->Write(stream, xfOf);
+            entry.sheet->Write(pieces, xfOf);
         } else {
             const std::span<const std::uint8_t> raw = Raw(entry);
             Bytes moved(raw.begin(), raw.end());
             ShiftIndexRecord(moved, static_cast<std::int64_t>(start) - static_cast<std::int64_t>(entry.rawOffset));
-            stream.insert(stream.end(), moved.begin(), moved.end());
+            pieces.Own().insert(pieces.Own().end(), moved.begin(), moved.end());
         }
     }
-    return stream;
+    return pieces;
 }
 
 void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint)
@@ -326,11 +332,11 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
         throw std::logic_error("a workbook loaded for reading is never saved");
     }
     try {
-        container_.workbook = WriteStream();
+        // The untouched rows go to the file from where they lie in the stream read.
+        const StreamPieces written = WriteStream();
+        const std::vector<std::span<const std::uint8_t>> workbook = written.Pieces();
         ReplaceFileSafely(
-            path, [this](std::FILE* out) { WriteCompoundFile(container_, out); }, checkpoint);
-        container_.workbook.clear();
-        container_.workbook.shrink_to_fit();
+            path, [this, &workbook](std::FILE* out) { WriteCompoundFile(container_, workbook, out); }, checkpoint);
     } catch (const std::system_error& error) {
         throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::SaveFailed, error.what());
     } catch (const CompoundFileError& error) {

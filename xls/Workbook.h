@@ -65,7 +65,7 @@ private:
     void ReadStream();
     std::span<const std::uint8_t> Raw(const SheetEntry& entry) const;
     std::uint16_t DefaultXf() const;
-    biff::Bytes WriteStream();
+    biff::StreamPieces WriteStream();
 
     std::vector<biff::Record> globals_;  // SST stands as an empty placeholder; EXTSST is rebuilt after it
     std::vector<SheetEntry> sheets_;

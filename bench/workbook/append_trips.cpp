@@ -2,6 +2,10 @@
 // peak memory is its own:
 //   bench_workbook_append make BOOK ROWS    a trip book of ROWS rows (header included)
 //   bench_workbook_append append BOOK TRIPS load BOOK, append TRIPS trips, save
+//   bench_workbook_append booked BOOK TRIPS load BOOK and leave out of TRIPS trips
+//                                            those it holds, as a Load does (the
+//                                            first TRIPS trips of a made book: all)
+#include "tripbook/BookedTrips.h"
 #include "tripbook/TripBook.h"
 
 #include <cstdio>
@@ -42,12 +46,18 @@ jizdomat::TripList MakeTrips(int count, int first)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s make|append BOOK COUNT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s make|append|booked BOOK COUNT\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
     const int count = std::atoi(argv[3]);
     try {
+        if (mode == "booked") {
+            jizdomat::TripList trips = MakeTrips(count, 0);
+            const jizdomat::OpenedTripBook opened = jizdomat::OpenTripBook(argv[2], trips.size());
+            std::printf("%zu booked\n", jizdomat::LeaveOutBookedTrips(trips, *opened.sheet, argv[2]));
+            return 0;
+        }
         // A new book's header takes the first row.
         jizdomat::TripList trips = MakeTrips(mode == "make" ? count - 1 : count, mode == "make" ? 0 : 1000000);
         jizdomat::WriteTripBook(trips, argv[2]);
