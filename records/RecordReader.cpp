@@ -163,48 +163,69 @@ std::string_view ReadRecordLine(RecordStream& s)
     }
 }
 
+void RecordStream::ReadNextLineStart()
+{
+    if (m_nPos == m_nEnd && !m_bEof)
+        Refill();
+}
+
+namespace {
+
+// The next head line, as the entry's start; false when the file has none. A line
+// read as the stream ends is not used.
+bool ReadHeadLine(RecordStream& stream, RecordEntry& entry)
+{
+    for (;;) {
+        if (!stream.IsGood())
+            return false;
+        const std::string_view line = ReadRecordLine(stream);
+        if (!stream.IsGood())
+            return false;
+        if (IsHeadLine(line)) {
+            entry.text = line;
+            entry.nLine = stream.LineNumber();
+            return true;
+        }
+    }
+}
+
+// Moves the entry's text into its own room before the stream reads on.
+void Join(RecordEntry& entry)
+{
+    if (entry.text.data() == entry.strJoined.data())
+        return;
+    entry.strJoined.assign(entry.text);
+    entry.text = entry.strJoined;
+}
+
+}  // namespace
+
 bool ReadRecordEntry(RecordStream& stream, RecordEntry& entry)
 {
     for (;;) {
-        // A head line: the one that completed the previous entry, or the next
-        // one found. A line read as the stream ends is not used here.
-        if (entry.bHasPendingHead) {
-            entry.strText.swap(entry.strPendingHead);  // both keep their room
-            entry.nLine = entry.nPendingLine;
-            entry.bHasPendingHead = false;
-        } else {
-            for (;;) {
-                if (!stream.IsGood())
-                    return false;
-                const std::string_view line = ReadRecordLine(stream);
-                if (!stream.IsGood())
-                    return false;
-                if (IsHeadLine(line)) {
-                    entry.strText.assign(line);
-                    entry.nLine = stream.LineNumber();
-                    break;
-                }
-            }
-        }
-
+        if (!ReadHeadLine(stream, entry))
+            return false;
         bool bAbandoned = false;
         while (stream.IsGood()) {
-            const std::string_view line = ReadRecordLine(stream);
-            if (IsHeadLine(line)) {
-                // A head line that ends the file is dropped with it.
-                if (stream.IsGood()) {
-                    entry.strPendingHead.assign(line);
-                    entry.nPendingLine = stream.LineNumber();
-                    entry.bHasPendingHead = true;
-                }
-                return true;
+            std::optional<bool> nextIsHead = stream.NextLineBeginsWith('I');
+            if (!nextIsHead) {
+                Join(entry);
+                stream.ReadNextLineStart();
+                nextIsHead = stream.NextLineBeginsWith('I');
             }
-            if (entry.strText.size() > 1000) {
+            // A head line completes the entry, even one that ends the file
+            // (and is dropped with it by the next call).
+            if (nextIsHead.value_or(false))
+                return true;
+            if (entry.text.size() > 1000) {
                 bAbandoned = true;
                 break;
             }
-            const std::size_t room = kMaxLineLength - entry.strText.size();
-            entry.strText.append(line.substr(0, room));
+            Join(entry);
+            const std::string_view line = ReadRecordLine(stream);
+            const std::size_t room = kMaxLineLength - entry.strJoined.size();
+            entry.strJoined.append(line.substr(0, room));
+            entry.text = entry.strJoined;
         }
         if (!bAbandoned)
             return true;

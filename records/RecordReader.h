@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,21 @@ public:
     // The number of the line last read, 1 for the first line of the file.
     std::int64_t LineNumber() const { return m_nLine; }
 
+    // Whether the next line begins with `c`, told from the bytes already read:
+    // nothing read before keeps its place. Empty when that takes a further read.
+    // At the end of the file no line begins with anything.
+    std::optional<bool> NextLineBeginsWith(char c) const
+    {
+        if (m_nPos < m_nEnd)
+            return m_pData[m_nPos] == c;
+        if (m_bEof)
+            return false;
+        return std::nullopt;
+    }
+    // Reads on so that NextLineBeginsWith can tell; the lines read before are
+    // no longer valid.
+    void ReadNextLineStart();
+
 private:
     friend std::string_view ReadRecordLine(RecordStream& stream);
     bool Refill();
@@ -67,19 +83,21 @@ private:
 // lines follow. On a stream that is no longer good it gives an empty line.
 std::string_view ReadRecordLine(RecordStream& stream);
 
-// One record entry and the reading state between entries of one file.
+// One record entry of a file.
 struct RecordEntry {
-    std::string strText;     // head line and continuation lines, at most 1022 characters
+    // Head line and continuation lines, at most 1022 characters; valid until the
+    // next read from the stream. An entry of one line (the logger writes no
+    // other) is the line where it was read; an entry of more is joined in strJoined.
+    std::string_view text;
     std::int64_t nLine = 0;  // line number of the head line
-    // The head line that completed the previous entry; it starts the next one.
-    std::string strPendingHead;
-    std::int64_t nPendingLine = 0;
-    bool bHasPendingHead = false;
+    std::string strJoined;
 };
 
 // Gives the next complete entry of the file in `entry`, or false when the file has
 // no further entry. Entries that grow past 1000 characters before a further
-// continuation line are abandoned and never given.
+// continuation line are abandoned and never given. Whether an entry has ended is
+// told from the first character of the line after it, so that line is read only
+// by the next call.
 bool ReadRecordEntry(RecordStream& stream, RecordEntry& entry);
 
 }  // namespace jizdomat

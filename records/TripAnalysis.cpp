@@ -29,7 +29,7 @@ void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const
     NMEA0183 decoder;  // the file's own: no fix carries over from another file
     RecordEntry entry;
     while (ReadRecordEntry(stream, entry)) {
-        if (DecodeRmc(decoder, entry.strText, RmcWholeRest)) {
+        if (DecodeRmc(decoder, entry.text, RmcWholeRest)) {
             // Another sentence that merely begins like an RMC one (say
             // "$GNRMCX"): the whole entry is passed over, its parameter sentence too.
             if (decoder.LastSentenceIdReceived() != "RMC")
@@ -40,7 +40,7 @@ void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const
                     reportWarning(SkippedFixWarning(trip.strRecordFile, entry.nLine, decoder.Rmc, check));
             }
         }
-        ApplyCanValues(trip, ParseCanValues(entry.strText), run);
+        ApplyCanValues(trip, ParseCanValues(entry.text), run);
     }
     trip.dDistanceOdometer = trip.dOdometerArrival - trip.dOdometerDeparture;
 }

@@ -199,7 +199,7 @@ std::vector<std::string> ReadAllEntries(const std::string& content)
     RecordEntry entry;
     std::vector<std::string> entries;
     while (ReadRecordEntry(stream, entry))
-        entries.push_back(entry.strText);
+        entries.emplace_back(entry.text);
     return entries;
 }
 
