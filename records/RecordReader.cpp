@@ -4,15 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <cstring>
-#include <system_error>
 
 #include "records/Cp1250.h"
 
 namespace jizdomat {
 
 namespace {
+
+// What the first read of a file asks for: the probe's ten fixes and more.
+constexpr std::size_t kFirstRead = std::size_t{1} << 14;
+// Later reads end at multiples of this; the unfinished line carried over
+// (at most 1024 bytes) fits in front.
+constexpr std::size_t kReadSize = std::size_t{1} << 17;
+static_assert(kReadSize + kMaxLineLength + 2 <= kReadBufferSize);
 
 // The analysis only ever starts an entry at a line beginning with "I".
 bool IsHeadLine(std::string_view line)
@@ -31,8 +36,6 @@ RecordStream::~RecordStream()
 
 void RecordStream::Close()
 {
-    m_pReadAhead.reset();  // its thread reads m_fd
-    m_pChunk = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -58,48 +61,29 @@ bool RecordStream::Open(const std::string& path)
     m_nLine = 0;
     m_nPos = m_nEnd = 0;
     if (!m_buffer)
-        m_buffer = std::make_unique_for_overwrite<char[]>(ReadChunk::kSize);
+        m_buffer = TakeReadBuffer();
+    m_nRead = 0;
     m_pData = m_buffer.get();
     m_bAscii = true;
-    m_bReadInPlace = false;
     return true;
 }
 
 // Reads more behind the unread bytes (at most one line's worth, as the callers
-// only ask when no line feed is left). The first read fills the stream's own
-// buffer; a file that fills it is read ahead from then on. False when nothing
-// more was read: the file has ended, or a read failed, which ends it too.
+// only ask when no line feed is left): the first read only a little, as the
+// probe of a file needs its first few entries, then up to the next multiple
+// of 128 KiB of the file. False when nothing more was read: the file has
+// ended, or a read failed, which ends it too.
 bool RecordStream::Refill()
 {
     const std::size_t nTail = m_nEnd - m_nPos;
-    if (m_nEnd > 0 && !m_pReadAhead && !m_bReadInPlace) {
-        try {
-            m_pReadAhead = std::make_unique<ReadAhead>(m_fd);
-        } catch (const std::system_error&) {
-            m_bReadInPlace = true;  // no thread to be had: reading ahead only saves time
-        }
-    }
-    if (!m_pReadAhead) {
-        std::memmove(m_pData, m_pData + m_nPos, nTail);
-        m_nPos = 0;
-        const std::size_t nRead = ReadUpTo(m_fd, m_pData + nTail, ReadChunk::kSize - nTail, m_bEof);
-        m_nEnd = nTail + nRead;
-        m_bAscii = IsAscii({m_pData, m_nEnd});
-        return nRead > 0;
-    }
-    assert(nTail <= ReadChunk::kHeadRoom);
-    ReadChunk& next = m_pReadAhead->Next();  // never asked after the file's end
-    char* const data = next.Data() - nTail;
-    std::memcpy(data, m_pData + m_nPos, nTail);
-    m_bAscii = next.bAscii && (m_bAscii || IsAscii({data, nTail}));
-    if (m_pChunk)
-        m_pReadAhead->Release(*m_pChunk);
-    m_pChunk = &next;
-    m_pData = data;
+    std::memmove(m_pData, m_pData + m_nPos, nTail);
     m_nPos = 0;
-    m_nEnd = nTail + next.nSize;
-    m_bEof = next.bEnd;
-    return next.nSize > 0;
+    const std::size_t nWanted = m_nRead == 0 ? kFirstRead : kReadSize - m_nRead % kReadSize;
+    const std::size_t nRead = ReadUpTo(m_fd, m_pData + nTail, nWanted, m_bEof);
+    m_nRead += nRead;
+    m_nEnd = nTail + nRead;
+    m_bAscii = IsAscii({m_pData, m_nEnd});
+    return nRead > 0;
 }
 
 // Drops the rest of an over-long line, its line feed included.

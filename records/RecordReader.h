@@ -14,15 +14,15 @@
 #include <string>
 #include <string_view>
 
-#include "records/ReadAhead.h"
+#include "records/ReadBuffers.h"
 
 namespace jizdomat {
 
 // The most characters a line or an entry text keeps.
 constexpr std::size_t kMaxLineLength = 1022;
 
-// An open record file, read from the start. A file bigger than one buffer is
-// read ahead on a thread of its own.
+// An open record file, read from the start into a buffer of its own: 16 KiB
+// first (a probe needs no more), then up to each multiple of 128 KiB.
 class RecordStream {
 public:
     RecordStream();
@@ -66,11 +66,9 @@ private:
     bool m_bGood = false;
     bool m_bEof = false;
     std::int64_t m_nLine = 0;
-    std::unique_ptr<char[]> m_buffer;  // the first read's
-    std::unique_ptr<ReadAhead> m_pReadAhead;
-    bool m_bReadInPlace = false;    // no read-ahead thread could be started
-    ReadChunk* m_pChunk = nullptr;  // the chunk m_pData lies in, if any
-    char* m_pData = nullptr;        // the bytes read and not yet dropped
+    std::size_t m_nRead = 0;  // bytes of the file read
+    ReadBuffer m_buffer;      // the first reads'
+    char* m_pData = nullptr;  // the bytes read and not yet dropped
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
     bool m_bAscii = true;             // m_pData[0, m_nEnd) is plain ASCII
