@@ -14,7 +14,7 @@
 #include "cli/JsonText.h"
 #include "records/Refuelling.h"
 #include "records/Discovery.h"
-#include "records/TripAnalysis.h"
+#include "records/RunAnalysis.h"
 
 namespace jizdomat::cli {
 
@@ -168,10 +168,9 @@ int RunTripsCommand(const QStringList& args)
         PrintError("jizdomat: cannot enter the folder " + QString::fromStdString(folder));
         return kExitFailed;
     }
-    RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
-    for (TripRecord& trip : *trips)
-        AnalyseTrip(trip, state, !parser.isSet(utc),
-                    [&host](const std::string& warning) { host.ReportWarning(warning); });
+    AnalyseRun(*trips, !parser.isSet(utc),
+               {[](const TripRecord&) {}, [&host](const std::string& warning) { host.ReportWarning(warning); },
+                [](const TripRecord&) {}});
     MarkRefuelling(*trips);
 
     if (formatName == "json")

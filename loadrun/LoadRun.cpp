@@ -17,7 +17,7 @@
 #include "tripbook/TripBookColumns.h"
 #include "records/Discovery.h"
 #include "records/Refuelling.h"
-#include "records/TripAnalysis.h"
+#include "records/RunAnalysis.h"
 
 namespace jizdomat {
 
@@ -118,17 +118,18 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
     CheckedTripBook checked = LockCheckedTripBook(
         settings.strXlsPath, trips.size(),
         BookWait{[&host](const std::string& text) { host.ShowMessage(text); }, [&host] { StopIfRequested(host); }});
-    RunWorkingState state;  // last R and last positive fuel, carried from trip to trip
     const int total = static_cast<int>(trips.size());
     int done = 0;
-    for (TripRecord& trip : trips) {
-        StopIfRequested(host);
-        host.InsertRecordLine(trip.strRecordFile);
-        AnalyseTrip(trip, state, settings.bAdjustTime,
-                    [&host](const std::string& warning) { host.ReportWarning(warning); });
-        host.ReportAnalysedTrip(trip);
-        host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
-    }
+    AnalyseRun(trips, settings.bAdjustTime,
+               {[&host](const TripRecord& trip) {
+                    StopIfRequested(host);
+                    host.InsertRecordLine(trip.strRecordFile);
+                },
+                [&host](const std::string& warning) { host.ReportWarning(warning); },
+                [&](const TripRecord& trip) {
+                    host.ReportAnalysedTrip(trip);
+                    host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
+                }});
     MarkRefuelling(trips);
     const bool hadTrips = !trips.empty();
     std::vector<BookedTripWithUnknownPlace> unknownPlaces;

@@ -70,7 +70,17 @@ bool IsAscii(std::string_view text)
 {
     const char* p = text.data();
     std::size_t n = text.size();
-    std::uint64_t bits = 0;
+    // Four words a round, each into its own sum, so that the rounds don't wait
+    // for one another.
+    std::uint64_t sums[4] = {};
+    for (; n >= 32; p += 32, n -= 32) {
+        for (int i = 0; i < 4; ++i) {
+            std::uint64_t word;
+            std::memcpy(&word, p + 8 * i, 8);
+            sums[i] |= word;
+        }
+    }
+    std::uint64_t bits = sums[0] | sums[1] | sums[2] | sums[3];
     for (; n >= 8; p += 8, n -= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);

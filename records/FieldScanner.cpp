@@ -139,94 +139,84 @@ int ReadLeadingInteger(std::string_view text)
 
 namespace {
 
-// The separators ("," and "*") among the eight characters of `text` from `at`
-// on, as the top bit of each one's byte (the first character's byte lowest).
-// Fewer characters at the end are looked at one by one, cheaper than copying
-// them into a word. The one place where the record engine looks for anything
-// a word at a time: the field cursor below and FieldEnd both scan with it.
-std::uint64_t SeparatorsIn(std::string_view text, std::size_t at)
+// Separators are found eight characters at a time, the one place where the
+// record engine looks for anything a word at a time.
+//
+// The eight characters of `text` from `at` on (at < text.size()) as a word;
+// those past the end read as zeros. A short end is taken from the word that
+// ends with the text, so nothing past it is read.
+std::uint64_t WordAt(std::string_view text, std::size_t at)
 {
     const std::size_t left = text.size() - at;
-    if (left >= 8) {
-        const std::uint64_t word = Load8(text.data() + at);
-        return BytesEqual(word, ',') | BytesEqual(word, '*');
-    }
-    std::uint64_t separators = 0;
-    for (std::size_t i = 0; i < left; ++i) {
-        if (text[at + i] == ',' || text[at + i] == '*')
-            separators |= std::uint64_t{0x80} << (8 * i);
-    }
-    return separators;
+    if (left >= 8)
+        return Load8(text.data() + at);
+    if (text.size() >= 8)
+        return Load8(text.data() + text.size() - 8) >> (8 * (8 - left));
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < left; ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+    return word;
 }
 
-// The fields of a sentence one after the other. The separators of eight
-// characters are found at once and then taken one by one.
-class FieldCursor {
-public:
-    explicit FieldCursor(std::string_view text) : m_text(text) { }
-
-    // The next field, or an empty text past the end.
-    std::string_view Next()
-    {
-        if (m_bPastEnd)
-            return {};
-        const std::size_t start = m_nPos;
-        while (m_separators == 0) {
-            m_nWord += 8;
-            if (m_nWord >= m_text.size()) {
-                m_bPastEnd = true;
-                return m_text.substr(start);
-            }
-            m_separators = SeparatorsIn(m_text, m_nWord);
-        }
-        const std::size_t end = m_nWord + static_cast<std::size_t>(std::countr_zero(m_separators) / 8);
-        m_separators &= m_separators - 1;
-        m_nPos = end + 1;
-        return m_text.substr(start, end - start);
+// The first separator at or after `from`, or the end of the text.
+std::size_t NextSeparator(std::string_view text, std::size_t from)
+{
+    for (std::size_t at = from; at < text.size(); at += 8) {
+        const std::uint64_t word = WordAt(text, at);
+        if (const std::uint64_t separators = BytesEqual(word, ',') | BytesEqual(word, '*'))
+            return at + static_cast<std::size_t>(std::countr_zero(separators) / 8);
     }
-
-    // The text from the start of the field last given to the end: a number
-    // read from there stops at the separator all the same.
-    std::string_view RestFrom(std::string_view field) const
-    {
-        return m_text.substr(static_cast<std::size_t>(field.data() - m_text.data()));
-    }
-
-private:
-    std::string_view m_text;
-    std::size_t m_nPos = 0;
-    std::size_t m_nWord = static_cast<std::size_t>(-8);
-    std::uint64_t m_separators = 0;
-    bool m_bPastEnd = false;
-};
+    return text.size();
+}
 
 }  // namespace
 
-std::size_t FieldEnd(std::string_view text, std::size_t pos)
+SentenceFields::SentenceFields(std::string_view sentence) : m_text(sentence)
 {
-    for (; pos < text.size(); pos += 8) {
-        if (const std::uint64_t separators = SeparatorsIn(text, pos))
-            return pos + static_cast<std::size_t>(std::countr_zero(separators) / 8);
+    // The separators of fields 0 to 9, and a "*" among them; kept in locals, as
+    // a character read may alias the members.
+    std::size_t nSeparators = 0;
+    std::size_t star = std::string_view::npos;
+    std::size_t at = 0;
+    for (; at < sentence.size(); at += 8) {
+        const std::uint64_t word = WordAt(sentence, at);
+        const std::uint64_t stars = BytesEqual(word, '*');
+        std::uint64_t separators = BytesEqual(word, ',') | stars;
+        if (stars != 0 && star == std::string_view::npos)
+            star = at + static_cast<std::size_t>(std::countr_zero(stars) / 8);
+        for (; separators != 0 && nSeparators < kFields; separators &= separators - 1)
+            m_separators[nSeparators++] = static_cast<std::uint32_t>(at + std::countr_zero(separators) / 8);
+        if (nSeparators == kFields)
+            break;
     }
-    return std::string_view::npos;
+    m_nSeparators = nSeparators;
+    // The checksum field usually comes after the tenth separator.
+    if (star == std::string_view::npos && nSeparators == kFields) {
+        const std::size_t from = m_separators[kFields - 1] + std::size_t{1};
+        star = sentence.find('*', from);
+    }
+    if (star != std::string_view::npos) {
+        m_nStar = star;
+        m_nChecksumEnd = NextSeparator(sentence, star + 1);
+    }
 }
 
-void ScanFields(std::string_view sentence, std::string_view format, std::initializer_list<FieldTarget> targets)
+std::string_view SentenceFields::Field(std::size_t i) const
 {
-    auto target = targets.begin();
-    FieldCursor cursor(sentence);
-    for (const char kind : format) {
-        const std::string_view field = cursor.Next();
-        if (kind == '_')
-            continue;
-        assert(target != targets.end());
-        if (kind == 't')
-            *std::get<std::string_view*>(*target) = field;
-        else
-            *std::get<double*>(*target) = field.empty() ? 0.0 : ReadLeadingNumber(cursor.RestFrom(field));
-        ++target;
-    }
-    assert(target == targets.end());
+    assert(i < kFields);
+    if (i > m_nSeparators)
+        return {};
+    const std::size_t start = i == 0 ? 0 : m_separators[i - 1] + std::size_t{1};
+    const std::size_t end = i < m_nSeparators ? m_separators[i] : m_text.size();
+    return m_text.substr(start, end - start);
+}
+
+double SentenceFields::Number(std::size_t i) const
+{
+    const std::string_view field = Field(i);
+    if (field.empty())
+        return 0.0;
+    return ReadLeadingNumber(m_text.substr(static_cast<std::size_t>(field.data() - m_text.data())));
 }
 
 }  // namespace jizdomat

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
+#include <cstdint>
 #include <string_view>
-#include <variant>
 
 namespace jizdomat {
 
@@ -17,17 +16,33 @@ double ReadLeadingNumber(std::string_view text);
 // 32 bits stop at the nearest limit.
 int ReadLeadingInteger(std::string_view text);
 
-// The end of the field that starts at `pos`: the next "," or "*", or npos.
-std::size_t FieldEnd(std::string_view text, std::size_t pos);
+// The fields of a sentence (separated by "," or "*"; field 0 is the address
+// field with its "$"), found in one pass over it: the separators of fields 0 to
+// 9, and the first "*" with the end of the field after it, the checksum field.
+// The scan stops once it has these, and works on the text where it lies.
+class SentenceFields {
+public:
+    static constexpr std::size_t kFields = 10;
 
-// Where ScanFields puts one field: a text (a view into the sentence) or a number.
-using FieldTarget = std::variant<std::string_view*, double*>;
+    explicit SentenceFields(std::string_view sentence = {});
 
-// Reads the fields of a sentence (fields are separated by "," or "*"; field 0 is
-// the address field) as `format` says, one character per field:
-//   't' text, 'f' number (ReadLeadingNumber), '_' skipped.
-// Each 't' and 'f' takes the next target, in order. A field past the end of the
-// sentence reads as an empty text or 0.
-void ScanFields(std::string_view sentence, std::string_view format, std::initializer_list<FieldTarget> targets);
+    std::string_view Text() const { return m_text; }
+    // Field i (below kFields); a field past the end of the sentence is empty.
+    std::string_view Field(std::size_t i) const;
+    // Field i's number (ReadLeadingNumber), 0 for an empty field. It is read
+    // from the field's start on: a number stops at the separator all the same.
+    double Number(std::size_t i) const;
+    // Where the first "*" is, and where the field after it ends (the next
+    // separator, or the end of the text); npos for both when there is no "*".
+    std::size_t Star() const { return m_nStar; }
+    std::size_t ChecksumFieldEnd() const { return m_nChecksumEnd; }
+
+private:
+    std::string_view m_text;
+    std::uint32_t m_separators[kFields] = {};
+    std::size_t m_nSeparators = 0;
+    std::size_t m_nStar = std::string_view::npos;
+    std::size_t m_nChecksumEnd = std::string_view::npos;
+};
 
 }  // namespace jizdomat

@@ -74,22 +74,17 @@ void AssignChanged(std::string& field, std::string_view text)
 
 std::string_view SENTENCE::AddressField() const
 {
-    const std::string_view text = Text();
-    if (text.empty())
-        return {};
-    const std::size_t end = FieldEnd(text, 1);
-    return text.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+    const std::string_view field = m_fields.Field(0);
+    return field.empty() ? field : field.substr(1);
 }
 
 bool SENTENCE::IsChecksumGood() const
 {
     const std::string_view text = Text();
-    const std::size_t star = text.find('*');
+    const std::size_t star = m_fields.Star();
     if (star == std::string_view::npos)
         return true;
-    const std::size_t end = FieldEnd(text, star + 1);
-    const std::string_view field =
-        text.substr(star + 1, end == std::string_view::npos ? std::string_view::npos : end - star - 1);
+    const std::string_view field = text.substr(star + 1, m_fields.ChecksumFieldEnd() - star - 1);
     if (field.empty())
         return true;
 
@@ -112,9 +107,10 @@ bool RMC::Parse(const SENTENCE& sentence)
     if (!sentence.IsChecksumGood())
         return false;
 
-    std::string_view time, status, north, east, date;
-    double lat = 0.0, lon = 0.0, speed = 0.0;
-    ScanFields(sentence.Text(), "_ttftftf_t", {&time, &status, &lat, &north, &lon, &east, &speed, &date});
+    // Fields 1 to 9: time, status, latitude and hemisphere, longitude and
+    // hemisphere, speed, course (not used), date.
+    const SentenceFields& fields = sentence.Fields();
+    const std::string_view time = fields.Field(1);
 
     // The time text is taken before its time of day is checked, so a sentence
     // with a bad time leaves its time text behind and nothing else.
@@ -126,13 +122,13 @@ bool RMC::Parse(const SENTENCE& sentence)
         if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
             return false;
     }
-    Status = StatusOf(status);
-    Position.Latitude.dValue = lat;
-    AssignChanged(Position.Latitude.strHemisphere, north);
-    Position.Longitude.dValue = lon;
-    AssignChanged(Position.Longitude.strHemisphere, east);
-    dSpeedOverGroundKnots = speed;
-    AssignChanged(strDate, date);
+    Status = StatusOf(fields.Field(2));
+    Position.Latitude.dValue = fields.Number(3);
+    AssignChanged(Position.Latitude.strHemisphere, fields.Field(4));
+    Position.Longitude.dValue = fields.Number(5);
+    AssignChanged(Position.Longitude.strHemisphere, fields.Field(6));
+    dSpeedOverGroundKnots = fields.Number(7);
+    AssignChanged(strDate, fields.Field(9));
     return true;
 }
 

@@ -17,23 +17,27 @@
 #include <string>
 #include <string_view>
 
+#include "records/FieldScanner.h"
+
 namespace jizdomat {
 
 // The status field: "A" valid, "V" invalid, anything else unknown.
 enum class FixStatus { Unknown, Valid, Invalid };
 
-// A sentence text as received, from its "$" on.
+// A sentence text as received, from its "$" on, with its fields found once. It
+// is read where it lies: the text must stay while the sentence is parsed.
 class SENTENCE {
 public:
-    void Set(std::string_view text) { m_strText.assign(text.data(), text.size()); }
-    std::string_view Text() const { return m_strText; }
+    void Set(std::string_view text) { m_fields = SentenceFields(text); }
+    std::string_view Text() const { return m_fields.Text(); }
+    const SentenceFields& Fields() const { return m_fields; }
     // The characters after "$" up to the first "," or "*".
     std::string_view AddressField() const;
     // True when there is no checksum to test, or it matches.
     bool IsChecksumGood() const;
 
 private:
-    std::string m_strText;
+    SentenceFields m_fields;
 };
 
 // Angles as received (ddmm.mmmm / dddmm.mmmm), unsigned, with the hemisphere
@@ -83,6 +87,8 @@ public:
     NMEA0183(const NMEA0183&) = delete;
     NMEA0183& operator=(const NMEA0183&) = delete;
 
+    // The text must stay until it has been parsed: the fields are read where
+    // they lie (those the decoder keeps are copied).
     void SetSentence(std::string_view text) { m_sentence.Set(text); }
     // Parses the sentence last set; true when a known sentence decoded.
     bool Parse();

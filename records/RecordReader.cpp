@@ -4,15 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <cstring>
-#include <system_error>
 
 #include "records/Cp1250.h"
 
 namespace jizdomat {
 
 namespace {
+
+// What the first read of a file asks for: the probe's ten fixes and more.
+constexpr std::size_t kFirstRead = std::size_t{1} << 14;
+// Later reads end at multiples of this; the unfinished line carried over
+// (at most 1024 bytes) fits in front.
+constexpr std::size_t kReadSize = std::size_t{1} << 17;
+static_assert(kReadSize + kMaxLineLength + 2 <= kReadBufferSize);
 
 // The analysis only ever starts an entry at a line beginning with "I".
 bool IsHeadLine(std::string_view line)
@@ -31,8 +36,6 @@ RecordStream::~RecordStream()
 
 void RecordStream::Close()
 {
-    m_pReadAhead.reset();  // its thread reads m_fd
-    m_pChunk = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -58,48 +61,29 @@ bool RecordStream::Open(const std::string& path)
     m_nLine = 0;
     m_nPos = m_nEnd = 0;
     if (!m_buffer)
-        m_buffer = std::make_unique_for_overwrite<char[]>(ReadChunk::kSize);
+        m_buffer = TakeReadBuffer();
+    m_nRead = 0;
     m_pData = m_buffer.get();
     m_bAscii = true;
-    m_bReadInPlace = false;
     return true;
 }
 
 // Reads more behind the unread bytes (at most one line's worth, as the callers
-// only ask when no line feed is left). The first read fills the stream's own
-// buffer; a file that fills it is read ahead from then on. False when nothing
-// more was read: the file has ended, or a read failed, which ends it too.
+// only ask when no line feed is left): the first read only a little, as the
+// probe of a file needs its first few entries, then up to the next multiple
+// of 128 KiB of the file. False when nothing more was read: the file has
+// ended, or a read failed, which ends it too.
 bool RecordStream::Refill()
 {
     const std::size_t nTail = m_nEnd - m_nPos;
-    if (m_nEnd > 0 && !m_pReadAhead && !m_bReadInPlace) {
-        try {
-            m_pReadAhead = std::make_unique<ReadAhead>(m_fd);
-        } catch (const std::system_error&) {
-            m_bReadInPlace = true;  // no thread to be had: reading ahead only saves time
-        }
-    }
-    if (!m_pReadAhead) {
-        std::memmove(m_pData, m_pData + m_nPos, nTail);
-        m_nPos = 0;
-        const std::size_t nRead = ReadUpTo(m_fd, m_pData + nTail, ReadChunk::kSize - nTail, m_bEof);
-        m_nEnd = nTail + nRead;
-        m_bAscii = IsAscii({m_pData, m_nEnd});
-        return nRead > 0;
-    }
-    assert(nTail <= ReadChunk::kHeadRoom);
-    ReadChunk& next = m_pReadAhead->Next();  // never asked after the file's end
-    char* const data = next.Data() - nTail;
-    std::memcpy(data, m_pData + m_nPos, nTail);
-    m_bAscii = next.bAscii && (m_bAscii || IsAscii({data, nTail}));
-    if (m_pChunk)
-        m_pReadAhead->Release(*m_pChunk);
-    m_pChunk = &next;
-    m_pData = data;
+    std::memmove(m_pData, m_pData + m_nPos, nTail);
     m_nPos = 0;
-    m_nEnd = nTail + next.nSize;
-    m_bEof = next.bEnd;
-    return next.nSize > 0;
+    const std::size_t nWanted = m_nRead == 0 ? kFirstRead : kReadSize - m_nRead % kReadSize;
+    const std::size_t nRead = ReadUpTo(m_fd, m_pData + nTail, nWanted, m_bEof);
+    m_nRead += nRead;
+    m_nEnd = nTail + nRead;
+    m_bAscii = IsAscii({m_pData, m_nEnd});
+    return nRead > 0;
 }
 
 // Drops the rest of an over-long line, its line feed included.
@@ -163,48 +147,69 @@ std::string_view ReadRecordLine(RecordStream& s)
     }
 }
 
+void RecordStream::ReadNextLineStart()
+{
+    if (m_nPos == m_nEnd && !m_bEof)
+        Refill();
+}
+
+namespace {
+
+// The next head line, as the entry's start; false when the file has none. A line
+// read as the stream ends is not used.
+bool ReadHeadLine(RecordStream& stream, RecordEntry& entry)
+{
+    for (;;) {
+        if (!stream.IsGood())
+            return false;
+        const std::string_view line = ReadRecordLine(stream);
+        if (!stream.IsGood())
+            return false;
+        if (IsHeadLine(line)) {
+            entry.text = line;
+            entry.nLine = stream.LineNumber();
+            return true;
+        }
+    }
+}
+
+// Moves the entry's text into its own room before the stream reads on.
+void Join(RecordEntry& entry)
+{
+    if (entry.text.data() == entry.strJoined.data())
+        return;
+    entry.strJoined.assign(entry.text);
+    entry.text = entry.strJoined;
+}
+
+}  // namespace
+
 bool ReadRecordEntry(RecordStream& stream, RecordEntry& entry)
 {
     for (;;) {
-        // A head line: the one that completed the previous entry, or the next
-        // one found. A line read as the stream ends is not used here.
-        if (entry.bHasPendingHead) {
-            entry.strText.swap(entry.strPendingHead);  // both keep their room
-            entry.nLine = entry.nPendingLine;
-            entry.bHasPendingHead = false;
-        } else {
-            for (;;) {
-                if (!stream.IsGood())
-                    return false;
-                const std::string_view line = ReadRecordLine(stream);
-                if (!stream.IsGood())
-                    return false;
-                if (IsHeadLine(line)) {
-                    entry.strText.assign(line);
-                    entry.nLine = stream.LineNumber();
-                    break;
-                }
-            }
-        }
-
+        if (!ReadHeadLine(stream, entry))
+            return false;
         bool bAbandoned = false;
         while (stream.IsGood()) {
-            const std::string_view line = ReadRecordLine(stream);
-            if (IsHeadLine(line)) {
-                // A head line that ends the file is dropped with it.
-                if (stream.IsGood()) {
-                    entry.strPendingHead.assign(line);
-                    entry.nPendingLine = stream.LineNumber();
-                    entry.bHasPendingHead = true;
-                }
-                return true;
+            std::optional<bool> nextIsHead = stream.NextLineBeginsWith('I');
+            if (!nextIsHead) {
+                Join(entry);
+                stream.ReadNextLineStart();
+                nextIsHead = stream.NextLineBeginsWith('I');
             }
-            if (entry.strText.size() > 1000) {
+            // A head line completes the entry, even one that ends the file
+            // (and is dropped with it by the next call).
+            if (nextIsHead.value_or(false))
+                return true;
+            if (entry.text.size() > 1000) {
                 bAbandoned = true;
                 break;
             }
-            const std::size_t room = kMaxLineLength - entry.strText.size();
-            entry.strText.append(line.substr(0, room));
+            Join(entry);
+            const std::string_view line = ReadRecordLine(stream);
+            const std::size_t room = kMaxLineLength - entry.strJoined.size();
+            entry.strJoined.append(line.substr(0, room));
+            entry.text = entry.strJoined;
         }
         if (!bAbandoned)
             return true;

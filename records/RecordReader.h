@@ -10,18 +10,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "records/ReadAhead.h"
+#include "records/ReadBuffers.h"
 
 namespace jizdomat {
 
 // The most characters a line or an entry text keeps.
 constexpr std::size_t kMaxLineLength = 1022;
 
-// An open record file, read from the start. A file bigger than one buffer is
-// read ahead on a thread of its own.
+// An open record file, read from the start into a buffer of its own: 16 KiB
+// first (a probe needs no more), then up to each multiple of 128 KiB.
 class RecordStream {
 public:
     RecordStream();
@@ -39,6 +40,21 @@ public:
     // The number of the line last read, 1 for the first line of the file.
     std::int64_t LineNumber() const { return m_nLine; }
 
+    // Whether the next line begins with `c`, told from the bytes already read:
+    // nothing read before keeps its place. Empty when that takes a further read.
+    // At the end of the file no line begins with anything.
+    std::optional<bool> NextLineBeginsWith(char c) const
+    {
+        if (m_nPos < m_nEnd)
+            return m_pData[m_nPos] == c;
+        if (m_bEof)
+            return false;
+        return std::nullopt;
+    }
+    // Reads on so that NextLineBeginsWith can tell; the lines read before are
+    // no longer valid.
+    void ReadNextLineStart();
+
 private:
     friend std::string_view ReadRecordLine(RecordStream& stream);
     bool Refill();
@@ -50,11 +66,9 @@ private:
     bool m_bGood = false;
     bool m_bEof = false;
     std::int64_t m_nLine = 0;
-    std::unique_ptr<char[]> m_buffer;  // the first read's
-    std::unique_ptr<ReadAhead> m_pReadAhead;
-    bool m_bReadInPlace = false;    // no read-ahead thread could be started
-    ReadChunk* m_pChunk = nullptr;  // the chunk m_pData lies in, if any
-    char* m_pData = nullptr;        // the bytes read and not yet dropped
+    std::size_t m_nRead = 0;  // bytes of the file read
+    ReadBuffer m_buffer;      // the first reads'
+    char* m_pData = nullptr;  // the bytes read and not yet dropped
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
     bool m_bAscii = true;             // m_pData[0, m_nEnd) is plain ASCII
@@ -67,19 +81,21 @@ private:
 // lines follow. On a stream that is no longer good it gives an empty line.
 std::string_view ReadRecordLine(RecordStream& stream);
 
-// One record entry and the reading state between entries of one file.
+// One record entry of a file.
 struct RecordEntry {
-    std::string strText;     // head line and continuation lines, at most 1022 characters
+    // Head line and continuation lines, at most 1022 characters; valid until the
+    // next read from the stream. An entry of one line (the logger writes no
+    // other) is the line where it was read; an entry of more is joined in strJoined.
+    std::string_view text;
     std::int64_t nLine = 0;  // line number of the head line
-    // The head line that completed the previous entry; it starts the next one.
-    std::string strPendingHead;
-    std::int64_t nPendingLine = 0;
-    bool bHasPendingHead = false;
+    std::string strJoined;
 };
 
 // Gives the next complete entry of the file in `entry`, or false when the file has
 // no further entry. Entries that grow past 1000 characters before a further
-// continuation line are abandoned and never given.
+// continuation line are abandoned and never given. Whether an entry has ended is
+// told from the first character of the line after it, so that line is read only
+// by the next call.
 bool ReadRecordEntry(RecordStream& stream, RecordEntry& entry);
 
 }  // namespace jizdomat

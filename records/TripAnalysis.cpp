@@ -21,6 +21,7 @@ constexpr double kMaxLegKm = 1.0;
 void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const WarningSink& reportWarning)
 {
     trip.dDistanceGps = 0.0;
+    run.bSetR = run.bSetFuel = run.bReadCarried = false;
     TripWorkingState state;
     RecordStream stream;
     if (!stream.Open(trip.strRecordFile))
@@ -29,7 +30,7 @@ void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const
     NMEA0183 decoder;  // the file's own: no fix carries over from another file
     RecordEntry entry;
     while (ReadRecordEntry(stream, entry)) {
-        if (DecodeRmc(decoder, entry.strText, RmcWholeRest)) {
+        if (DecodeRmc(decoder, entry.text, RmcWholeRest)) {
             // Another sentence that merely begins like an RMC one (say
             // "$GNRMCX"): the whole entry is passed over, its parameter sentence too.
             if (decoder.LastSentenceIdReceived() != "RMC")
@@ -40,7 +41,7 @@ void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const
                     reportWarning(SkippedFixWarning(trip.strRecordFile, entry.nLine, decoder.Rmc, check));
             }
         }
-        ApplyCanValues(trip, ParseCanValues(entry.strText), run);
+        ApplyCanValues(trip, ParseCanValues(entry.text), run);
     }
     trip.dDistanceOdometer = trip.dOdometerArrival - trip.dOdometerDeparture;
 }
@@ -85,8 +86,10 @@ FixTimeCheck ApplyFix(TripRecord& trip, const RMC& fix, TripWorkingState& state,
 
 void ApplyCanValues(TripRecord& trip, const CanValues& values, RunWorkingState& run)
 {
-    if (values.R)
+    if (values.R) {
         run.dLastR = *values.R;
+        run.bSetR = true;
+    }
     if (values.S && *values.S > trip.dMaxSpeed)
         trip.dMaxSpeed = *values.S;
     if (values.T) {
@@ -96,15 +99,21 @@ void ApplyCanValues(TripRecord& trip, const CanValues& values, RunWorkingState& 
     }
     // Fuel is read only while the engine value is above zero; a reading of zero
     // or less stands for the last positive one of the run.
-    if (values.L && run.dLastR > 0.0) {
-        double fuel = run.dLastPositiveFuel;
-        if (*values.L > 0.0) {
-            run.dLastPositiveFuel = *values.L;
-            fuel = *values.L;
+    if (values.L) {
+        run.bReadCarried = run.bReadCarried || !run.bSetR;
+        if (run.dLastR > 0.0) {
+            double fuel = run.dLastPositiveFuel;
+            if (*values.L > 0.0) {
+                run.dLastPositiveFuel = *values.L;
+                run.bSetFuel = true;
+                fuel = *values.L;
+            } else {
+                run.bReadCarried = run.bReadCarried || !run.bSetFuel;
+            }
+            if (trip.dFuelDeparture <= 0.0)
+                trip.dFuelDeparture = fuel;
+            trip.dFuelArrival = fuel;
         }
-        if (trip.dFuelDeparture <= 0.0)
-            trip.dFuelDeparture = fuel;
-        trip.dFuelArrival = fuel;
     }
 }
 

@@ -16,6 +16,12 @@ namespace jizdomat {
 struct RunWorkingState {
     double dLastR = 0.0;             // the last engine value R of the run
     double dLastPositiveFuel = 0.0;  // the last fuel level L above zero
+    // Of the trip analysed last: whether it set each of the two, and whether it
+    // read one before setting it. A trip that read none of the values it came
+    // with gives the same whatever they were (AnalyseRun reads trips ahead).
+    bool bSetR = false;
+    bool bSetFuel = false;
+    bool bReadCarried = false;
 };
 
 // What one analysis carries from fix to fix.

@@ -64,28 +64,39 @@ TEST(ReadLeadingInteger, SignDigitsAndLimits)
         EXPECT_EQ(ReadLeadingInteger(text), value) << text;
 }
 
-TEST(FieldEnd, FindsTheNextSeparatorAtAnyPosition)
+TEST(SentenceFields, FindsASeparatorAtAnyPositionOfThreeWords)
 {
     for (std::size_t at = 0; at < 24; ++at) {
         for (const char separator : {',', '*'}) {
             std::string text(24, 'x');
             text[at] = separator;
-            EXPECT_EQ(FieldEnd(text, 0), at);
-            EXPECT_EQ(FieldEnd(text, at + 1), std::string_view::npos);
+            const SentenceFields fields(text);
+            EXPECT_EQ(fields.Field(0), text.substr(0, at)) << at;
+            EXPECT_EQ(fields.Field(1), text.substr(at + 1)) << at;
+            EXPECT_EQ(fields.Field(2), "") << at;
+            EXPECT_EQ(fields.Star(), separator == '*' ? at : std::string_view::npos) << at;
         }
     }
 }
 
-TEST(ScanFields, ReadsFieldsInOrderAndPastTheEnd)
+TEST(SentenceFields, ReadsFieldsAndTheChecksumFieldPastTheTenth)
 {
-    std::string_view a, b, missing;
-    double x = -1, y = -1;
-    ScanFields("$GPRMC,abc,1.5*,", "_tf_tft", {&a, &x, &b, &y, &missing});
-    EXPECT_EQ(a, "abc");
-    EXPECT_EQ(x, 1.5);
-    EXPECT_EQ(b, "");
-    EXPECT_EQ(y, 0);
-    EXPECT_EQ(missing, "");
+    const SentenceFields fields("$GPRMC,abc,1.5*,x,y,z,1,2,3,4,5,6,*7A,8");
+    EXPECT_EQ(fields.Field(1), "abc");
+    EXPECT_EQ(fields.Number(2), 1.5);
+    EXPECT_EQ(fields.Field(3), "");
+    EXPECT_EQ(fields.Number(3), 0);
+    EXPECT_EQ(fields.Field(9), "3");
+    EXPECT_EQ(fields.Star(), 14u);
+    EXPECT_EQ(fields.ChecksumFieldEnd(), 15u);
+
+    const SentenceFields late("$GPRMC,1,2*7A");
+    EXPECT_EQ(late.Field(2), "2");
+    EXPECT_EQ(late.Field(3), "7A");
+    EXPECT_EQ(late.Field(4), "");
+    EXPECT_EQ(late.Star(), 10u);
+    EXPECT_EQ(late.ChecksumFieldEnd(), 13u);
+    EXPECT_EQ(SentenceFields("$GPRMC,1,2").Star(), std::string_view::npos);
 }
 
 }  // namespace

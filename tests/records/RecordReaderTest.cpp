@@ -110,8 +110,8 @@ std::vector<std::string> SplitLikeTheReader(const std::string& content)
 }
 
 // Several megabytes of lines of every length, with CR LF, over-long lines and
-// UTF-8 in places, so that lines of all kinds straddle the read-ahead chunks.
-TEST(ReadRecordLine, BigFilesReadAheadGiveTheSameLines)
+// UTF-8 in places, so that lines of all kinds straddle the reads.
+TEST(ReadRecordLine, BigFilesGiveTheSameLinesAcrossReads)
 {
     std::mt19937 random(11);
     for (const std::size_t size : {std::size_t{3} << 17, std::size_t{3'000'000}}) {
@@ -131,16 +131,18 @@ TEST(ReadRecordLine, BigFilesReadAheadGiveTheSameLines)
     }
 }
 
-// A line's end or its only non-ASCII character right where the file's reading
-// moves on to the next chunk (at each multiple of 128 KiB).
-TEST(ReadRecordLine, LinesAcrossChunkEnds)
+// A line's end or its only non-ASCII character right where one read of the
+// file ends and the next begins (after the first 16 KiB, then at each multiple
+// of 128 KiB).
+TEST(ReadRecordLine, LinesAcrossReads)
 {
     constexpr std::size_t kChunk = std::size_t{1} << 17;
     const std::vector<std::pair<std::size_t, std::string>> cases = {
-        {kChunk - 1, "\r\n"},            // CR LF split
-        {2 * kChunk - 1, "\xC5\x99\n"},  // UTF-8 split, in a file otherwise ASCII
-        {2 * kChunk - 3, "\xC5\x99"},    // UTF-8 in the unfinished line carried over
-        {3 * kChunk, "\n"},              // a line feed first in a chunk
+        {(std::size_t{1} << 14) - 1, "\r\n"},  // CR LF split by the first read
+        {kChunk - 1, "\r\n"},                  // CR LF split
+        {2 * kChunk - 1, "\xC5\x99\n"},        // UTF-8 split, in a file otherwise ASCII
+        {2 * kChunk - 3, "\xC5\x99"},          // UTF-8 in the unfinished line carried over
+        {3 * kChunk, "\n"},                    // a line feed first in a chunk
     };
     for (const auto& [at, piece] : cases) {
         std::string content(4 * kChunk, 'a');
@@ -151,7 +153,7 @@ TEST(ReadRecordLine, LinesAcrossChunkEnds)
     }
 }
 
-TEST(RecordStream, StopsReadingAheadWhenClosedEarly)
+TEST(RecordStream, CanBeClosedBeforeTheEnd)
 {
     TempFolder folder;
     std::string content;
@@ -164,7 +166,7 @@ TEST(RecordStream, StopsReadingAheadWhenClosedEarly)
         for (int i = 0; i < nLines; ++i)
             ASSERT_EQ(ReadRecordLine(stream), std::string(99, 'a'));
         EXPECT_TRUE(stream.IsGood());
-    }  // the stream goes while more of the file may be being read ahead
+    }  // the stream goes with more of the file unread
 }
 
 TEST(RecordStream, RefusesWhatIsNotARegularFile)
@@ -199,7 +201,7 @@ std::vector<std::string> ReadAllEntries(const std::string& content)
     RecordEntry entry;
     std::vector<std::string> entries;
     while (ReadRecordEntry(stream, entry))
-        entries.push_back(entry.strText);
+        entries.emplace_back(entry.text);
     return entries;
 }
 
