@@ -77,11 +77,11 @@ def main():
     print("record file:      %.1f MB (%s)" % (mb, record))
     print("wc -l:            %.3f s median of %d (%.0f MB/s)" % (wc_s, args.rounds, mb / wc_s))
     print("jizdomat trips:   %.3f s median of %d (%.0f MB/s)" % (trips_s, args.rounds, mb / trips_s))
-    print("ratio:            %.2f x wc -l (target at most 10)" % (trips_s / wc_s))
+    print("ratio:            %.2f x wc -l (target at most 4)" % (trips_s / wc_s))
     print("CPU time (median): wc -l %.3f s, jizdomat trips %.3f s"
           % (statistics.median(cpu["wc"]), statistics.median(cpu["trips"])))
     print("peak memory:      %s kB" % peak)
-    return 0 if trips_s / wc_s <= 10 else 1
+    return 0 if trips_s / wc_s <= 4 else 1
 
 
 if __name__ == "__main__":
