@@ -31,25 +31,25 @@ const Command kCommands[] = {
     {"report", nullptr, "the trip book's monthly summary and reimbursement; the printable book (PDF)"},
 };
 
-// Where the module is: beside the program in the build tree, else at its
+// Where a module is: beside the program in the build tree, else at its
 // installed place, the same path from bin/ wherever the tree was installed.
-QString NetModulePath()
+QString ModulePath(const char* file)
 {
     // The program's own folder, read as QCoreApplication would, also before there is one.
     const QString folder = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
-    const QString beside = folder + "/jizdomat_net.so";
+    const QString beside = folder + "/" + file;
     if (QFile::exists(beside))
         return beside;
-    return QDir::cleanPath(folder + "/" JM_NET_MODULE_FROM_BIN "/jizdomat_net.so");
+    return QDir::cleanPath(folder + "/" JM_NET_MODULE_FROM_BIN "/" + file);
 }
 
-// A function of the module (the commands that need libcurl and libgsf, which
-// the program itself does not load); nullptr, after a message, when the
-// module or the function is missing.
+// A function of a module (the commands that need libcurl and libgsf, or
+// QtGui, which the program itself does not load); nullptr, after a message,
+// when the module or the function is missing.
 template <typename Function>
-Function ModuleFunction(const char* command, const char* symbol)
+Function ModuleFunction(const char* file, const char* command, const char* symbol)
 {
-    void* module = dlopen(QFile::encodeName(NetModulePath()).constData(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(QFile::encodeName(ModulePath(file)).constData(), RTLD_NOW | RTLD_LOCAL);
     const auto function = module ? reinterpret_cast<Function>(dlsym(module, symbol)) : nullptr;
     if (!function)
         jizdomat::cli::PrintError(
@@ -59,7 +59,8 @@ Function ModuleFunction(const char* command, const char* symbol)
 
 int RunModuleCommand(const char* name, const QStringList& args)
 {
-    const auto run = ModuleFunction<int (*)(const char*, const QStringList&)>(name, "jizdomat_run_net_command");
+    const auto run =
+        ModuleFunction<int (*)(const char*, const QStringList&)>("jizdomat_net.so", name, "jizdomat_run_net_command");
     return run ? run(name, args) : jizdomat::cli::kExitFailed;
 }
 
@@ -67,7 +68,8 @@ int RunModuleCommand(const char* name, const QStringList& args)
 // the QGuiApplication its PDF needs instead.
 int RunReportModule(int argc, char* argv[])
 {
-    const auto run = ModuleFunction<int (*)(int, char*[])>("report", "jizdomat_run_report_command");
+    const auto run =
+        ModuleFunction<int (*)(int, char*[])>("jizdomat_report.so", "report", "jizdomat_run_report_command");
     return run ? run(argc, argv) : jizdomat::cli::kExitFailed;
 }
 

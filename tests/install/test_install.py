@@ -39,10 +39,12 @@ class InstallTest(unittest.TestCase):
                      "share/man/man1/jizdomat.1", "share/man/man1/JizdomatMini.1", "share/jizdomat/cities500.jmplaces"):
             with self.subTest(part=part):
                 self.assertTrue(os.path.isfile(self.path(part)), part)
-        modules = [os.path.join(folder, name) for folder, _, names in os.walk(self.path("lib"))
-                   for name in names if name == "jizdomat_net.so"]
-        self.assertEqual(len(modules), 1, modules)
-        self.assertEqual(os.path.basename(os.path.dirname(modules[0])), "jizdomat")
+        for module in ("jizdomat_net.so", "jizdomat_report.so"):
+            with self.subTest(module=module):
+                found = [os.path.join(folder, name) for folder, _, names in os.walk(self.path("lib"))
+                         for name in names if name == module]
+                self.assertEqual(len(found), 1, found)
+                self.assertEqual(os.path.basename(os.path.dirname(found[0])), "jizdomat")
 
     def test_desktop_entry_and_metainfo_are_valid(self):
         for command in (["desktop-file-validate", self.path("share/applications/%s.desktop" % APP_ID)],
