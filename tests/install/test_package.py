@@ -47,10 +47,12 @@ class PackageTest(unittest.TestCase):
         trips = json.loads(result.stdout)
         self.assertEqual(len(trips), len([n for n in os.listdir(RECORDS) if n.endswith(".clb")]))
 
-    def test_load_help_comes_from_the_installed_module(self):
-        result = self.run_jizdomat("load", "--help")
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("--workbook", result.stdout)
+    def test_load_and_report_help_come_from_the_installed_modules(self):
+        for command, option in (("load", "--workbook"), ("report", "--pdf")):
+            with self.subTest(command=command):
+                result = self.run_jizdomat(command, "--help")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(option, result.stdout)
 
     def test_the_offline_places_come_with_the_package(self):
         result = self.run_jizdomat("geocode", "50.0927", "14.45", "--server", "offline")
