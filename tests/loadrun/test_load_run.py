@@ -648,11 +648,17 @@ class LoadRunTest(unittest.TestCase):
             with open(self.workbook, "rb") as f:
                 return f.read()
 
+        # The second run is timed: the first also makes the stores.
+        self.assertEqual(subprocess.run(command, capture_output=True, env=self.env).returncode, 0)
+        record_file(os.path.join(self.records, "a2.clb"), "150713", 8 * 3600 + 300)
         started = time.monotonic()
         self.assertEqual(subprocess.run(command, capture_output=True, env=self.env).returncode, 0)
         took = time.monotonic() - started
         outcomes = {}
         for attempt in range(16):
+            # A new trip each time, so that every run saves the book: a run with
+            # nothing new saves nothing and ends long before `took`.
+            record_file(os.path.join(self.records, "b%02d.clb" % attempt), "150713", 9 * 3600 + 600 * attempt)
             before = contents()
             run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env)
             # Spread over the run, the later half (the save) more densely.
