@@ -63,7 +63,6 @@ bool RecordStream::Open(const std::string& path)
     if (!m_buffer)
         m_buffer = TakeReadBuffer();
     m_nRead = 0;
-    m_pData = m_buffer.get();
     m_bAscii = true;
     return true;
 }
@@ -76,13 +75,13 @@ bool RecordStream::Open(const std::string& path)
 bool RecordStream::Refill()
 {
     const std::size_t nTail = m_nEnd - m_nPos;
-    std::memmove(m_pData, m_pData + m_nPos, nTail);
+    std::memmove(m_buffer.get(), m_buffer.get() + m_nPos, nTail);
     m_nPos = 0;
     const std::size_t nWanted = m_nRead == 0 ? kFirstRead : kReadSize - m_nRead % kReadSize;
-    const std::size_t nRead = ReadUpTo(m_fd, m_pData + nTail, nWanted, m_bEof);
+    const std::size_t nRead = ReadUpTo(m_fd, m_buffer.get() + nTail, nWanted, m_bEof);
     m_nRead += nRead;
     m_nEnd = nTail + nRead;
-    m_bAscii = IsAscii({m_pData, m_nEnd});
+    m_bAscii = IsAscii({m_buffer.get(), m_nEnd});
     return nRead > 0;
 }
 
@@ -90,9 +89,9 @@ bool RecordStream::Refill()
 void RecordStream::SkipRestOfLine()
 {
     for (;;) {
-        const char* start = m_pData + m_nPos;
+        const char* start = m_buffer.get() + m_nPos;
         if (const void* lf = std::memchr(start, '\n', m_nEnd - m_nPos)) {
-            m_nPos = static_cast<std::size_t>(static_cast<const char*>(lf) - m_pData) + 1;
+            m_nPos = static_cast<std::size_t>(static_cast<const char*>(lf) - m_buffer.get()) + 1;
             return;
         }
         m_nPos = m_nEnd;
@@ -119,7 +118,7 @@ std::string_view ReadRecordLine(RecordStream& s)
         return {};
     ++s.m_nLine;
     for (;;) {
-        const char* start = s.m_pData + s.m_nPos;
+        const char* start = s.m_buffer.get() + s.m_nPos;
         const std::size_t avail = s.m_nEnd - s.m_nPos;
         if (const void* found = std::memchr(start, '\n', avail)) {
             const char* lf = static_cast<const char*>(found);

@@ -46,7 +46,7 @@ public:
     std::optional<bool> NextLineBeginsWith(char c) const
     {
         if (m_nPos < m_nEnd)
-            return m_pData[m_nPos] == c;
+            return m_buffer[m_nPos] == c;
         if (m_bEof)
             return false;
         return std::nullopt;
@@ -67,11 +67,10 @@ private:
     bool m_bEof = false;
     std::int64_t m_nLine = 0;
     std::size_t m_nRead = 0;  // bytes of the file read
-    ReadBuffer m_buffer;      // the first reads'
-    char* m_pData = nullptr;  // the bytes read and not yet dropped
+    ReadBuffer m_buffer;      // the bytes read and not yet dropped, from its start
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
-    bool m_bAscii = true;             // m_pData[0, m_nEnd) is plain ASCII
+    bool m_bAscii = true;             // m_buffer[0, m_nEnd) is plain ASCII
     char m_longLine[kMaxLineLength];  // the kept start of an over-long line
     char m_line[kMaxLineLength];      // a line converted to code page 1250
 };

@@ -11,6 +11,18 @@ namespace jizdomat::biff {
 
 namespace {
 
+// Appends characters stored in one byte or two (little-endian) each to `text`.
+void AppendCharacters(std::u16string& text, std::span<const std::uint8_t> bytes, bool highByte)
+{
+    if (highByte) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        }
+    } else {
+        text.append(bytes.begin(), bytes.end());
+    }
+}
+
 // Reads across the SST and its CONTINUE records. Character data that runs on
 // into a CONTINUE record starts there with a new option byte (its width may
 // change); formatting runs and phonetic data simply run on.
@@ -57,7 +69,7 @@ public:
         Bytes(count, [&out](std::span<const std::uint8_t> run) { out.insert(out.end(), run.begin(), run.end()); });
     }
 
-    // Passes `count` characters to take(bytes, highByte, characters) a
+    // Passes `count` characters to take(bytes, highByte) a
     // segment's run at a time: a book's texts are tens of thousands, and a
     // character at a time was most of their reading.
     template <typename Take>
@@ -76,7 +88,7 @@ public:
                 throw DamagedWorkbook(WorkbookFault::SharedTextSplitInChar);
             }
             const std::size_t run = std::min(count - filled, rest.size() / width);
-            take(rest.first(run * width), highByte, run);
+            take(rest.first(run * width), highByte);
             pos_ += run * width;
             filled += run;
         }
@@ -93,15 +105,8 @@ public:
     // Appends `count` characters to `text`.
     void Characters(std::size_t count, bool highByte, std::u16string& text)
     {
-        Characters(count, highByte, [&text](std::span<const std::uint8_t> bytes, bool high, std::size_t run) {
-            if (high) {
-                for (std::size_t i = 0; i < run; ++i) {
-                    text.push_back(static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-                }
-            } else {
-                text.append(bytes.begin(), bytes.end());
-            }
-        });
+        Characters(count, highByte,
+                   [&text](std::span<const std::uint8_t> bytes, bool high) { AppendCharacters(text, bytes, high); });
     }
 
 private:
@@ -237,19 +242,6 @@ bool Encode(const std::u16string& chars, Bytes& out)
     return highByte;
 }
 
-std::u16string Decode(std::span<const std::uint8_t> bytes, bool highByte)
-{
-    std::u16string chars;
-    if (highByte) {
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            chars.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-        }
-    } else {
-        chars.assign(bytes.begin(), bytes.end());
-    }
-    return chars;
-}
-
 }  // namespace
 
 void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& records)
@@ -284,7 +276,7 @@ void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& recor
         text.segment = static_cast<std::uint32_t>(segment);
         text.pos = static_cast<std::uint32_t>(pos);
         const TextHeader header(reader);
-        reader.Characters(header.count, header.flags & 0x01, [](std::span<const std::uint8_t>, bool, std::size_t) {});
+        reader.Characters(header.count, header.flags & 0x01, [](std::span<const std::uint8_t>, bool) {});
         reader.Bytes(std::size_t{header.runCount} * 4, [](std::span<const std::uint8_t>) {});
         reader.Bytes(header.phoneticSize, [](std::span<const std::uint8_t>) {});
         text.count = header.count;
@@ -393,11 +385,10 @@ SharedStrings::Key SharedStrings::KeyOfLoaded(const Loaded& text)
     std::span<const std::uint8_t> first;
     bool highByte = false;
     int runs = 0;
-    reader.Characters(header.count, header.flags & 0x01,
-                      [&](std::span<const std::uint8_t> bytes, bool high, std::size_t) {
-                          first = runs++ == 0 ? bytes : first;
-                          highByte = high;
-                      });
+    reader.Characters(header.count, header.flags & 0x01, [&](std::span<const std::uint8_t> bytes, bool high) {
+        first = runs++ == 0 ? bytes : first;
+        highByte = high;
+    });
     bool beyondOneByte = false;
     for (std::size_t i = 1; highByte && !beyondOneByte && i < first.size(); i += 2) {
         beyondOneByte = first[i] != 0;
@@ -514,7 +505,9 @@ std::string SharedStrings::Text(std::uint32_t index) const
         return {};
     }
     if (index >= loaded_.size()) {
-        return Utf16ToUtf8(Decode(keys_[index].bytes, keys_[index].highByte));
+        std::u16string chars;
+        AppendCharacters(chars, keys_[index].bytes, keys_[index].highByte);
+        return Utf16ToUtf8(chars);
     }
     const Loaded& text = loaded_[index];
     SegmentReader reader(segments_, text.segment, text.pos);
