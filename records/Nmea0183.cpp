@@ -134,6 +134,7 @@ bool RMC::Parse(const SENTENCE& sentence)
 
 bool NMEA0183::Parse()
 {
+    m_bLastParsed = false;
     const std::string_view text = m_sentence.Text();
     if (text.empty() || text.front() != '$') {
         m_strLastSentenceIdReceived.clear();
@@ -148,7 +149,7 @@ bool NMEA0183::Parse()
     RESPONSE* const responses[] = {&Rmc};
     for (RESPONSE* response : responses) {
         if (response->Mnemonic() == m_strLastSentenceIdReceived)
-            return response->Parse(m_sentence);
+            return m_bLastParsed = response->Parse(m_sentence);
     }
     return false;
 }

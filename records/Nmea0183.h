@@ -94,12 +94,16 @@ public:
     bool Parse();
     // The identifier recorded by the last parse ("RMC", "P", ...).
     const std::string& LastSentenceIdReceived() const { return m_strLastSentenceIdReceived; }
+    // What the last parse gave: whether the sentence was taken whole, so that
+    // nothing of the fields before it is left.
+    bool LastParsed() const { return m_bLastParsed; }
 
     RMC Rmc;
 
 private:
     SENTENCE m_sentence;
     std::string m_strLastSentenceIdReceived;
+    bool m_bLastParsed = false;
 };
 
 }  // namespace jizdomat

@@ -8,12 +8,12 @@
 
 namespace jizdomat {
 
-std::size_t ReadUpTo(int fd, char* out, std::size_t size, bool& bEnd)
+std::size_t ReadUpTo(int fd, char* out, std::size_t size, std::int64_t offset, bool& bEnd)
 {
     std::size_t n = 0;
     bEnd = false;
     while (n < size) {
-        const ssize_t got = ::read(fd, out + n, size - n);
+        const ssize_t got = ::pread(fd, out + n, size - n, static_cast<off_t>(offset + static_cast<std::int64_t>(n)));
         if (got > 0) {
             n += static_cast<std::size_t>(got);
         } else if (got < 0 && errno == EINTR) {

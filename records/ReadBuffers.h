@@ -2,13 +2,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace jizdomat {
 
-// Reads `size` bytes, unless the file ends first; a read error ends it too.
-// Gives the bytes read; bEnd tells that the file has ended.
-std::size_t ReadUpTo(int fd, char* out, std::size_t size, bool& bEnd);
+// Reads `size` bytes from `offset` on, unless the file ends first; a read error
+// ends it too. Gives the bytes read; bEnd tells that the file has ended. The
+// descriptor's own position is left alone, so that pieces of one open file can
+// be read on several threads.
+std::size_t ReadUpTo(int fd, char* out, std::size_t size, std::int64_t offset, bool& bEnd);
 
 // Buffers of kReadBufferSize bytes, kept for the next file when freed: a run
 // over hundreds of files would otherwise have fresh pages mapped, faulted in

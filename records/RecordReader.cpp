@@ -36,7 +36,7 @@ RecordStream::~RecordStream()
 
 void RecordStream::Close()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_bOwnsFd)
         ::close(m_fd);
     m_fd = -1;
 }
@@ -55,16 +55,34 @@ bool RecordStream::Open(const std::string& path)
         return false;
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_nFileSize = st.st_size;
+    Start(fd, 0, -1, 0);
+    m_bOwnsFd = true;
+    return true;
+}
+
+void RecordStream::OpenPiece(const RecordStream& whole, std::int64_t begin, std::int64_t end, std::int64_t nLinesBefore)
+{
+    Close();
+    m_nFileSize = whole.m_nFileSize;
+    Start(whole.m_fd, begin, end, nLinesBefore);
+}
+
+void RecordStream::Start(int fd, std::int64_t begin, std::int64_t end, std::int64_t nLinesBefore)
+{
     m_fd = fd;
-    m_bGood = true;
+    m_bOwnsFd = false;
+    m_bGood = fd >= 0;
     m_bEof = false;
-    m_nLine = 0;
+    m_bHeadFollows = false;
+    m_nLeft = end < 0 ? -1 : end - begin;
+    m_nOffset = begin;
+    m_nLine = nLinesBefore;
     m_nPos = m_nEnd = 0;
     if (!m_buffer)
         m_buffer = TakeReadBuffer();
     m_nRead = 0;
     m_bAscii = true;
-    return true;
 }
 
 // Reads more behind the unread bytes (at most one line's worth, as the callers
@@ -77,9 +95,17 @@ bool RecordStream::Refill()
     const std::size_t nTail = m_nEnd - m_nPos;
     std::memmove(m_buffer.get(), m_buffer.get() + m_nPos, nTail);
     m_nPos = 0;
-    const std::size_t nWanted = m_nRead == 0 ? kFirstRead : kReadSize - m_nRead % kReadSize;
-    const std::size_t nRead = ReadUpTo(m_fd, m_buffer.get() + nTail, nWanted, m_bEof);
+    std::size_t nWanted = m_nRead == 0 ? kFirstRead : kReadSize - m_nRead % kReadSize;
+    if (m_nLeft >= 0 && static_cast<std::uint64_t>(m_nLeft) < nWanted)
+        nWanted = static_cast<std::size_t>(m_nLeft);
+    const std::size_t nRead = nWanted > 0 ? ReadUpTo(m_fd, m_buffer.get() + nTail, nWanted, m_nOffset, m_bEof) : 0;
     m_nRead += nRead;
+    m_nOffset += static_cast<std::int64_t>(nRead);
+    if (m_nLeft >= 0) {
+        m_nLeft -= static_cast<std::int64_t>(nRead);
+        if (m_nLeft == 0 && !m_bEof)
+            m_bEof = m_bHeadFollows = true;
+    }
     m_nEnd = nTail + nRead;
     m_bAscii = IsAscii({m_buffer.get(), m_nEnd});
     return nRead > 0;
@@ -116,6 +142,11 @@ std::string_view ReadRecordLine(RecordStream& s)
 {
     if (!s.IsGood())
         return {};
+    if (s.m_nPos == s.m_nEnd && s.m_bHeadFollows) {
+        // A piece ends before a line of the next one: no line of its own is left.
+        s.m_bGood = false;
+        return {};
+    }
     ++s.m_nLine;
     for (;;) {
         const char* start = s.m_buffer.get() + s.m_nPos;

@@ -33,7 +33,18 @@ public:
     // Opens a regular file for reading. False when it can't be opened (missing,
     // unreadable, a directory or any other non-regular file).
     bool Open(const std::string& path);
+    // Reads the bytes [begin, end) of the file `whole` has open, a piece of it
+    // read on its own (several pieces may be read at once, on other threads;
+    // `whole` must stay open): `begin` is the start of a line, and `end` the
+    // start of a line beginning with "I", which is taken to follow the piece's
+    // last line. An end of -1 reads on to the end of the file. The piece's
+    // first line is numbered nLinesBefore + 1.
+    void OpenPiece(const RecordStream& whole, std::int64_t begin, std::int64_t end, std::int64_t nLinesBefore);
+    // The open file's descriptor, for reading other parts of it.
+    int Descriptor() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
+    // The file's size when it was opened.
+    std::int64_t FileSize() const { return m_nFileSize; }
     // False once a read has met the end of the file (or a read error): the line
     // that read gave is the file's last, and no further line is read.
     bool IsGood() const { return m_fd >= 0 && m_bGood; }
@@ -48,7 +59,7 @@ public:
         if (m_nPos < m_nEnd)
             return m_buffer[m_nPos] == c;
         if (m_bEof)
-            return false;
+            return m_bHeadFollows && c == 'I';
         return std::nullopt;
     }
     // Reads on so that NextLineBeginsWith can tell; the lines read before are
@@ -62,12 +73,19 @@ private:
     std::string_view Finish(std::string_view raw);
     void Close();
 
+    void Start(int fd, std::int64_t begin, std::int64_t end, std::int64_t nLinesBefore);
+
     int m_fd = -1;
+    bool m_bOwnsFd = false;  // a piece reads through its whole file's descriptor
     bool m_bGood = false;
-    bool m_bEof = false;
+    bool m_bEof = false;          // no further byte is read
+    bool m_bHeadFollows = false;  // a piece's end, a head line after it
+    std::int64_t m_nLeft = -1;    // bytes of the piece not yet read; -1: the whole file
+    std::int64_t m_nFileSize = 0;
     std::int64_t m_nLine = 0;
-    std::size_t m_nRead = 0;  // bytes of the file read
-    ReadBuffer m_buffer;      // the bytes read and not yet dropped, from its start
+    std::int64_t m_nOffset = 0;  // where the next read begins
+    std::size_t m_nRead = 0;     // bytes of the file read
+    ReadBuffer m_buffer;         // the bytes read and not yet dropped, from its start
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
     bool m_bAscii = true;             // m_buffer[0, m_nEnd) is plain ASCII

@@ -1,120 +1,23 @@
 #include "records/TripAnalysis.h"
 
-#include <cmath>
-
-#include "records/CentralEuropeanTime.h"
-#include "records/Degrees.h"
-#include "records/RecordReader.h"
-#include "records/RmcDecoding.h"
+#include "records/TripPieces.h"
 
 namespace jizdomat {
-
-namespace {
-
-// The logger's speed factor from knots to km/h.
-constexpr double kKnotsToKmh = 1.8532;
-// A longer leg between two fixes is a gap in the recording, not a drive.
-constexpr double kMaxLegKm = 1.0;
-
-}  // namespace
 
 void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const WarningSink& reportWarning)
 {
     trip.dDistanceGps = 0.0;
     run.bSetR = run.bSetFuel = run.bReadCarried = false;
-    TripWorkingState state;
     RecordStream stream;
     if (!stream.Open(trip.strRecordFile))
         return;  // the trip keeps what discovery gave it
 
-    NMEA0183 decoder;  // the file's own: no fix carries over from another file
-    RecordEntry entry;
-    while (ReadRecordEntry(stream, entry)) {
-        if (DecodeRmc(decoder, entry.text, RmcWholeRest)) {
-            // Another sentence that merely begins like an RMC one (say
-            // "$GNRMCX"): the whole entry is passed over, its parameter sentence too.
-            if (decoder.LastSentenceIdReceived() != "RMC")
-                continue;
-            if (decoder.Rmc.Status == FixStatus::Valid) {
-                const FixTimeCheck check = ApplyFix(trip, decoder.Rmc, state, bAdjustTime);
-                if (check != FixTimeCheck::Valid)
-                    reportWarning(SkippedFixWarning(trip.strRecordFile, entry.nLine, decoder.Rmc, check));
-            }
-        }
-        ApplyCanValues(trip, ParseCanValues(entry.text), run);
-    }
+    const std::string& file = trip.strRecordFile;
+    const SkippedFixSink skipped = [&file, &reportWarning](std::int64_t nLine, const RMC& fix, FixTimeCheck why) {
+        reportWarning(SkippedFixWarning(file, nLine, fix, why));
+    };
+    AnalyseEntriesInPieces(stream, trip, run, bAdjustTime, skipped, kPieceBytes);
     trip.dDistanceOdometer = trip.dOdometerArrival - trip.dOdometerDeparture;
-}
-
-FixTimeCheck ApplyFix(TripRecord& trip, const RMC& fix, TripWorkingState& state, bool bAdjustTime)
-{
-    const FixTexts* texts = state.minuteTexts.Reuse(fix.strDate, fix.strUtcTime, bAdjustTime);
-    if (!texts) {
-        CalendarTime utc;
-        const FixTimeCheck check = FixCalendarTime(fix.strDate, fix.strUtcTime, utc);
-        if (check != FixTimeCheck::Valid)
-            return check;  // before anything of the trip changes
-        texts =
-            &state.minuteTexts.Store(fix.strDate, fix.strUtcTime, bAdjustTime, ToCentralEuropeanTime(utc, bAdjustTime));
-    }
-
-    const double speed = fix.dSpeedOverGroundKnots * kKnotsToKmh;
-    if (speed > trip.dMaxSpeed)
-        trip.dMaxSpeed = speed;
-
-    const GpsPoint here(LatitudeDegrees(fix.Position.Latitude), LongitudeDegrees(fix.Position.Longitude));
-    const double lat = here.dLat, lon = here.dLon;
-    trip.strArrivalDate.assign(texts->date, texts->nDate);
-    trip.strArrivalTime.assign(texts->time, texts->nTime);
-    trip.dArrivalLat = lat;
-    trip.dArrivalLon = lon;
-    if (!trip.bHasFix) {
-        trip.strDepartureDate.assign(texts->date, texts->nDate);
-        trip.strDepartureTime.assign(texts->time, texts->nTime);
-        trip.dDepartureLat = lat;
-        trip.dDepartureLon = lon;
-        trip.bHasFix = true;
-        trip.dDistanceGps = 0.0;
-    } else {
-        const double leg = GpsDistance(here, state.previous);
-        if (!std::isnan(leg) && leg <= kMaxLegKm)
-            trip.dDistanceGps += leg;
-    }
-    state.previous = here;
-    return FixTimeCheck::Valid;
-}
-
-void ApplyCanValues(TripRecord& trip, const CanValues& values, RunWorkingState& run)
-{
-    if (values.R) {
-        run.dLastR = *values.R;
-        run.bSetR = true;
-    }
-    if (values.S && *values.S > trip.dMaxSpeed)
-        trip.dMaxSpeed = *values.S;
-    if (values.T) {
-        if (trip.dOdometerDeparture <= 0.0)
-            trip.dOdometerDeparture = *values.T;
-        trip.dOdometerArrival = *values.T;
-    }
-    // Fuel is read only while the engine value is above zero; a reading of zero
-    // or less stands for the last positive one of the run.
-    if (values.L) {
-        run.bReadCarried = run.bReadCarried || !run.bSetR;
-        if (run.dLastR > 0.0) {
-            double fuel = run.dLastPositiveFuel;
-            if (*values.L > 0.0) {
-                run.dLastPositiveFuel = *values.L;
-                run.bSetFuel = true;
-                fuel = *values.L;
-            } else {
-                run.bReadCarried = run.bReadCarried || !run.bSetFuel;
-            }
-            if (trip.dFuelDeparture <= 0.0)
-                trip.dFuelDeparture = fuel;
-            trip.dFuelArrival = fuel;
-        }
-    }
 }
 
 }  // namespace jizdomat
