@@ -9,7 +9,7 @@ JOBS       ?= $(shell nproc)
 
 DEB_PACKAGES = cmake g++ make pkg-config python3 \
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  libcurl4-openssl-dev libpugixml-dev libsqlite3-dev libgsf-1-dev libcpp-httplib-dev \
+  libcurl4-openssl-dev libpugixml-dev libsqlite3-dev libglib2.0-dev libcpp-httplib-dev \
   python3-xlrd python3-xlwt python3-olefile gnumeric gpsbabel poppler-utils xvfb xauth \
   clang clang-format libclang-rt-14-dev desktop-file-utils appstream man-db dpkg-dev
 

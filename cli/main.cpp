@@ -43,7 +43,7 @@ QString ModulePath(const char* file)
     return QDir::cleanPath(folder + "/" JM_NET_MODULE_FROM_BIN "/" + file);
 }
 
-// A function of a module (the commands that need libcurl and libgsf, or
+// A function of a module (the commands that need libcurl, or
 // QtGui, which the program itself does not load); nullptr, after a message,
 // when the module or the function is missing.
 template <typename Function>

@@ -1,11 +1,13 @@
 #include "compoundfile/CompoundDirectory.h"
 #include "compoundfile/CompoundFileFormat.h"
+#include "compoundfile/ResidentBytes.h"
 
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,6 +28,8 @@ struct RawEntry {
     std::uint32_t left = kNoEntry;
     std::uint32_t right = kNoEntry;
     std::uint32_t child = kNoEntry;
+    std::uint32_t start = 0;
+    std::uint32_t size = 0;
     EntryFacts facts;
 };
 
@@ -34,110 +38,6 @@ std::uint64_t ReadU64(std::span<const std::uint8_t> data, std::size_t offset)
     return static_cast<std::uint64_t>(ReadU32(data, offset)) |
            (static_cast<std::uint64_t>(ReadU32(data, offset + 4)) << 32);
 }
-
-// The file's sectors, read where they lie (only the header, the allocation
-// table and the directory are read), and its sector allocation table.
-class Sectors {
-public:
-    explicit Sectors(int file) : file_(file)
-    {
-        struct stat info { };
-        if (fstat(file, &info) != 0) {
-            throw CompoundFileError(CompoundFileFault::CannotRead);
-        }
-        fileSize_ = static_cast<std::uint64_t>(info.st_size);
-        const Bytes header = Read(0, kHeaderSize);
-        if (header.size() < kHeaderSize || std::memcmp(header.data(), kSignature, sizeof kSignature) != 0) {
-            throw CompoundFileError(CompoundFileFault::HeaderMissing);
-        }
-        const std::uint16_t shift = ReadU16(header, 0x1E);
-        if (shift != 9 && shift != 12) {
-            throw CompoundFileError(CompoundFileFault::UnknownSectorSize);
-        }
-        size_ = std::size_t{1} << shift;
-        directoryStart_ = ReadU32(header, 0x30);
-        ReadFat(header);
-    }
-
-    std::uint32_t DirectoryStart() const { return directoryStart_; }
-
-    // The sector's bytes; empty for a sector past the end of the file.
-    Bytes Sector(std::uint32_t id) const
-    {
-        const std::uint64_t offset = (std::uint64_t{id} + 1) * size_;
-        return offset + size_ <= fileSize_ ? Read(offset, size_) : Bytes();
-    }
-
-    // The sectors of the chain that starts at `start`, in order.
-    std::vector<std::uint32_t> Chain(std::uint32_t start) const
-    {
-        std::vector<std::uint32_t> chain;
-        for (std::uint32_t id = start; id != kEndOfChain;) {
-            if (id >= fat_.size() || chain.size() > fat_.size()) {
-                throw CompoundFileError(CompoundFileFault::BrokenSectorChain);
-            }
-            chain.push_back(id);
-            id = fat_[id];
-        }
-        return chain;
-    }
-
-private:
-    Bytes Read(std::uint64_t offset, std::size_t count) const
-    {
-        Bytes bytes(count);
-        std::size_t got = 0;
-        while (got < count) {
-            const ssize_t read = pread(file_, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
-            if (read < 0 && errno == EINTR) {
-                continue;
-            }
-            if (read <= 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(read);
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-    void ReadFat(const Bytes& header)
-    {
-        const std::uint32_t fatSectorCount = ReadU32(header, 0x2C);
-        std::uint32_t difat = ReadU32(header, 0x44);
-        std::vector<std::uint32_t> fatSectors;
-        for (std::size_t i = 0; i < kHeaderFatEntries && fatSectors.size() < fatSectorCount; ++i) {
-            fatSectors.push_back(ReadU32(header, 0x4C + 4 * i));
-        }
-        // The rest of the list goes on in DIFAT sectors, each ending in the next one's id.
-        const std::size_t perDifat = size_ / 4 - 1;
-        for (std::uint64_t guard = fileSize_ / size_; fatSectors.size() < fatSectorCount && guard > 0; --guard) {
-            const Bytes sector = Sector(difat);
-            if (sector.empty()) {
-                throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
-            }
-            for (std::size_t i = 0; i < perDifat && fatSectors.size() < fatSectorCount; ++i) {
-                fatSectors.push_back(ReadU32(sector, 4 * i));
-            }
-            difat = ReadU32(sector, size_ - 4);
-        }
-        for (const std::uint32_t id : fatSectors) {
-            const Bytes sector = Sector(id);
-            if (sector.empty()) {
-                throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
-            }
-            for (std::size_t i = 0; i < size_ / 4; ++i) {
-                fat_.push_back(ReadU32(sector, 4 * i));
-            }
-        }
-    }
-
-    int file_;
-    std::uint64_t fileSize_ = 0;
-    std::size_t size_ = 512;
-    std::uint32_t directoryStart_ = kEndOfChain;
-    std::vector<std::uint32_t> fat_;
-};
 
 std::string NameOf(std::span<const std::uint8_t> entry)
 {
@@ -153,7 +53,7 @@ std::string NameOf(std::span<const std::uint8_t> entry)
     if (units.empty()) {
         return {};
     }
-    // The same conversion libgsf makes, so that the names match its children's.
+    // GLib's conversion, as the writer's (CompoundFileWriter.cpp) the other way.
     std::unique_ptr<gchar, decltype(&g_free)> name(
         g_utf16_to_utf8(units.data(), static_cast<glong>(units.size()), nullptr, nullptr, nullptr), g_free);
     return name ? std::string(name.get()) : std::string();
@@ -172,6 +72,8 @@ RawEntry ParseEntry(std::span<const std::uint8_t> entry, std::uint32_t index)
     raw.facts.created = ReadU64(entry, 0x64);
     raw.facts.modified = ReadU64(entry, 0x6C);
     raw.facts.place = index;
+    raw.start = ReadU32(entry, 0x74);
+    raw.size = ReadU32(entry, 0x78);
     return raw;
 }
 
@@ -188,7 +90,7 @@ public:
         }
         seen_[index] = true;
         const RawEntry& raw = entries_[index];
-        DirectoryEntry entry{raw.name, raw.type != kStream, raw.facts, {}};
+        DirectoryEntry entry{raw.name, raw.type != kStream, raw.facts, {}, raw.start, raw.size};
         if (raw.type == kStream) {
             return entry;
         }
@@ -209,6 +111,10 @@ public:
             pending.push_back(child.left);
             entry.children.push_back(Build(at, depth + 1));
         }
+        // In the order of the directory, which a save keeps: not the tree's,
+        // which depends on the writer that balanced it.
+        std::sort(entry.children.begin(), entry.children.end(),
+                  [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.facts.place < b.facts.place; });
         return entry;
     }
 
@@ -219,29 +125,236 @@ private:
 
 }  // namespace
 
+CompoundSectors::CompoundSectors(int file) : file_(file)
+{
+    struct stat info { };
+    if (fstat(file, &info) != 0) {
+        throw CompoundFileError(CompoundFileFault::CannotRead, std::strerror(errno));
+    }
+    fileSize_ = static_cast<std::uint64_t>(info.st_size);
+    const Bytes header = Read(0, kHeaderSize);
+    if (header.size() < sizeof kSignature || std::memcmp(header.data(), kSignature, sizeof kSignature) != 0) {
+        // The words libgsf gave for any file that is no compound file (an .xlsx
+        // renamed, an empty file), kept for the message its user sees.
+        throw CompoundFileError(CompoundFileFault::NotCompoundFile, "No OLE2 signature");
+    }
+    if (header.size() < kHeaderSize) {
+        throw CompoundFileError(CompoundFileFault::HeaderMissing);
+    }
+    const std::uint16_t shift = ReadU16(header, 0x1E);
+    const std::uint16_t miniShift = ReadU16(header, 0x20);
+    if ((shift != 9 && shift != 12) || miniShift < 2 || miniShift > shift) {
+        throw CompoundFileError(CompoundFileFault::UnknownSectorSize);
+    }
+    sectorSize_ = std::size_t{1} << shift;
+    miniSectorSize_ = std::size_t{1} << miniShift;
+    directoryStart_ = ReadU32(header, 0x30);
+    miniCutoff_ = ReadU32(header, 0x38);
+    miniFatStart_ = ReadU32(header, 0x3C);
+    miniFatSectors_ = ReadU32(header, 0x40);
+    ReadFat(header);
+    ReadDirectoryEntries();
+}
+
+Bytes CompoundSectors::Read(std::uint64_t offset, std::size_t count) const
+{
+    Bytes bytes(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t read = pread(file_, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void CompoundSectors::ReadFat(std::span<const std::uint8_t> header)
+{
+    const std::uint32_t fatSectorCount = ReadU32(header, 0x2C);
+    // Every FAT sector lies in the file, so a count beyond its sectors is damage.
+    if (fatSectorCount > fileSize_ / sectorSize_) {
+        throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
+    }
+    std::uint32_t difat = ReadU32(header, 0x44);
+    std::vector<std::uint32_t> fatSectors;
+    for (std::size_t i = 0; i < kHeaderFatEntries && fatSectors.size() < fatSectorCount; ++i) {
+        fatSectors.push_back(ReadU32(header, 0x4C + 4 * i));
+    }
+    // The rest of the list goes on in DIFAT sectors, each ending in the next one's id.
+    const std::size_t perDifat = sectorSize_ / 4 - 1;
+    for (std::uint64_t guard = fileSize_ / sectorSize_; fatSectors.size() < fatSectorCount && guard > 0; --guard) {
+        const Bytes sector = Read((std::uint64_t{difat} + 1) * sectorSize_, sectorSize_);
+        if (sector.size() < sectorSize_) {
+            throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
+        }
+        for (std::size_t i = 0; i < perDifat && fatSectors.size() < fatSectorCount; ++i) {
+            fatSectors.push_back(ReadU32(sector, 4 * i));
+        }
+        difat = ReadU32(sector, sectorSize_ - 4);
+    }
+    if (fatSectors.size() < fatSectorCount) {
+        throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
+    }
+    fat_.reserve(fatSectors.size() * (sectorSize_ / 4));
+    for (const std::uint32_t id : fatSectors) {
+        const Bytes sector = Read((std::uint64_t{id} + 1) * sectorSize_, sectorSize_);
+        if (sector.size() < sectorSize_) {
+            throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
+        }
+        for (std::size_t i = 0; i < sectorSize_ / 4; ++i) {
+            fat_.push_back(ReadU32(sector, 4 * i));
+        }
+    }
+}
+
+std::vector<std::uint32_t> CompoundSectors::Chain(std::uint32_t start, const std::vector<std::uint32_t>& table) const
+{
+    std::vector<std::uint32_t> chain;
+    for (std::uint32_t id = start; id != kEndOfChain;) {
+        if (id >= table.size() || chain.size() >= table.size()) {
+            throw CompoundFileError(CompoundFileFault::BrokenSectorChain);
+        }
+        chain.push_back(id);
+        id = table[id];
+    }
+    return chain;
+}
+
+Bytes CompoundSectors::ReadChain(const std::vector<std::uint32_t>& chain, std::size_t size) const
+{
+    if (chain.size() < (size + sectorSize_ - 1) / sectorSize_) {
+        throw CompoundFileError(CompoundFileFault::StreamTruncated);
+    }
+    Bytes bytes;
+    ReserveResident(bytes, size);
+    bytes.resize(size);
+    // Sectors that follow one another in the file are read in one call.
+    for (std::size_t at = 0, first = 0; at < size;) {
+        std::size_t count = 1;
+        while (at + count * sectorSize_ < size && chain[first + count] == chain[first] + count) {
+            ++count;
+        }
+        const std::size_t want = std::min(count * sectorSize_, size - at);
+        const std::uint64_t offset = (std::uint64_t{chain[first]} + 1) * sectorSize_;
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t read = pread(file_, bytes.data() + at + got, want - got, static_cast<off_t>(offset + got));
+            if (read < 0 && errno == EINTR) {
+                continue;
+            }
+            if (read < 0) {
+                throw CompoundFileError(CompoundFileFault::StreamUnreadable, std::strerror(errno));
+            }
+            if (read == 0) {
+                throw CompoundFileError(CompoundFileFault::StreamTruncated);
+            }
+            got += static_cast<std::size_t>(read);
+        }
+        at += want;
+        first += count;
+    }
+    return bytes;
+}
+
+void CompoundSectors::ReadDirectoryEntries()
+{
+    std::vector<RawEntry> entries;
+    for (const std::uint32_t id : Chain(directoryStart_, fat_)) {
+        const Bytes sector = Read((std::uint64_t{id} + 1) * sectorSize_, sectorSize_);
+        if (sector.size() < sectorSize_) {
+            throw CompoundFileError(CompoundFileFault::TruncatedDirectory);
+        }
+        for (std::size_t at = 0; at + kEntrySize <= sector.size(); at += kEntrySize) {
+            entries.push_back(ParseEntry(std::span<const std::uint8_t>(sector).subspan(at, kEntrySize),
+                                         static_cast<std::uint32_t>(entries.size())));
+        }
+    }
+    if (entries.empty() || entries.front().type != kRoot) {
+        throw CompoundFileError(CompoundFileFault::NoRootEntry);
+    }
+    DirectoryTree tree(std::move(entries));
+    root_ = tree.Build(0, 0);
+}
+
+void CompoundSectors::ReadMiniTables() const
+{
+    if (miniRead_) {
+        return;
+    }
+    // A mini stream whose tables cannot be read leaves its streams unopenable.
+    try {
+        Bytes table = ReadChain(Chain(miniFatStart_, fat_), std::size_t{miniFatSectors_} * sectorSize_);
+        for (std::size_t at = 0; at + 4 <= table.size(); at += 4) {
+            miniFat_.push_back(ReadU32(table, at));
+        }
+        miniStream_ = ReadChain(Chain(root_.start, fat_), root_.size);
+    } catch (const CompoundFileError&) {
+        throw CompoundFileError(CompoundFileFault::EntryUnopenable);
+    }
+    miniRead_ = true;
+}
+
+Bytes CompoundSectors::ReadStream(const DirectoryEntry& entry) const
+{
+    if (entry.size == 0) {
+        return {};
+    }
+    if (entry.size >= miniCutoff_) {
+        return ReadChain(Chain(entry.start, fat_), entry.size);
+    }
+    ReadMiniTables();
+    const std::vector<std::uint32_t> chain = Chain(entry.start, miniFat_);
+    if (chain.size() < (entry.size + miniSectorSize_ - 1) / miniSectorSize_) {
+        throw CompoundFileError(CompoundFileFault::StreamTruncated);
+    }
+    Bytes bytes;
+    bytes.reserve(entry.size);
+    for (const std::uint32_t id : chain) {
+        const std::size_t want = std::min<std::size_t>(miniSectorSize_, entry.size - bytes.size());
+        const std::uint64_t offset = std::uint64_t{id} * miniSectorSize_;
+        if (offset + want > miniStream_.size()) {
+            throw CompoundFileError(CompoundFileFault::StreamTruncated);
+        }
+        bytes.insert(bytes.end(), miniStream_.begin() + static_cast<std::ptrdiff_t>(offset),
+                     miniStream_.begin() + static_cast<std::ptrdiff_t>(offset + want));
+        if (bytes.size() == entry.size) {
+            break;
+        }
+    }
+    return bytes;
+}
+
+std::optional<std::uint64_t> CompoundSectors::ContiguousAt(const DirectoryEntry& entry) const
+{
+    if (entry.size == 0 || entry.size < miniCutoff_) {
+        return std::nullopt;
+    }
+    const std::vector<std::uint32_t> chain = Chain(entry.start, fat_);
+    const std::size_t needed = (entry.size + sectorSize_ - 1) / sectorSize_;
+    if (chain.size() < needed) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 1; i < needed; ++i) {
+        if (chain[i] != chain[0] + i) {
+            return std::nullopt;
+        }
+    }
+    const std::uint64_t offset = (std::uint64_t{chain[0]} + 1) * sectorSize_;
+    if (offset + entry.size > fileSize_) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
 DirectoryEntry ReadDirectory(int file)
 {
-    try {
-        const Sectors sectors(file);
-        std::vector<RawEntry> entries;
-        for (const std::uint32_t id : sectors.Chain(sectors.DirectoryStart())) {
-            const Bytes sector = sectors.Sector(id);
-            if (sector.empty()) {
-                throw CompoundFileError(CompoundFileFault::TruncatedDirectory);
-            }
-            for (std::size_t at = 0; at + kEntrySize <= sector.size(); at += kEntrySize) {
-                entries.push_back(ParseEntry(std::span<const std::uint8_t>(sector).subspan(at, kEntrySize),
-                                             static_cast<std::uint32_t>(entries.size())));
-            }
-        }
-        if (entries.empty() || entries.front().type != kRoot) {
-            throw CompoundFileError(CompoundFileFault::NoRootEntry);
-        }
-        DirectoryTree tree(std::move(entries));
-        return tree.Build(0, 0);
-    } catch (const DamagedRecord&) {
-        throw CompoundFileError(CompoundFileFault::TruncatedDirectory);
-    }
+    return CompoundSectors(file).Root();
 }
 
 }  // namespace jizdomat::biff

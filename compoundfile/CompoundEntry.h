@@ -19,7 +19,7 @@ namespace jizdomat::biff {
 // What is wrong with a compound file, or what stopped it being written.
 enum class CompoundFileFault {
     CannotOpen,            // detail: the system's reason, when it gave one
-    NotCompoundFile,       // detail: libgsf's reason, when it gave one
+    NotCompoundFile,       // no OLE2 signature (detail: the words libgsf gave for it)
     CannotRead,            // the open file could not be looked at
     HeaderMissing,         // shorter than a header, or no OLE2 signature
     UnknownSectorSize,     // a sector size other than 512 or 4096 bytes
@@ -28,9 +28,9 @@ enum class CompoundFileFault {
     DirectoryTooDeep,      // storages nested past any sane depth
     TruncatedDirectory,    // the directory ends inside an entry
     NoRootEntry,           // the directory's first entry is no root storage
-    StreamUnreadable,      // libgsf gives no size for a stream
+    StreamUnreadable,      // the system failed to read a stream (detail: its reason)
     StreamTruncated,       // a stream ends before its size
-    EntryUnopenable,       // libgsf cannot open a directory entry
+    EntryUnopenable,       // a small stream whose mini stream or its table cannot be read
     NoWorkbookStream,      // no "Workbook" or "Book" stream at the root
     EntryNameUnwritable,   // detail: the name (not UTF-8, or over 31 UTF-16 units)
     DuplicateEntryName,    // two entries of one storage share a name

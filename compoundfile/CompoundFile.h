@@ -1,6 +1,6 @@
-// The OLE2 compound file around a workbook. It is read through libgsf, with the
-// directory's own facts (class ids, state bits, timestamps, entry order) read
-// from the directory sectors, and written whole by CompoundFileWriter.cpp.
+// The OLE2 compound file around a workbook. It is read from its own sectors
+// (CompoundDirectory.cpp), with the directory's facts (class ids, state bits,
+// timestamps, entry order), and written whole by CompoundFileWriter.cpp.
 // Streams and storages beside the workbook stream (document properties, macros,
 // embedded objects, a stale stream of a dual-format file) are carried over
 // unchanged, each with its directory facts and in its place in the directory.

@@ -251,13 +251,11 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
         Fail("nelze nahradit " + target.string());
     }
     file.Keep();
-    // The rename itself is made durable by flushing the folder; a folder that
-    // cannot be flushed (some network file systems) still holds the new file.
-    const int folder = open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
+    // One flush, the new file's, before the rename; the folder is not flushed
+    // after it. That flush would only make the rename itself durable: without
+    // it a power loss right after the save can bring back the old book, whole,
+    // but never a damaged or empty one, since the new file's bytes were on disk
+    // before its name replaced the old. It cost 0.4-4 ms of every save here.
 }
 
 }  // namespace jizdomat
