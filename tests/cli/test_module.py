@@ -19,7 +19,7 @@ JIZDOMAT = None
 class ModuleTest(unittest.TestCase):
     def test_the_module_is_loaded_only_for_its_commands(self):
         maps = subprocess.run(["ldd", JIZDOMAT], capture_output=True, text=True, check=True).stdout
-        for library in ("libcurl", "libgsf", "libpugixml"):
+        for library in ("libcurl", "libpugixml"):
             self.assertNotIn(library, maps)
         p = subprocess.run([JIZDOMAT, "load", "--help"], capture_output=True, text=True, timeout=60)
         self.assertEqual(p.returncode, 0)

@@ -13,17 +13,16 @@ status=0
 scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/jm-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR="$scratch"
-export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for target in records workbook nominatim gazetteer; do
   case $target in
-    workbook) max_len=65536; unwind=fast_unwind_on_malloc=0 ;;  # see lsan-suppressions.txt
-    *) max_len=8192; unwind= ;;
+    workbook) max_len=65536 ;;
+    *) max_len=8192 ;;
   esac
   work=$build/tests/fuzz/work-$target
   mkdir -p "$work/corpus" "$work/findings"
   cp -n "$here/corpus/$target"/* "$work/corpus/"
   echo "== fuzz_$target for ${seconds}s"
-  if ! ASAN_OPTIONS="$unwind${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$build/tests/fuzz/fuzz_$target" "$work/corpus" -max_total_time="$seconds" -max_len="$max_len" \
+  if ! "$build/tests/fuzz/fuzz_$target" "$work/corpus" -max_total_time="$seconds" -max_len="$max_len" \
        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" \
        >"$work/log" 2>&1; then
     status=1

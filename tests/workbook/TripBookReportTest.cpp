@@ -144,8 +144,8 @@ TEST_F(TripBookReportTest, ReimbursementOfTheBusinessKmByTheRatesGiven)
     }
 }
 
-// A short workbook stream lies in the compound file's mini stream, which libgsf
-// hands over in a buffer of its own rather than where it lies in the file: the
+// A short workbook stream lies in the compound file's mini stream, which is
+// read into a buffer of its own rather than where it lies in the file: the
 // report reads that copy to the same sums.
 TEST_F(TripBookReportTest, AWorkbookStreamInTheMiniStreamIsReadAlike)
 {

@@ -236,8 +236,8 @@ def main():
     elif fixture == "dual-format":
         data = dual_format_book()
     elif fixture == "damaged-minifat":
-        # The mini stream's allocation table said to start past the end: libgsf
-        # cannot open the small stream and logs it.
+        # The mini stream's allocation table said to start past the end: the
+        # small stream cannot be read, and the book is refused.
         data = bytearray(named_stream_book("Workbook"))
         struct.pack_into("<I", data, 0x3C, 4000)
     elif fixture == "biff5-only":
