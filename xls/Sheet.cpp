@@ -173,6 +173,9 @@ Sheet::Sheet(std::span<const std::uint8_t> substream, SharedStrings& strings, st
                     cellsAt_ = records_.size();
                     found.cells = true;
                 }
+                if (reading.cursor != kNoRow) {
+                    pos = TakeRowRun(pos, reading);
+                }
                 continue;
             }
         }
@@ -258,6 +261,49 @@ bool Sheet::TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t
     row.rawEndColumn = std::max<std::uint16_t>(row.rawEndColumn, static_cast<std::uint16_t>(last + 1));
     row.rawSharedStrings += type == kLabelSst ? 1 : 0;
     return true;
+}
+
+std::size_t Sheet::TakeRowRun(std::size_t pos, const Reading& reading)
+{
+    // Most records of a sheet are cells of the row before them, lying right
+    // after its last piece: these only lengthen that piece and widen the row's
+    // columns, checked as TakeCellTableRecord checks them. Whatever needs more
+    // (another row, a damaged record) ends the run.
+    Row& row = rows_[reading.cursor];
+    Piece& tail = row.laterPieces.empty() ? row.raw : row.laterPieces.back();
+    const std::uint8_t* const bytes = substream_.data();
+    const std::size_t size = substream_.size();
+    const std::size_t start = pos;
+    std::uint16_t firstColumn = row.rawFirstColumn;
+    std::uint16_t endColumn = row.rawEndColumn;
+    std::uint32_t sharedStrings = row.rawSharedStrings;
+    while (size - pos >= 4) {
+        const std::uint16_t type = LoadU16(bytes + pos);
+        const std::uint16_t length = LoadU16(bytes + pos + 2);
+        if (size - pos - 4 < length) {
+            break;
+        }
+        if (IsSingleCell(type)) {
+            if (length < 4 || LoadU16(bytes + pos + 4) != reading.cursorIndex) {
+                break;
+            }
+            const std::uint16_t column = LoadU16(bytes + pos + 6);
+            if (column >= kColumnCount) {
+                break;
+            }
+            firstColumn = std::min(firstColumn, column);
+            endColumn = std::max<std::uint16_t>(endColumn, static_cast<std::uint16_t>(column + 1));
+            sharedStrings += type == kLabelSst ? 1 : 0;
+        } else if (!FollowsCell(type)) {
+            break;
+        }
+        pos += 4u + length;
+    }
+    tail.length += static_cast<std::uint32_t>(pos - start);
+    row.rawFirstColumn = firstColumn;
+    row.rawEndColumn = endColumn;
+    row.rawSharedStrings = sharedStrings;
+    return pos;
 }
 
 std::size_t Sheet::RowRead(Reading& reading, std::uint32_t index)

@@ -136,6 +136,10 @@ private:
     // rows; false for any other record.
     bool TakeCellTableRecord(std::uint16_t type, std::span<const std::uint8_t> whole, std::size_t offset,
                              Reading& reading);
+    // Takes the records from `pos` on that go on with the row of the cell record
+    // just taken, as long as they are its single cells or what follows them;
+    // answers where they end. Any other record is left to TakeCellTableRecord.
+    std::size_t TakeRowRun(std::size_t pos, const Reading& reading);
     std::size_t RowRead(Reading& reading, std::uint32_t index);
     const Row* FindRow(int index) const;
     void PlaceRebuiltRecords(const Placement& found);
