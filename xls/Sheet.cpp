@@ -277,14 +277,17 @@ std::size_t Sheet::TakeRowRun(std::size_t pos, const Reading& reading)
     std::uint16_t firstColumn = row.rawFirstColumn;
     std::uint16_t endColumn = row.rawEndColumn;
     std::uint32_t sharedStrings = row.rawSharedStrings;
+    const std::uint32_t rowIndex = reading.cursorIndex;
     while (size - pos >= 4) {
         const std::uint16_t type = LoadU16(bytes + pos);
         const std::uint16_t length = LoadU16(bytes + pos + 2);
         if (size - pos - 4 < length) {
             break;
         }
-        if (IsSingleCell(type)) {
-            if (length < 4 || LoadU16(bytes + pos + 4) != reading.cursorIndex) {
+        // The two kinds a trip book is made of are told first.
+        const bool sharedString = type == kLabelSst;
+        if (sharedString || type == kNumber || IsSingleCell(type)) {
+            if (length < 4 || LoadU16(bytes + pos + 4) != rowIndex) {
                 break;
             }
             const std::uint16_t column = LoadU16(bytes + pos + 6);
@@ -293,7 +296,7 @@ std::size_t Sheet::TakeRowRun(std::size_t pos, const Reading& reading)
             }
             firstColumn = std::min(firstColumn, column);
             endColumn = std::max<std::uint16_t>(endColumn, static_cast<std::uint16_t>(column + 1));
-            sharedStrings += type == kLabelSst ? 1 : 0;
+            sharedStrings += sharedString ? 1 : 0;
         } else if (!FollowsCell(type)) {
             break;
         }
