@@ -8,13 +8,15 @@ the same book. Each round starts from a fresh copy of the book; the order of
 the three swaps every round. Reports medians of wall time, CPU time (user +
 system: steadier than wall time on a shared machine) and peak memory (maximum
 resident set of the process), and the ratios against the script.
-Target: at least 10x faster than the script.
+Target: at least 30x less CPU time than the script, and at most 25 ms of wall time;
+the exit status is 1 when either is missed.
 """
 import argparse
 import os
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -74,11 +76,15 @@ def main():
             print("%-10s %7.3f s %7.3f s %7.1f MiB %8.1fx %8.1fx"
                   % (name, median(name, 0), median(name, 1), median(name, 2),
                      median(name, 0) / median("jizdomat", 0), median(name, 1) / median("jizdomat", 1)))
-        print("jizdomat is %.1fx faster than the xlrd+xlwt script in wall time, %.1fx in CPU time (target: 10x)"
-              % (median("xlrd+xlwt", 0) / median("jizdomat", 0), median("xlrd+xlwt", 1) / median("jizdomat", 1)))
+        cpu_ratio = median("xlrd+xlwt", 1) / median("jizdomat", 1)
+        wall_ms = median("jizdomat", 0) * 1000.0
+        print("jizdomat is %.1fx faster than the xlrd+xlwt script in wall time, %.1fx in CPU time (target: 30x);"
+              " %.1f ms wall (target: at most 25 ms)"
+              % (median("xlrd+xlwt", 0) / median("jizdomat", 0), cpu_ratio, wall_ms))
+        return 0 if cpu_ratio >= 30 and wall_ms <= 25 else 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
