@@ -156,22 +156,37 @@ CompoundSectors::CompoundSectors(int file) : file_(file)
     ReadDirectoryEntries();
 }
 
-Bytes CompoundSectors::Read(std::uint64_t offset, std::size_t count) const
+std::size_t CompoundSectors::ReadAt(std::uint8_t* out, std::size_t count, std::uint64_t offset, int& error) const
 {
-    Bytes bytes(count);
+    error = 0;
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t read = pread(file_, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+        const ssize_t read = pread(file_, out + got, count - got, static_cast<off_t>(offset + got));
         if (read < 0 && errno == EINTR) {
             continue;
+        }
+        if (read < 0) {
+            error = errno;
         }
         if (read <= 0) {
             break;
         }
         got += static_cast<std::size_t>(read);
     }
-    bytes.resize(got);
+    return got;
+}
+
+Bytes CompoundSectors::Read(std::uint64_t offset, std::size_t count) const
+{
+    Bytes bytes(count);
+    int error = 0;
+    bytes.resize(ReadAt(bytes.data(), count, offset, error));
     return bytes;
+}
+
+Bytes CompoundSectors::Sector(std::uint32_t id) const
+{
+    return Read(SectorOffset(id), sectorSize_);
 }
 
 void CompoundSectors::ReadFat(std::span<const std::uint8_t> header)
@@ -189,7 +204,7 @@ void CompoundSectors::ReadFat(std::span<const std::uint8_t> header)
     // The rest of the list goes on in DIFAT sectors, each ending in the next one's id.
     const std::size_t perDifat = sectorSize_ / 4 - 1;
     for (std::uint64_t guard = fileSize_ / sectorSize_; fatSectors.size() < fatSectorCount && guard > 0; --guard) {
-        const Bytes sector = Read((std::uint64_t{difat} + 1) * sectorSize_, sectorSize_);
+        const Bytes sector = Sector(difat);
         if (sector.size() < sectorSize_) {
             throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
         }
@@ -203,7 +218,7 @@ void CompoundSectors::ReadFat(std::span<const std::uint8_t> header)
     }
     fat_.reserve(fatSectors.size() * (sectorSize_ / 4));
     for (const std::uint32_t id : fatSectors) {
-        const Bytes sector = Read((std::uint64_t{id} + 1) * sectorSize_, sectorSize_);
+        const Bytes sector = Sector(id);
         if (sector.size() < sectorSize_) {
             throw CompoundFileError(CompoundFileFault::TruncatedSectorTable);
         }
@@ -241,20 +256,13 @@ Bytes CompoundSectors::ReadChain(const std::vector<std::uint32_t>& chain, std::s
             ++count;
         }
         const std::size_t want = std::min(count * sectorSize_, size - at);
-        const std::uint64_t offset = (std::uint64_t{chain[first]} + 1) * sectorSize_;
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t read = pread(file_, bytes.data() + at + got, want - got, static_cast<off_t>(offset + got));
-            if (read < 0 && errno == EINTR) {
-                continue;
+        const std::uint64_t offset = SectorOffset(chain[first]);
+        int error = 0;
+        if (ReadAt(bytes.data() + at, want, offset, error) < want) {
+            if (error != 0) {
+                throw CompoundFileError(CompoundFileFault::StreamUnreadable, std::strerror(error));
             }
-            if (read < 0) {
-                throw CompoundFileError(CompoundFileFault::StreamUnreadable, std::strerror(errno));
-            }
-            if (read == 0) {
-                throw CompoundFileError(CompoundFileFault::StreamTruncated);
-            }
-            got += static_cast<std::size_t>(read);
+            throw CompoundFileError(CompoundFileFault::StreamTruncated);
         }
         at += want;
         first += count;
@@ -266,7 +274,7 @@ void CompoundSectors::ReadDirectoryEntries()
 {
     std::vector<RawEntry> entries;
     for (const std::uint32_t id : Chain(directoryStart_, fat_)) {
-        const Bytes sector = Read((std::uint64_t{id} + 1) * sectorSize_, sectorSize_);
+        const Bytes sector = Sector(id);
         if (sector.size() < sectorSize_) {
             throw CompoundFileError(CompoundFileFault::TruncatedDirectory);
         }
@@ -345,7 +353,7 @@ std::optional<std::uint64_t> CompoundSectors::ContiguousAt(const DirectoryEntry&
             return std::nullopt;
         }
     }
-    const std::uint64_t offset = (std::uint64_t{chain[0]} + 1) * sectorSize_;
+    const std::uint64_t offset = SectorOffset(chain[0]);
     if (offset + entry.size > fileSize_) {
         return std::nullopt;
     }

@@ -42,7 +42,15 @@ public:
     std::optional<std::uint64_t> ContiguousAt(const DirectoryEntry& entry) const;
 
 private:
+    // Reads up to `count` bytes at `offset`: fewer where the file ends, or where
+    // a read fails (then `error` holds its errno).
+    std::size_t ReadAt(std::uint8_t* out, std::size_t count, std::uint64_t offset, int& error) const;
+    // The bytes read at `offset`; fewer where the file ends.
     Bytes Read(std::uint64_t offset, std::size_t count) const;
+    // Where sector `id` lies (the header takes the place of sector -1), and its
+    // bytes; fewer where the file ends.
+    std::uint64_t SectorOffset(std::uint32_t id) const { return (std::uint64_t{id} + 1) * sectorSize_; }
+    Bytes Sector(std::uint32_t id) const;
     void ReadFat(std::span<const std::uint8_t> header);
     std::vector<std::uint32_t> Chain(std::uint32_t start, const std::vector<std::uint32_t>& table) const;
     // The sectors of a chain read whole, in order, up to `size` bytes.

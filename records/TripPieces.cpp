@@ -277,33 +277,31 @@ std::size_t AnalyseEntriesInPieces(RecordStream& file, TripRecord& trip, RunWork
 {
     const std::vector<std::int64_t> starts =
         file.FileSize() >= 2 * nPieceBytes ? PieceStarts(file, nPieceBytes) : std::vector<std::int64_t>{0};
-    if (starts.size() == 1) {
+    std::vector<Piece> pieces(starts.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        pieces[k].begin = starts[k];
+        pieces[k].end = k + 1 < starts.size() ? starts[k + 1] : -1;
+    }
+    std::optional<PiecesAhead> ahead;
+    if (pieces.size() > 1) {
+        try {
+            ahead.emplace(file, pieces, bAdjustTime);
+        } catch (const std::system_error&) {
+            // no second thread: one pass
+        }
+    }
+    if (!ahead) {
         TripWorkingState state;
         NMEA0183 decoder;
         EntryLoop loop;
         AnalyseEntries(file, decoder, trip, state, run, bAdjustTime, skipped, loop);
         return 0;
     }
-    std::vector<Piece> pieces(starts.size());
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        pieces[k].begin = starts[k];
-        pieces[k].end = k + 1 < starts.size() ? starts[k + 1] : -1;
-    }
 
-    std::optional<PiecesAhead> ahead;
-    try {
-        ahead.emplace(file, pieces, bAdjustTime);
-    } catch (const std::system_error&) {
-        // no second thread: every piece in order
-    }
     PiecesTaken taken{trip, run, {}, {}, 0};
     std::size_t nTakenAhead = 0;
     AnalyseInOrder(file, pieces[0], taken, bAdjustTime, skipped);
     for (std::size_t k = 1; k < pieces.size(); ++k) {
-        if (!ahead) {
-            AnalyseInOrder(file, pieces[k], taken, bAdjustTime, skipped);
-            continue;
-        }
         Piece& piece = ahead->Wait(k);
         if (piece.bComplete) {
             TakeIn(piece, taken, skipped);
