@@ -1,14 +1,13 @@
 #include "records/RunAnalysis.h"
 
-#include <condition_variable>
-#include <exception>
-#include <mutex>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "records/WorkAhead.h"
 
 namespace jizdomat {
 
@@ -21,81 +20,16 @@ struct TripAhead {
     std::vector<std::string> warnings;
 };
 
-// A thread that analyses one trip at a time.
-class TripWorker {
-public:
-    explicit TripWorker(bool bAdjustTime) : m_bAdjustTime(bAdjustTime), m_thread(&TripWorker::Run, this) { }
-
-    ~TripWorker()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_bStop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    TripWorker(const TripWorker&) = delete;
-    TripWorker& operator=(const TripWorker&) = delete;
-
-    void Start(const TripRecord& trip)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_ahead.trip = trip;
-            m_bStarted = true;
-            m_bDone = false;
-        }
-        m_changed.notify_all();
-    }
-
-    // The trip last started, once analysed; what the analysis threw is thrown here.
-    TripAhead& Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_bDone; });
-        if (m_error)
-            std::rethrow_exception(std::exchange(m_error, nullptr));
-        return m_ahead;
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_bStarted || m_bStop; });
-            if (m_bStop)
-                return;
-            m_bStarted = false;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                m_ahead.run = RunWorkingState{};
-                m_ahead.warnings.clear();
-                AnalyseTrip(m_ahead.trip, m_ahead.run, m_bAdjustTime,
-                            [this](const std::string& warning) { m_ahead.warnings.push_back(warning); });
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            m_error = error;
-            m_bDone = true;
-            m_changed.notify_all();
-        }
-    }
-
-    const bool m_bAdjustTime;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_bStarted = false;
-    bool m_bDone = false;
-    bool m_bStop = false;
-    TripAhead m_ahead;
-    std::exception_ptr m_error;
-    std::thread m_thread;  // last: it starts once the rest is there
-};
+void AnalyseAhead(const TripRecord& trip, TripAhead& ahead, bool bAdjustTime)
+{
+    ahead.trip = trip;
+    ahead.run = RunWorkingState{};
+    ahead.warnings.clear();
+    // One pass: the other cores are analysing the run's other trips.
+    AnalyseTrip(
+        ahead.trip, ahead.run, bAdjustTime, [&ahead](const std::string& warning) { ahead.warnings.push_back(warning); },
+        0);
+}
 
 // Takes over a trip analysed ahead into the run, unless it read values the run
 // carried into it: false then.
@@ -115,25 +49,36 @@ bool TakeOver(TripAhead& ahead, TripRecord& trip, RunWorkingState& run, const Ru
 
 }  // namespace
 
-void AnalyseRun(TripList& trips, bool bAdjustTime, const RunAnalysisHost& host)
+void AnalyseRun(TripList& trips, bool bAdjustTime, const RunAnalysisHost& host, std::size_t nThreads)
 {
-    std::optional<TripWorker> worker;
-    if (trips.size() > 1) {
+    // The trips after the first are analysed ahead; the first, and any that
+    // read what the run carried into it, here in order.
+    const std::size_t nWorkers = trips.size() > 1 ? std::min(nThreads, trips.size() - 1) : 0;
+    const std::size_t nAhead = 2 * (nWorkers + 1);
+    std::vector<TripAhead> ring;
+    std::optional<WorkAhead> ahead;
+    if (nWorkers > 0) {
+        ring.resize(nAhead);
         try {
-            worker.emplace(bAdjustTime);
+            ahead.emplace(1, trips.size(), nWorkers, nAhead, [&trips, &ring, nAhead, bAdjustTime](std::size_t j) {
+                AnalyseAhead(trips[j], ring[j % nAhead], bAdjustTime);
+            });
         } catch (const std::system_error&) {
-            // no second thread: one trip after the other
+            // no other thread: one trip after the other
         }
     }
     RunWorkingState run;
     for (std::size_t i = 0; i < trips.size(); ++i) {
-        // Every other trip is analysed ahead, while this thread does the one before it.
-        const bool bAhead = worker && i % 2 == 1;
-        if (worker && i % 2 == 0 && i + 1 < trips.size())
-            worker->Start(trips[i + 1]);
         host.beginTrip(trips[i]);
-        if (!bAhead || !TakeOver(worker->Wait(), trips[i], run, host))
-            AnalyseTrip(trips[i], run, bAdjustTime, host.reportWarning);
+        if (!ahead || i == 0) {
+            // A lone trip's big file may be read in pieces on the other cores.
+            AnalyseTrip(trips[i], run, bAdjustTime, host.reportWarning, ahead ? 0 : nThreads);
+        } else {
+            ahead->Wait(i);
+            if (!TakeOver(ring[i % nAhead], trips[i], run, host))
+                AnalyseTrip(trips[i], run, bAdjustTime, host.reportWarning, 0);
+            ahead->TakenIn(i);
+        }
         host.endTrip(trips[i]);
     }
 }

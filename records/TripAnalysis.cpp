@@ -4,7 +4,8 @@
 
 namespace jizdomat {
 
-void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const WarningSink& reportWarning)
+void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const WarningSink& reportWarning,
+                 std::size_t nThreads)
 {
     trip.dDistanceGps = 0.0;
     run.bSetR = run.bSetFuel = run.bReadCarried = false;
@@ -16,7 +17,7 @@ void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const
     const SkippedFixSink skipped = [&file, &reportWarning](std::int64_t nLine, const RMC& fix, FixTimeCheck why) {
         reportWarning(SkippedFixWarning(file, nLine, fix, why));
     };
-    AnalyseEntriesInPieces(stream, trip, run, bAdjustTime, skipped, kPieceBytes);
+    AnalyseEntriesInPieces(stream, trip, run, bAdjustTime, skipped, kPieceBytes, nThreads);
     trip.dDistanceOdometer = trip.dOdometerArrival - trip.dOdometerDeparture;
 }
 

@@ -5,6 +5,7 @@
 #include "records/EntryAnalysis.h"
 #include "records/SkippedFix.h"
 #include "records/TripRecord.h"
+#include "records/WorkAhead.h"
 
 namespace jizdomat {
 
@@ -12,8 +13,9 @@ namespace jizdomat {
 // opened leaves the trip as it is. A fix of status "A" whose date or time is no
 // date is skipped: it changes nothing, and `reportWarning` is told
 // ("FILE:LINE: GPS fix skipped: ...", the line of its entry's head line).
-// A file of many megabytes is read in pieces on two threads (TripPieces.h),
-// with the same outcome.
-void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const WarningSink& reportWarning);
+// A file of many megabytes is read in pieces on nThreads threads besides this
+// one (TripPieces.h), with the same outcome; with none, in one pass.
+void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const WarningSink& reportWarning,
+                 std::size_t nThreads = SpareCores());
 
 }  // namespace jizdomat

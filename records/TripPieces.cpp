@@ -1,26 +1,42 @@
 #include "records/TripPieces.h"
 
-#include <condition_variable>
+#include <algorithm>
 #include <cstring>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "records/ReadBuffers.h"
+#include "records/WorkAhead.h"
 
 namespace jizdomat {
 
 namespace {
 
-// Pieces analysed ahead and not yet taken into the trip, at most.
-constexpr std::size_t kPiecesAhead = 4;
-// How far after each multiple of the piece size a head line is looked for.
+// How far after each multiple of the piece size a head line is looked for:
+// first a little (every line the logger writes is one), then the whole window.
+constexpr std::size_t kCutLook = std::size_t{1} << 12;
 constexpr std::size_t kCutWindow = std::size_t{1} << 16;
+
+// The offset of the first line beginning with "I" after `at`, looked for in
+// the `size` bytes from the one before `at` on (so that a line beginning at
+// `at` is found); -1 when there is none.
+std::int64_t HeadLineAfter(const RecordStream& file, std::int64_t at, std::vector<char>& window, std::size_t size)
+{
+    bool bEnd = false;
+    const std::size_t n = ReadUpTo(file.Descriptor(), window.data(), size, at - 1, bEnd);
+    const char* const begin = window.data();
+    for (const char* p = begin; n > 1 && p < begin + n - 1;) {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(begin + n - 1 - p));
+        if (!lf)
+            break;
+        p = static_cast<const char*>(lf) + 1;
+        if (*p == 'I')
+            return at - 1 + (p - begin);
+    }
+    return -1;
+}
 
 // Where the pieces begin: the file's start, and the first line beginning with
 // "I" after each multiple of nPieceBytes. A multiple with no such line in the
@@ -32,20 +48,11 @@ std::vector<std::int64_t> PieceStarts(const RecordStream& file, std::int64_t nPi
     for (std::int64_t at = nPieceBytes; at < file.FileSize(); at += nPieceBytes) {
         if (at <= starts.back())
             continue;
-        // From the byte before `at`, so that a line beginning at `at` is found.
-        bool bEnd = false;
-        const std::size_t n = ReadUpTo(file.Descriptor(), window.data(), window.size(), at - 1, bEnd);
-        const char* const begin = window.data();
-        for (const char* p = begin; n > 1 && p < begin + n - 1;) {
-            const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(begin + n - 1 - p));
-            if (!lf)
-                break;
-            p = static_cast<const char*>(lf) + 1;
-            if (*p == 'I') {
-                starts.push_back(at - 1 + (p - begin));
-                break;
-            }
-        }
+        std::int64_t start = HeadLineAfter(file, at, window, kCutLook);
+        if (start < 0)
+            start = HeadLineAfter(file, at, window, kCutWindow);
+        if (start >= 0)
+            starts.push_back(start);
     }
     return starts;
 }
@@ -60,10 +67,8 @@ struct SkippedAhead {
 struct Piece {
     std::int64_t begin = 0;
     std::int64_t end = -1;   // -1: the file's end
-    bool bDone = false;      // analysed ahead
     bool bComplete = false;  // to its end, needing nothing before it
-    std::exception_ptr error;
-    TripRecord trip;  // as if the piece were a trip of its own
+    TripRecord trip;         // as if the piece were a trip of its own
     std::vector<double> legs;
     GpsPoint last;  // the last fix's position
     RunWorkingState run;
@@ -104,11 +109,11 @@ struct PiecesTaken {
 };
 
 // Analyses a piece in order, from where the pieces before it left.
-void AnalyseInOrder(const RecordStream& file, const Piece& piece, PiecesTaken& taken, bool bAdjustTime,
-                    const SkippedFixSink& skipped)
+void AnalyseInOrder(const RecordStream& file, std::int64_t begin, std::int64_t end, PiecesTaken& taken,
+                    bool bAdjustTime, const SkippedFixSink& skipped)
 {
     RecordStream stream;
-    stream.OpenPiece(file, piece.begin, piece.end, taken.nLines);
+    stream.OpenPiece(file, begin, end, taken.nLines);
     EntryLoop loop;
     AnalyseEntries(stream, taken.decoder, taken.trip, taken.state, taken.run, bAdjustTime, skipped, loop);
     taken.nLines = stream.LineNumber();
@@ -170,124 +175,32 @@ void TakeIn(Piece& piece, PiecesTaken& taken, const SkippedFixSink& skipped)
     taken.nLines += piece.nLines;
 }
 
-// The pieces after the first, analysed ahead by a second thread and, while
-// it waits for one, by this one; no more than kPiecesAhead at a time.
-class PiecesAhead {
-public:
-    PiecesAhead(const RecordStream& file, std::vector<Piece>& pieces, bool bAdjustTime)
-        : m_file(file), m_pieces(pieces), m_bAdjustTime(bAdjustTime), m_thread(&PiecesAhead::Run, this)
-    {
-    }
-
-    ~PiecesAhead()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_bStop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-    PiecesAhead(const PiecesAhead&) = delete;
-    PiecesAhead& operator=(const PiecesAhead&) = delete;
-
-    // Piece k once analysed ahead; what its analysis threw is thrown here.
-    Piece& Wait(std::size_t k)
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_pieces[k].bDone) {
-            if (const std::size_t j = Claim(); j != 0) {
-                lock.unlock();
-                Analyse(j);
-                lock.lock();
-            } else {
-                m_changed.wait(lock);
-            }
-        }
-        if (m_pieces[k].error)
-            std::rethrow_exception(m_pieces[k].error);
-        return m_pieces[k];
-    }
-
-    // Piece k is in the trip: one more may be analysed ahead.
-    void TakenIn(std::size_t k)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_nTaken = k + 1;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    // The next piece to analyse, or 0 when none may be begun now.
-    std::size_t Claim()
-    {
-        if (m_nNext >= m_pieces.size() || m_nNext >= m_nTaken + kPiecesAhead)
-            return 0;
-        return m_nNext++;
-    }
-
-    void Analyse(std::size_t j)
-    {
-        std::exception_ptr error;
-        try {
-            AnalyseAhead(m_file, m_pieces[j], m_bAdjustTime);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            const std::lock_guard lock(m_mutex);
-            m_pieces[j].error = error;
-            m_pieces[j].bDone = true;
-        }
-        m_changed.notify_all();
-    }
-
-    void Run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            std::size_t j = 0;
-            m_changed.wait(lock, [this, &j] { return m_bStop || (j = Claim()) != 0; });
-            if (m_bStop)
-                return;
-            lock.unlock();
-            Analyse(j);
-            lock.lock();
-        }
-    }
-
-    const RecordStream& m_file;
-    std::vector<Piece>& m_pieces;
-    const bool m_bAdjustTime;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::size_t m_nNext = 1;   // piece 0 is analysed in order
-    std::size_t m_nTaken = 1;  // pieces taken into the trip, or being taken
-    bool m_bStop = false;
-    std::thread m_thread;  // last: it starts once the rest is there
-};
-
 }  // namespace
 
 std::size_t AnalyseEntriesInPieces(RecordStream& file, TripRecord& trip, RunWorkingState& run, bool bAdjustTime,
-                                   const SkippedFixSink& skipped, std::int64_t nPieceBytes)
+                                   const SkippedFixSink& skipped, std::int64_t nPieceBytes, std::size_t nThreads)
 {
-    const std::vector<std::int64_t> starts =
-        file.FileSize() >= 2 * nPieceBytes ? PieceStarts(file, nPieceBytes) : std::vector<std::int64_t>{0};
-    std::vector<Piece> pieces(starts.size());
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        pieces[k].begin = starts[k];
-        pieces[k].end = k + 1 < starts.size() ? starts[k + 1] : -1;
-    }
-    std::optional<PiecesAhead> ahead;
-    if (pieces.size() > 1) {
+    const std::vector<std::int64_t> starts = nThreads > 0 && file.FileSize() >= 2 * nPieceBytes
+                                                 ? PieceStarts(file, nPieceBytes)
+                                                 : std::vector<std::int64_t>{0};
+    const auto end = [&starts](std::size_t k) { return k + 1 < starts.size() ? starts[k + 1] : std::int64_t{-1}; };
+    // The pieces after the first are analysed ahead, a few per thread at most.
+    const std::size_t nWorkers = std::min(nThreads, starts.size() - 1);
+    const std::size_t nAhead = 2 * (nWorkers + 1);
+    std::vector<Piece> ring;
+    std::optional<WorkAhead> ahead;
+    if (nWorkers > 0) {
+        ring.resize(nAhead);
         try {
-            ahead.emplace(file, pieces, bAdjustTime);
+            ahead.emplace(1, starts.size(), nWorkers, nAhead, [&](std::size_t j) {
+                Piece& piece = ring[j % nAhead];
+                piece = Piece{};
+                piece.begin = starts[j];
+                piece.end = end(j);
+                AnalyseAhead(file, piece, bAdjustTime);
+            });
         } catch (const std::system_error&) {
-            // no second thread: one pass
+            // no other thread: one pass
         }
     }
     if (!ahead) {
@@ -300,16 +213,16 @@ std::size_t AnalyseEntriesInPieces(RecordStream& file, TripRecord& trip, RunWork
 
     PiecesTaken taken{trip, run, {}, {}, 0};
     std::size_t nTakenAhead = 0;
-    AnalyseInOrder(file, pieces[0], taken, bAdjustTime, skipped);
-    for (std::size_t k = 1; k < pieces.size(); ++k) {
-        Piece& piece = ahead->Wait(k);
+    AnalyseInOrder(file, starts[0], end(0), taken, bAdjustTime, skipped);
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        ahead->Wait(k);
+        Piece& piece = ring[k % nAhead];
         if (piece.bComplete) {
             TakeIn(piece, taken, skipped);
             ++nTakenAhead;
         } else {
-            AnalyseInOrder(file, piece, taken, bAdjustTime, skipped);
+            AnalyseInOrder(file, piece.begin, piece.end, taken, bAdjustTime, skipped);
         }
-        piece = Piece{};  // its legs and texts are no longer needed
         ahead->TakenIn(k);
     }
     return nTakenAhead;

@@ -1,10 +1,10 @@
-// Reading one big record file in pieces, on two threads.
+// Reading one big record file in pieces, on the machine's cores.
 //
 // A trip's analysis runs over its entries in file order, but nearly all of its
 // cost (splitting lines, decoding sentences, converting times, measuring legs)
 // belongs to each entry alone. So a file of many megabytes is cut before head
 // lines into pieces; the pieces are analysed ahead, each as if it began the
-// trip, by this thread and a second one; and they are taken into the trip in
+// trip, by other threads and this one (WorkAhead.h); and they are taken into the trip in
 // file order. The first fix of a piece is measured against the last fix before
 // it; the piece's legs are added one by one, as one pass over the file adds
 // them; the first and last readings are kept or replaced by the same rules as
@@ -21,13 +21,14 @@
 namespace jizdomat {
 
 // The size of a piece; a smaller file is read in one pass.
-constexpr std::int64_t kPieceBytes = std::int64_t{8} << 20;
+constexpr std::int64_t kPieceBytes = std::int64_t{1} << 20;
 
 // Analyses the entries of `file` (just opened) into the trip from a fresh
-// decoder and working state: in one pass, or in pieces of about nPieceBytes
-// when the file holds two or more. Gives how many pieces were taken in as
-// analysed ahead, 0 for one pass.
+// decoder and working state: in pieces of about nPieceBytes when the file
+// holds two or more and nThreads threads besides this one may read them, else
+// in one pass. Gives how many pieces were taken in as analysed ahead, 0 for
+// one pass.
 std::size_t AnalyseEntriesInPieces(RecordStream& file, TripRecord& trip, RunWorkingState& run, bool bAdjustTime,
-                                   const SkippedFixSink& skipped, std::int64_t nPieceBytes);
+                                   const SkippedFixSink& skipped, std::int64_t nPieceBytes, std::size_t nThreads);
 
 }  // namespace jizdomat

@@ -63,24 +63,27 @@ TEST(AnalyseRun, TellsWhatAnalysingOneTripAfterTheOtherTells)
     TempFolder folder;
     const TripList run = MixedRun(folder);
     for (std::size_t nTrips = 0; nTrips <= run.size(); ++nTrips) {
-        TripList expectedTrips(run.begin(), run.begin() + static_cast<long>(nTrips));
-        std::vector<std::string> expected;
-        RunWorkingState state;
-        for (TripRecord& trip : expectedTrips) {
-            expected.push_back(Told("begin", trip));
-            AnalyseTrip(trip, state, true, [&](const std::string& w) { expected.push_back(w); });
-            expected.push_back(Told("end", trip));
-        }
+        for (const std::size_t nThreads : {0, 1, 3, 12}) {
+            TripList expectedTrips(run.begin(), run.begin() + static_cast<long>(nTrips));
+            std::vector<std::string> expected;
+            RunWorkingState state;
+            for (TripRecord& trip : expectedTrips) {
+                expected.push_back(Told("begin", trip));
+                AnalyseTrip(trip, state, true, [&](const std::string& w) { expected.push_back(w); });
+                expected.push_back(Told("end", trip));
+            }
 
-        TripList trips(run.begin(), run.begin() + static_cast<long>(nTrips));
-        std::vector<std::string> told;
-        AnalyseRun(trips, true,
-                   {[&](const TripRecord& t) { told.push_back(Told("begin", t)); },
-                    [&](const std::string& w) { told.push_back(w); },
-                    [&](const TripRecord& t) { told.push_back(Told("end", t)); }});
-        EXPECT_EQ(told, expected) << nTrips << " trips";
-        for (std::size_t i = 0; i < nTrips; ++i)
-            EXPECT_EQ(Told("", trips[i]), Told("", expectedTrips[i]));
+            TripList trips(run.begin(), run.begin() + static_cast<long>(nTrips));
+            std::vector<std::string> told;
+            AnalyseRun(trips, true,
+                       {[&](const TripRecord& t) { told.push_back(Told("begin", t)); },
+                        [&](const std::string& w) { told.push_back(w); },
+                        [&](const TripRecord& t) { told.push_back(Told("end", t)); }},
+                       nThreads);
+            EXPECT_EQ(told, expected) << nTrips << " trips, " << nThreads << " threads";
+            for (std::size_t i = 0; i < nTrips; ++i)
+                EXPECT_EQ(Told("", trips[i]), Told("", expectedTrips[i]));
+        }
     }
 }
 
@@ -88,18 +91,21 @@ TEST(AnalyseRun, AHostThatThrowsStopsTheRun)
 {
     TempFolder folder;
     TripList trips = MixedRun(folder);
-    for (std::size_t stopAt = 0; stopAt < trips.size(); ++stopAt) {
-        std::size_t nBegun = 0;
-        const auto run = [&] {
-            AnalyseRun(trips, true,
-                       {[&](const TripRecord&) {
-                            if (nBegun++ == stopAt)
-                                throw std::runtime_error("stopped");
-                        },
-                        [](const std::string&) {}, [](const TripRecord&) {}});
-        };
-        EXPECT_THROW(run(), std::runtime_error);
-        EXPECT_EQ(nBegun, stopAt + 1);
+    for (const std::size_t nThreads : {1, 5}) {
+        for (std::size_t stopAt = 0; stopAt < trips.size(); ++stopAt) {
+            std::size_t nBegun = 0;
+            const auto run = [&] {
+                AnalyseRun(trips, true,
+                           {[&](const TripRecord&) {
+                                if (nBegun++ == stopAt)
+                                    throw std::runtime_error("stopped");
+                            },
+                            [](const std::string&) {}, [](const TripRecord&) {}},
+                           nThreads);
+            };
+            EXPECT_THROW(run(), std::runtime_error);
+            EXPECT_EQ(nBegun, stopAt + 1);
+        }
     }
 }
 

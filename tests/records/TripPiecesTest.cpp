@@ -25,7 +25,7 @@ struct Outcome {
     std::size_t nTakenAhead = 0;
 };
 
-Outcome Analyse(const std::string& path, RunWorkingState run, std::int64_t nPieceBytes)
+Outcome Analyse(const std::string& path, RunWorkingState run, std::int64_t nPieceBytes, std::size_t nThreads)
 {
     RecordStream stream;
     EXPECT_TRUE(stream.Open(path));
@@ -38,7 +38,7 @@ Outcome Analyse(const std::string& path, RunWorkingState run, std::int64_t nPiec
         [&](std::int64_t nLine, const RMC& fix, FixTimeCheck why) {
             out << SkippedFixWarning(path, nLine, fix, why) << '\n';
         },
-        nPieceBytes);
+        nPieceBytes, nThreads);
     out << t.strDepartureDate << ' ' << t.strDepartureTime << ' ' << t.dDepartureLat << ' ' << t.dDepartureLon << ' '
         << t.strArrivalDate << ' ' << t.strArrivalTime << ' ' << t.dArrivalLat << ' ' << t.dArrivalLon << ' '
         << t.bHasFix << ' ' << t.dDistanceGps << ' ' << t.dMaxSpeed << ' ' << t.dFuelDeparture << ' ' << t.dFuelArrival
@@ -146,15 +146,19 @@ TEST(AnalyseEntriesInPieces, GivesWhatOnePassGivesWhereverTheFileIsCut)
         const bool bClean = seed % 3 == 0;
         const std::string path = folder.Write("r" + std::to_string(seed) + ".clb", RandomRecord(seed, 400, bClean));
         for (const RunWorkingState& run : carried) {
-            const Outcome onePass = Analyse(path, run, std::int64_t{1} << 40);
+            const Outcome onePass = Analyse(path, run, std::int64_t{1} << 40, 3);
             ASSERT_EQ(onePass.nTakenAhead, 0u);
+            ASSERT_EQ(Analyse(path, run, 60, 0).text, onePass.text);
             for (const std::int64_t nPieceBytes : {60, 151, 512, 2000, 7777}) {
-                SCOPED_TRACE("seed " + std::to_string(seed) + ", pieces of " + std::to_string(nPieceBytes));
-                const Outcome pieces = Analyse(path, run, nPieceBytes);
-                EXPECT_EQ(pieces.text, onePass.text);
-                // A file as the logger writes it needs nothing analysed again.
-                if (bClean && nPieceBytes < 1000) {
-                    EXPECT_GT(pieces.nTakenAhead, 5u);
+                for (const std::size_t nThreads : {1, 2, 7}) {
+                    SCOPED_TRACE("seed " + std::to_string(seed) + ", pieces of " + std::to_string(nPieceBytes) +
+                                 " on " + std::to_string(nThreads) + " threads");
+                    const Outcome pieces = Analyse(path, run, nPieceBytes, nThreads);
+                    EXPECT_EQ(pieces.text, onePass.text);
+                    // A file as the logger writes it needs nothing analysed again.
+                    if (bClean && nPieceBytes < 1000) {
+                        EXPECT_GT(pieces.nTakenAhead, 5u);
+                    }
                 }
             }
         }
