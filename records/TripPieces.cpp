@@ -223,6 +223,7 @@ std::size_t AnalyseEntriesInPieces(RecordStream& file, TripRecord& trip, RunWork
         } else {
             AnalyseInOrder(file, piece.begin, piece.end, taken, bAdjustTime, skipped);
         }
+        piece = Piece{};  // its legs and texts are no longer needed
         ahead->TakenIn(k);
     }
     return nTakenAhead;

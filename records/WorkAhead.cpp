@@ -10,9 +10,10 @@ namespace jizdomat {
 
 namespace {
 
-// Beyond this many threads in all, the memory each holds (its read buffer, its
-// share of the pieces ahead) would count for more than the time it saves.
-constexpr int kMostThreads = 16;
+// Beyond this many threads in all the analysis hardly gets faster (the threads
+// wait on memory more than on each other), while each holds its read buffer
+// and its share of the pieces ahead.
+constexpr int kMostThreads = 8;
 
 }  // namespace
 

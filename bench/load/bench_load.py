@@ -110,8 +110,9 @@ def main():
         def median(name, field):
             return statistics.median(r[field] for r in results[name])
 
-        print("a year: %d record files, %.1f MB; a book of %d rows; %d rounds, medians"
-              % (len(files), size / 1e6, args.rows, args.rounds))
+        # The analysis uses every core the process may run on: the ratio depends on them.
+        print("a year: %d record files, %.1f MB; a book of %d rows; %d rounds, medians; %d cores"
+              % (len(files), size / 1e6, args.rows, args.rounds, len(os.sched_getaffinity(0))))
         print("%-34s %9s %9s %9s" % ("", "wall", "CPU", "/ wc -l"))
         rows = [("wc -l over the files", "wc"), ("jizdomat load (the whole run)", "load"),
                 ("  discovery and analysis (trips)", "trips"), ("  the book: load, append, save", "book")]

@@ -75,13 +75,15 @@ def main():
 
     mb = size / 1e6
     print("record file:      %.1f MB (%s)" % (mb, record))
+    # The analysis uses every core the process may run on: the ratio depends on them.
+    print("cores:            %d" % len(os.sched_getaffinity(0)))
     print("wc -l:            %.3f s median of %d (%.0f MB/s)" % (wc_s, args.rounds, mb / wc_s))
     print("jizdomat trips:   %.3f s median of %d (%.0f MB/s)" % (trips_s, args.rounds, mb / trips_s))
     print("ratio:            %.2f x wc -l (target at most 4)" % (trips_s / wc_s))
     print("CPU time (median): wc -l %.3f s, jizdomat trips %.3f s"
           % (statistics.median(cpu["wc"]), statistics.median(cpu["trips"])))
-    print("peak memory:      %s kB" % peak)
-    return 0 if trips_s / wc_s <= 4 else 1
+    print("peak memory:      %s kB (target at most 16 MB, 15625 kB)" % peak)
+    return 0 if trips_s / wc_s <= 4 and peak is not None and peak * 1024 <= 16e6 else 1
 
 
 if __name__ == "__main__":
