@@ -18,6 +18,10 @@ namespace {
 // first a little (every line the logger writes is one), then the whole window.
 constexpr std::size_t kCutLook = std::size_t{1} << 12;
 constexpr std::size_t kCutWindow = std::size_t{1} << 16;
+// Threads besides this one that read a file's pieces. More read a big file
+// hardly faster (bench/README.md) while each piece ahead holds its legs and
+// each thread its read buffer.
+constexpr std::size_t kMostPieceWorkers = 7;
 
 // The offset of the first line beginning with "I" after `at`, looked for in
 // the `size` bytes from the one before `at` on (so that a line beginning at
@@ -185,7 +189,7 @@ std::size_t AnalyseEntriesInPieces(RecordStream& file, TripRecord& trip, RunWork
                                                  : std::vector<std::int64_t>{0};
     const auto end = [&starts](std::size_t k) { return k + 1 < starts.size() ? starts[k + 1] : std::int64_t{-1}; };
     // The pieces after the first are analysed ahead, a few per thread at most.
-    const std::size_t nWorkers = std::min(nThreads, starts.size() - 1);
+    const std::size_t nWorkers = std::min({nThreads, kMostPieceWorkers, starts.size() - 1});
     const std::size_t nAhead = 2 * (nWorkers + 1);
     std::vector<Piece> ring;
     std::optional<WorkAhead> ahead;

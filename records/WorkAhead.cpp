@@ -10,10 +10,9 @@ namespace jizdomat {
 
 namespace {
 
-// Beyond this many threads in all the analysis hardly gets faster (the threads
-// wait on memory more than on each other), while each holds its read buffer
-// and its share of the pieces ahead.
-constexpr int kMostThreads = 8;
+// Beyond this many threads in all a run's analysis hardly gets faster, while
+// each holds a read buffer.
+constexpr int kMostThreads = 16;
 
 }  // namespace
 
