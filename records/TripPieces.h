@@ -17,10 +17,11 @@
 #include <cstdint>
 
 #include "records/EntryAnalysis.h"
+#include "records/WorkAhead.h"
 
 namespace jizdomat {
 
-// The size of a piece; a smaller file is read in one pass.
+// The size of a piece; a file of less than two is read in one pass.
 constexpr std::int64_t kPieceBytes = std::int64_t{1} << 20;
 
 // Analyses the entries of `file` (just opened) into the trip from a fresh
@@ -29,6 +30,7 @@ constexpr std::int64_t kPieceBytes = std::int64_t{1} << 20;
 // in one pass. Gives how many pieces were taken in as analysed ahead, 0 for
 // one pass.
 std::size_t AnalyseEntriesInPieces(RecordStream& file, TripRecord& trip, RunWorkingState& run, bool bAdjustTime,
-                                   const SkippedFixSink& skipped, std::int64_t nPieceBytes, std::size_t nThreads);
+                                   const SkippedFixSink& skipped, std::int64_t nPieceBytes,
+                                   std::size_t nThreads = SpareCores());
 
 }  // namespace jizdomat
