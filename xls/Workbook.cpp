@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -325,6 +326,19 @@ StreamPieces Workbook::WriteStream()
 
 void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint)
 {
+    Save(path, checkpoint, {});
+}
+
+void Workbook::SaveAndClose(std::unique_ptr<Workbook> book, const std::string& path,
+                            const std::function<void()>& checkpoint)
+{
+    Workbook& saved = *book;
+    saved.Save(path, checkpoint, [&book] { book.reset(); });
+}
+
+void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint,
+                    const std::function<void()>& close)
+{
     if (path.empty()) {
         throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::NoPath);
     }
@@ -333,10 +347,16 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
     }
     try {
         // The untouched rows go to the file from where they lie in the stream read.
-        const StreamPieces written = WriteStream();
-        const std::vector<std::span<const std::uint8_t>> workbook = written.Pieces();
+        std::optional<StreamPieces> written = WriteStream();
+        std::vector<std::span<const std::uint8_t>> workbook = written->Pieces();
+        const auto release = [&written, &workbook, &close] {
+            workbook = {};
+            written.reset();
+            close();
+        };
         ReplaceFileSafely(
-            path, [this, &workbook](std::FILE* out) { WriteCompoundFile(container_, workbook, out); }, checkpoint);
+            path, [this, &workbook](std::FILE* out) { WriteCompoundFile(container_, workbook, out); }, checkpoint,
+            close ? std::function<void()>(release) : std::function<void()>());
     } catch (const std::system_error& error) {
         throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::SaveFailed, error.what());
     } catch (const CompoundFileError& error) {
