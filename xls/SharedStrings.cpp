@@ -459,6 +459,9 @@ void SharedStrings::IndexLoaded()
     }
     slots_.assign(room, 0);
     slotsUsed_ = 0;
+    // Room for the texts a run adds too: grown by doubling at the first new
+    // text, the keys of a big book were copied into pages faulted in one by one.
+    keys_.reserve(loaded_.size() + loaded_.size() / 4 + 1024);
     keys_.resize(loaded_.size());
     for (std::size_t i = 0; i < loaded_.size(); ++i) {
         if (!loaded_[i].plain) {
