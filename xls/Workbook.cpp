@@ -286,20 +286,21 @@ StreamPieces Workbook::WriteStream()
     const auto lastXf = std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kXf; });
     const Record* lastXfRecord = lastXf != globals_.rend() ? &*lastXf : nullptr;
 
-    // The globals are bytes of its own from the stream's start, so their
-    // positions in `stream` are the stream's.
+    // The globals are bytes of its own, but for the shared texts that go out
+    // from where they lie.
     StreamPieces pieces;
     Bytes& stream = pieces.Own();
     const std::size_t globalsRead = sheets_.empty() ? loaded_.size() : sheets_.front().rawOffset;
-    ReserveResident(stream, globalsRead + globalsRead / 4 + 65536);
+    const std::size_t globalsOwn = globalsRead - std::min(globalsRead, strings_.ReferredOnWrite());
+    ReserveResident(stream, globalsOwn + globalsOwn / 4 + 65536);
     std::vector<std::size_t> sheetOffsetFields;
     for (const Record& record : globals_) {
         if (record.type == kSst) {
-            strings_.Write(stream);
+            strings_.Write(pieces);
             continue;
         }
         if (record.type == kBoundSheet) {
-            sheetOffsetFields.push_back(stream.size() + 4);
+            sheetOffsetFields.push_back(pieces.Size() + 4);
         }
         AppendRecord(stream, record.type, record.data);
         if (&record == lastXfRecord) {
