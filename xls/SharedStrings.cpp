@@ -141,11 +141,11 @@ struct TextHeader {
     }
 };
 
-// Writes SST and CONTINUE records, cutting strings where BIFF8 allows it.
 // The SST record's header and its two counts.
 constexpr std::size_t kSstHead = 12;
 
-// Writes into the stream's own bytes, which go on after any it refers to.
+// Writes SST and CONTINUE records, cutting strings where BIFF8 allows it, into
+// the stream's own bytes, which go on after any bytes it refers to.
 class SstWriter {
 public:
     explicit SstWriter(StreamPieces& stream) : stream_(stream), out_(stream.Own()) { Begin(kSst); }
