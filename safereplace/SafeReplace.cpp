@@ -205,7 +205,7 @@ void TryNewFileBeside(const std::string& path)
 }
 
 void ReplaceFileSafely(const std::string& path, const std::function<void(std::FILE*)>& write,
-                       const std::function<void()>& checkpoint)
+                       const std::function<void()>& checkpoint, const std::function<void()>& whileFlushing)
 {
     const std::filesystem::path target = FinalTarget(path);
     RemoveLeftovers(target);
@@ -241,6 +241,13 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
     stopPoint();
     if (std::fflush(file.File()) != 0 || std::ferror(file.File())) {
         Fail("nelze zapsat " + file.Path().string());
+    }
+    if (whileFlushing) {
+        // The writeback begins now, so the caller's work and the disk's overlap;
+        // fsync below waits for what is left of it and makes it durable. A
+        // failure here is fsync's to report.
+        sync_file_range(fileno(file.File()), 0, 0, SYNC_FILE_RANGE_WRITE);
+        whileFlushing();
     }
     if (fsync(fileno(file.File())) != 0) {
         Fail("nelze uložit na disk " + file.Path().string());

@@ -23,10 +23,15 @@ namespace jizdomat {
 // up. `checkpoint`, when given, is called between the steps of the save and
 // last right before the rename; it throws to give up (a stop asked for by the
 // user). Either way the new file is removed and the old file is untouched.
+// `whileFlushing`, when given, is called once the contents are written and on
+// their way to the disk, before the flush is waited for: work of the caller's
+// that needs neither the file nor what it was written from (giving back the
+// memory the contents were made of) is done while the disk works. It must not
+// throw. The flush still ends before the rename.
 // Throws std::system_error saying which step failed or why the file is refused.
 // New files left beside the path by a process that has gone are removed first.
 void ReplaceFileSafely(const std::string& path, const std::function<void(std::FILE*)>& write,
-                       const std::function<void()>& checkpoint = {});
+                       const std::function<void()>& checkpoint = {}, const std::function<void()>& whileFlushing = {});
 
 // Makes the new file that a save of `path` would write beside it, and removes
 // it again: a save bound to fail there (a name that the save's own suffix makes

@@ -217,7 +217,7 @@ void WriteTripBook(const TripList& trips, OpenedTripBook opened, const std::stri
     if (!trips.empty())
         AppendTrips(trips, *book, *sheet, row);
     try {
-        book->Save(workbookPath, checkpoint);
+        Workbook::SaveAndClose(std::move(book), workbookPath, checkpoint);
     } catch (const WorkbookError& error) {
         throw BookErrorFor(error);
     }

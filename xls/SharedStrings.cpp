@@ -141,15 +141,20 @@ struct TextHeader {
     }
 };
 
-// Writes SST and CONTINUE records, cutting strings where BIFF8 allows it.
+// The SST record's header and its two counts.
+constexpr std::size_t kSstHead = 12;
+
+// Writes SST and CONTINUE records, cutting strings where BIFF8 allows it, into
+// the stream's own bytes, which go on after any bytes it refers to.
 class SstWriter {
 public:
-    explicit SstWriter(Bytes& out) : out_(out) { Begin(kSst); }
-    // Goes on in the record whose header is at `lastRecord` in `out`.
-    SstWriter(Bytes& out, std::size_t lastRecord) : out_(out), start_(lastRecord) { }
+    explicit SstWriter(StreamPieces& stream) : stream_(stream), out_(stream.Own()) { Begin(kSst); }
+    // Goes on in the record whose header is at `lastRecord` in the stream's own bytes.
+    SstWriter(StreamPieces& stream, std::size_t lastRecord)
+        : stream_(stream), out_(stream.Own()), start_(lastRecord) { }
 
     std::size_t Room() const { return kMaxPayload - (out_.size() - start_ - 4); }
-    std::size_t StreamPosition() const { return out_.size(); }
+    std::size_t StreamPosition() const { return stream_.Size(); }
     std::size_t OffsetInRecord() const { return out_.size() - start_; }
 
     void Begin(std::uint16_t type)
@@ -168,6 +173,7 @@ public:
     }
 
 private:
+    const StreamPieces& stream_;
     Bytes& out_;
     std::size_t start_ = 0;
 };
@@ -459,6 +465,9 @@ void SharedStrings::IndexLoaded()
     }
     slots_.assign(room, 0);
     slotsUsed_ = 0;
+    // Room for the texts a run adds too: grown by doubling at the first new
+    // text, the keys of a big book were copied into pages faulted in one by one.
+    keys_.reserve(loaded_.size() + loaded_.size() / 4 + 1024);
     keys_.resize(loaded_.size());
     for (std::size_t i = 0; i < loaded_.size(); ++i) {
         if (!loaded_[i].plain) {
@@ -542,18 +551,42 @@ bool SharedStrings::TextIs(std::uint32_t index, std::string_view utf8) const
     return Utf16ToUtf8(chars) == utf8;
 }
 
-void SharedStrings::Write(Bytes& out) const
+std::size_t SharedStrings::LastLoadedRecord() const
 {
+    return static_cast<std::size_t>(segments_.back().data() - loadedRecords_.data()) - 4;
+}
+
+std::size_t SharedStrings::ReferredOnWrite() const
+{
+    return !loadedRecords_.empty() && LastLoadedRecord() > 0 ? LastLoadedRecord() - kSstHead : 0;
+}
+
+void SharedStrings::Write(StreamPieces& stream) const
+{
+    Bytes& out = stream.Own();
     // EXTSST: one bucket every `perBucket` strings, at most 128 buckets.
     const std::size_t perBucket = std::max<std::size_t>(8, (Count() + 127) / 128);
     Buckets buckets;
     std::size_t lastRecord = out.size();
     if (!loadedRecords_.empty()) {
-        // The loaded records are what this would write: copied, with the new counts.
-        const std::size_t start = out.size();
-        out.insert(out.end(), loadedRecords_.begin(), loadedRecords_.end());
-        SetU32(out, start + 4, references_);
-        SetU32(out, start + 8, static_cast<std::uint32_t>(Count()));
+        // The loaded records are what this would write, with the new counts.
+        // The SST record's header and counts and the last record, which the
+        // new texts lengthen, are bytes of the stream's own; the records
+        // between go out from where they lie (half a megabyte of a big book,
+        // which was copied into pages faulted in for it).
+        const std::size_t start = stream.Size();
+        const std::size_t lastAt = LastLoadedRecord();
+        const std::size_t head = lastAt > 0 ? kSstHead : loadedRecords_.size();
+        const std::size_t ownStart = out.size();
+        out.insert(out.end(), loadedRecords_.begin(), loadedRecords_.begin() + static_cast<std::ptrdiff_t>(head));
+        SetU32(out, ownStart + 4, references_);
+        SetU32(out, ownStart + 8, static_cast<std::uint32_t>(Count()));
+        lastRecord = ownStart;
+        if (lastAt > 0) {
+            stream.Refer(loadedRecords_.subspan(head, lastAt - head));
+            lastRecord = out.size();
+            out.insert(out.end(), loadedRecords_.begin() + static_cast<std::ptrdiff_t>(lastAt), loadedRecords_.end());
+        }
         const auto recordOf = [&](std::size_t segment) {
             return start + static_cast<std::size_t>(segments_[segment].data() - loadedRecords_.data()) - 4;
         };
@@ -561,13 +594,12 @@ void SharedStrings::Write(Bytes& out) const
             buckets.emplace_back(static_cast<std::uint32_t>(recordOf(loaded_[i].segment) + 4 + loaded_[i].pos),
                                  static_cast<std::uint16_t>(4 + loaded_[i].pos));
         }
-        lastRecord = recordOf(segments_.size() - 1);
     }
     std::optional<SstWriter> sst;
     if (!loadedRecords_.empty()) {
-        sst.emplace(out, lastRecord);
+        sst.emplace(stream, lastRecord);
     } else {
-        sst.emplace(out);
+        sst.emplace(stream);
         PutU32(out, references_);
         PutU32(out, static_cast<std::uint32_t>(Count()));
         std::u16string chars;

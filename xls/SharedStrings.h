@@ -10,6 +10,7 @@
 #pragma once
 
 #include "xls/BiffRecords.h"
+#include "compoundfile/StreamPieces.h"
 
 #include <cstdint>
 #include <deque>
@@ -46,8 +47,12 @@ public:
     void SetReferences(std::uint32_t count) { references_ = count; }
 
     // Appends SST (split into CONTINUE records) and EXTSST to `stream`, the
-    // workbook stream written so far (EXTSST holds positions in it).
-    void Write(Bytes& stream) const;
+    // workbook stream written so far (EXTSST holds positions in it). Loaded
+    // records written as they came may be referred to where they lie: they
+    // must stay until the stream is written.
+    void Write(StreamPieces& stream) const;
+    // How many of the loaded bytes Write refers to where they lie.
+    std::size_t ReferredOnWrite() const;
 
 private:
     // Where a loaded text's header lies: its segment (the payload of the SST
@@ -75,6 +80,8 @@ private:
     // The text of that key the index holds, or Count() when none.
     std::uint32_t Find(const Key& key, std::size_t hash) const;
     void PutInIndex(std::uint32_t index, std::size_t hash);
+    // Where the last of the loaded records begins among them (0: the SST alone).
+    std::size_t LastLoadedRecord() const;
     bool Indexed(std::size_t index) const { return index >= loaded_.size() || loaded_[index].plain; }
 
     std::vector<std::span<const std::uint8_t>> segments_;  // the SST's payload first (its header included)

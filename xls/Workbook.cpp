@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -285,20 +286,21 @@ StreamPieces Workbook::WriteStream()
     const auto lastXf = std::find_if(globals_.rbegin(), globals_.rend(), [](const Record& r) { return r.type == kXf; });
     const Record* lastXfRecord = lastXf != globals_.rend() ? &*lastXf : nullptr;
 
-    // The globals are bytes of its own from the stream's start, so their
-    // positions in `stream` are the stream's.
+    // The globals are bytes of its own, but for the shared texts that go out
+    // from where they lie.
     StreamPieces pieces;
     Bytes& stream = pieces.Own();
     const std::size_t globalsRead = sheets_.empty() ? loaded_.size() : sheets_.front().rawOffset;
-    ReserveResident(stream, globalsRead + globalsRead / 4 + 65536);
+    const std::size_t globalsOwn = globalsRead - std::min(globalsRead, strings_.ReferredOnWrite());
+    ReserveResident(stream, globalsOwn + globalsOwn / 4 + 65536);
     std::vector<std::size_t> sheetOffsetFields;
     for (const Record& record : globals_) {
         if (record.type == kSst) {
-            strings_.Write(stream);
+            strings_.Write(pieces);
             continue;
         }
         if (record.type == kBoundSheet) {
-            sheetOffsetFields.push_back(stream.size() + 4);
+            sheetOffsetFields.push_back(pieces.Size() + 4);
         }
         AppendRecord(stream, record.type, record.data);
         if (&record == lastXfRecord) {
@@ -325,6 +327,19 @@ StreamPieces Workbook::WriteStream()
 
 void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint)
 {
+    Save(path, checkpoint, {});
+}
+
+void Workbook::SaveAndClose(std::unique_ptr<Workbook> book, const std::string& path,
+                            const std::function<void()>& checkpoint)
+{
+    Workbook& saved = *book;
+    saved.Save(path, checkpoint, [&book] { book.reset(); });
+}
+
+void Workbook::Save(const std::string& path, const std::function<void()>& checkpoint,
+                    const std::function<void()>& close)
+{
     if (path.empty()) {
         throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::NoPath);
     }
@@ -333,10 +348,16 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
     }
     try {
         // The untouched rows go to the file from where they lie in the stream read.
-        const StreamPieces written = WriteStream();
-        const std::vector<std::span<const std::uint8_t>> workbook = written.Pieces();
+        std::optional<StreamPieces> written = WriteStream();
+        std::vector<std::span<const std::uint8_t>> workbook = written->Pieces();
+        const auto release = [&written, &workbook, &close] {
+            workbook = {};
+            written.reset();
+            close();
+        };
         ReplaceFileSafely(
-            path, [this, &workbook](std::FILE* out) { WriteCompoundFile(container_, workbook, out); }, checkpoint);
+            path, [this, &workbook](std::FILE* out) { WriteCompoundFile(container_, workbook, out); }, checkpoint,
+            close ? std::function<void()>(release) : std::function<void()>());
     } catch (const std::system_error& error) {
         throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::SaveFailed, error.what());
     } catch (const CompoundFileError& error) {

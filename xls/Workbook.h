@@ -40,6 +40,11 @@ public:
     // WorkbookError (Unsaved).
     // `checkpoint` may throw to give the save up before the rename (SafeReplace.h).
     void Save(const std::string& path, const std::function<void()>& checkpoint = {});
+    // As Save, for a workbook done with: its memory is given back while the new
+    // file is flushed, not after the save (megabytes of a big book's rows and
+    // strings, which take a few milliseconds to give back).
+    static void SaveAndClose(std::unique_ptr<Workbook> book, const std::string& path,
+                             const std::function<void()>& checkpoint = {});
 
     // Sheets are only added at the end: names and links in a workbook refer to
     // sheets by position. Gives nullptr for another position.
@@ -66,6 +71,9 @@ private:
     std::span<const std::uint8_t> Raw(const SheetEntry& entry) const;
     std::uint16_t DefaultXf() const;
     biff::StreamPieces WriteStream();
+    // Save's work; `close`, when given, destroys the workbook once the file is
+    // written (nothing of it is used after that).
+    void Save(const std::string& path, const std::function<void()>& checkpoint, const std::function<void()>& close);
 
     std::vector<biff::Record> globals_;  // SST stands as an empty placeholder; EXTSST is rebuilt after it
     std::vector<SheetEntry> sheets_;

@@ -9,7 +9,10 @@ the three swaps every round. Reports medians of wall time, CPU time (user +
 system: steadier than wall time on a shared machine) and peak memory (maximum
 resident set of the process), and the ratios against the script.
 Target: at least 30x less CPU time than the script, and at most 25 ms of wall time;
-the exit status is 1 when either is missed.
+the exit status is 1 when either is missed. With --against, a second build of
+bench_workbook_append (another branch's, the one before a change) is timed in
+the same rounds, for the figures of one build against the other; the two
+builds then run side by side, each first every other round.
 """
 import argparse
 import os
@@ -38,6 +41,7 @@ def measure(command):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--append", required=True, help="the bench_workbook_append executable")
+    parser.add_argument("--against", help="another bench_workbook_append, timed in the same rounds")
     parser.add_argument("--rows", type=int, default=10000)
     parser.add_argument("--trips", type=int, default=100)
     parser.add_argument("--rounds", type=int, default=5)
@@ -57,9 +61,16 @@ def main():
                                        str(args.trips)],
             "ssconvert": lambda book: ["ssconvert", "-T", "Gnumeric_Excel:excel_biff8", book, book + ".out.xls"],
         }
+        if args.against:
+            runs["against"] = lambda book: [args.against, "append", book, str(args.trips)]
         results = {name: [] for name in runs}
         order = list(runs)
         for round_index in range(args.rounds + 1):
+            if args.against:
+                # The two builds side by side, each first every other round, so
+                # that each follows the other as often as it follows ssconvert.
+                builds = ["jizdomat", "against"] if round_index % 2 == 0 else ["against", "jizdomat"]
+                order = builds + ["xlrd+xlwt", "ssconvert"]
             for name in order:
                 book = os.path.join(work, name + ".xls")
                 shutil.copyfile(base, book)
@@ -71,10 +82,10 @@ def main():
         def median(name, field):
             return statistics.median(values[field] for values in results[name])
 
-        print("%-10s %9s %9s %11s %9s %9s" % ("", "wall", "CPU", "peak", "wall/ours", "CPU/ours"))
+        print("%-10s %10s %10s %11s %9s %9s" % ("", "wall", "CPU", "peak", "wall/ours", "CPU/ours"))
         for name in results:
-            print("%-10s %7.3f s %7.3f s %7.1f MiB %8.1fx %8.1fx"
-                  % (name, median(name, 0), median(name, 1), median(name, 2),
+            print("%-10s %7.1f ms %7.1f ms %7.1f MiB %8.1fx %8.1fx"
+                  % (name, 1000 * median(name, 0), 1000 * median(name, 1), median(name, 2),
                      median(name, 0) / median("jizdomat", 0), median(name, 1) / median("jizdomat", 1)))
         cpu_ratio = median("xlrd+xlwt", 1) / median("jizdomat", 1)
         wall_ms = median("jizdomat", 0) * 1000.0

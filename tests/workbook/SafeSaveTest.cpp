@@ -3,6 +3,7 @@
 #include "BookReaders.h"
 #include "tests/support/TempFolder.h"
 
+#include "safereplace/SafeReplace.h"
 #include "tripbook/BookLock.h"
 #include "tripbook/TripBook.h"
 #include "tripbook/BookError.h"
@@ -192,6 +193,63 @@ TEST(SafeSave, NoNewFileOutlivesItsSave)
         std::ofstream(folder / name) << "half a book";
     WriteTripBook(trips, path);
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{working, foreign, "kniha.xls"}));
+}
+
+// The caller's work beside the flush (the book's memory given back) comes once
+// the new file holds every byte and before the rename, so the old file is
+// still the one at the path; a save given up before the new file is written
+// never calls it, one given up after it still leaves the old file whole.
+TEST(SafeSave, WorkWhileFlushingSeesTheNewFileWholeAndTheOldOneInPlace)
+{
+    struct Case {
+        const char* name;
+        int stopAtCheck;  // which of the save's checkpoints gives up; 0: none
+        bool worked;
+        bool replaced;
+    };
+    const std::vector<Case> cases{
+        {"a save that goes through", 0, true, true},
+        {"given up before the write", 1, false, false},
+        {"given up after the write", 2, false, false},
+        {"given up right before the rename", 3, true, false},
+    };
+    const std::string contents(3 << 20, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::filesystem::path path = folder / "kniha.xls";
+        std::ofstream(path) << "old book";
+        struct Stop { };
+        int checks = 0;
+        const auto checkpoint = [&] {
+            if (++checks == c.stopAtCheck)
+                throw Stop{};
+        };
+        int calls = 0;
+        const auto whileFlushing = [&] {
+            ++calls;
+            EXPECT_EQ(Contents(path), "old book");
+            std::vector<std::string> newFiles;
+            for (const std::string& name : Names(folder.Path())) {
+                if (name != "kniha.xls")
+                    newFiles.push_back(Contents(folder / name));
+            }
+            EXPECT_EQ(newFiles, std::vector<std::string>{contents});
+        };
+        const auto save = [&] {
+            ReplaceFileSafely(
+                path, [&](std::FILE* out) { std::fwrite(contents.data(), 1, contents.size(), out); }, checkpoint,
+                whileFlushing);
+        };
+        if (c.stopAtCheck == 0) {
+            save();
+        } else {
+            EXPECT_THROW(save(), Stop);
+        }
+        EXPECT_EQ(calls, c.worked ? 1 : 0);
+        EXPECT_EQ(Contents(path), c.replaced ? contents : "old book");
+        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"kniha.xls"});
+    }
 }
 
 // A run that cannot get the book's lock says once that it waits, gives up after

@@ -37,9 +37,13 @@ std::vector<std::string> Texts(int count, int first = 0)
 
 Bytes Written(const SharedStrings& table)
 {
-    Bytes stream;
+    biff::StreamPieces stream;
     table.Write(stream);
-    return stream;
+    Bytes bytes;
+    for (const std::span<const std::uint8_t> piece : stream.Pieces()) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    return bytes;
 }
 
 // The SST and CONTINUE records of a written table, whole, as a workbook hands them to Load.
