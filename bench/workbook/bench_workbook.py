@@ -4,8 +4,8 @@
 Times load + append + save by `bench_workbook_append append` (our codec),
 against the same append done by xlrd_xlwt_append.py (xlrd reads every cell,
 xlwt writes them all back with the new rows), and beside `ssconvert` re-saving
-the same book. Each round starts from a fresh copy of the book; the order of
-the three swaps every round. Reports medians of wall time, CPU time (user +
+the same book. Each round starts from a fresh copy of the book, flushed to the
+disk before the command starts; the order of the three swaps every round. Reports medians of wall time, CPU time (user +
 system: steadier than wall time on a shared machine) and peak memory (maximum
 resident set of the process), and the ratios against the script.
 Target: at least 30x less CPU time than the script, and at most 25 ms of wall time;
@@ -74,6 +74,10 @@ def main():
             for name in order:
                 book = os.path.join(work, name + ".xls")
                 shutil.copyfile(base, book)
+                # The book at rest on the disk, as a driver's book is when a Load
+                # begins: else the writeback of the copy just made, and of the
+                # command before, would be waited for in this command's flush.
+                os.sync()
                 result = measure(runs[name](book))
                 if round_index > 0:  # the first round warms the caches
                     results[name].append(result)
