@@ -12,7 +12,7 @@
 
 #include "records/TripAnalysis.h"
 #include "records/TripRecord.h"
-#include "records/WorkAhead.h"
+#include "records/SpareCores.h"
 
 namespace jizdomat {
 

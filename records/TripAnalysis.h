@@ -5,7 +5,7 @@
 #include "records/EntryAnalysis.h"
 #include "records/SkippedFix.h"
 #include "records/TripRecord.h"
-#include "records/WorkAhead.h"
+#include "records/SpareCores.h"
 
 namespace jizdomat {
 

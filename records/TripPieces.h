@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "records/EntryAnalysis.h"
-#include "records/WorkAhead.h"
+#include "records/SpareCores.h"
 
 namespace jizdomat {
 

@@ -1,36 +1,9 @@
 #include "records/WorkAhead.h"
 
-#include <sched.h>
-
-#include <algorithm>
 #include <system_error>
 #include <utility>
 
 namespace jizdomat {
-
-namespace {
-
-// Beyond this many threads in all a run's analysis hardly gets faster, while
-// each holds a read buffer.
-constexpr int kMostThreads = 16;
-
-}  // namespace
-
-std::size_t SpareCores()
-{
-    // The affinity mask, not the machine's count: a process bound to a few
-    // cores (taskset, a container's cpuset) gains nothing from more threads.
-    static const std::size_t nSpare = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        int nCores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-        if (nCores <= 0)
-            nCores = static_cast<int>(std::thread::hardware_concurrency());
-        nCores = std::min(nCores, kMostThreads);
-        return nCores > 1 ? static_cast<std::size_t>(nCores - 1) : std::size_t{0};
-    }();
-    return nSpare;
-}
 
 WorkAhead::WorkAhead(std::size_t first, std::size_t count, std::size_t nThreads, std::size_t nAhead, Work work)
     : m_nCount(count), m_nAhead(nAhead), m_work(std::move(work)), m_slots(nAhead), m_nNext(first), m_nTaken(first)

@@ -19,10 +19,6 @@
 
 namespace jizdomat {
 
-// The cores this process may run on besides the calling thread's: the threads
-// worth starting for work ahead.
-std::size_t SpareCores();
-
 class WorkAhead {
 public:
     using Work = std::function<void(std::size_t item)>;
