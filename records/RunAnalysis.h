@@ -10,9 +10,9 @@
 
 #include <functional>
 
+#include "records/SpareCores.h"
 #include "records/TripAnalysis.h"
 #include "records/TripRecord.h"
-#include "records/SpareCores.h"
 
 namespace jizdomat {
 

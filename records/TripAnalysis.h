@@ -4,8 +4,8 @@
 
 #include "records/EntryAnalysis.h"
 #include "records/SkippedFix.h"
-#include "records/TripRecord.h"
 #include "records/SpareCores.h"
+#include "records/TripRecord.h"
 
 namespace jizdomat {
 
