@@ -28,7 +28,9 @@ std::size_t ReadUpTo(int fd, char* out, std::size_t size, std::int64_t offset, b
 
 namespace {
 
-// The buffers given back, up to what two files read at once hold.
+// The buffers given back, up to eight. The analysis may read with more threads
+// at once; their other buffers come from the heap and go back to it, and
+// keeping sixteen read a year's 600 files no faster (bench/README.md).
 class ReadBufferPool {
 public:
     ~ReadBufferPool()
