@@ -197,8 +197,8 @@ std::size_t AnalyseEntriesInPieces(RecordStream& file, TripRecord& trip, RunWork
         ring.resize(nAhead);
         try {
             ahead.emplace(1, starts.size(), nWorkers, nAhead, [&](std::size_t j) {
+                // The slot is fresh: the caller empties each piece it takes in.
                 Piece& piece = ring[j % nAhead];
-                piece = Piece{};
                 piece.begin = starts[j];
                 piece.end = end(j);
                 AnalyseAhead(file, piece, bAdjustTime);

@@ -4,14 +4,14 @@
 // cost (splitting lines, decoding sentences, converting times, measuring legs)
 // belongs to each entry alone. So a file of many megabytes is cut before head
 // lines into pieces; the pieces are analysed ahead, each as if it began the
-// trip, by other threads and this one (WorkAhead.h); and they are taken into the trip in
-// file order. The first fix of a piece is measured against the last fix before
-// it; the piece's legs are added one by one, as one pass over the file adds
-// them; the first and last readings are kept or replaced by the same rules as
-// in one pass. A piece whose analysis ahead stopped because it needed what
-// came before it (EntryLoop::bAhead) is analysed again, in order. The outcome
-// is the same as one pass over the file, bit for bit, and memory stays flat: only
-// a few pieces are ahead at a time.
+// trip, by other threads and this one (WorkAhead.h); and they are taken into
+// the trip in file order. The first fix of a piece is measured against the
+// last fix before it; the piece's legs are added one by one, as one pass over
+// the file adds them; the first and last readings are kept or replaced by the
+// same rules as in one pass. A piece whose analysis ahead stopped because it
+// needed what came before it (EntryLoop::bAhead) is analysed again, in order.
+// The outcome is the same as one pass over the file, bit for bit, and memory
+// stays flat: only a few pieces are ahead at a time.
 #pragma once
 
 #include <cstdint>

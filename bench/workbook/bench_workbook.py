@@ -5,9 +5,10 @@ Times load + append + save by `bench_workbook_append append` (our codec),
 against the same append done by xlrd_xlwt_append.py (xlrd reads every cell,
 xlwt writes them all back with the new rows), and beside `ssconvert` re-saving
 the same book. Each round starts from a fresh copy of the book, flushed to the
-disk before the command starts; the order of the three swaps every round. Reports medians of wall time, CPU time (user +
-system: steadier than wall time on a shared machine) and peak memory (maximum
-resident set of the process), and the ratios against the script.
+disk before the command starts; the order of the three swaps every round.
+Reports medians of wall time, CPU time (user + system: steadier than wall time
+on a shared machine) and peak memory (maximum resident set of the process), and
+the ratios against the script.
 Target: at least 30x less CPU time than the script, and at most 25 ms of wall time;
 the exit status is 1 when either is missed. With --against, a second build of
 bench_workbook_append (another branch's, the one before a change) is timed in
