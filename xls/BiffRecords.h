@@ -80,6 +80,7 @@ enum RecordType : std::uint16_t {
     kWindow2 = 0x023E,
     kRk = 0x027E,
     kStyle = 0x0293,
+    kFormat = 0x041E,
     kShrFmla = 0x04BC,
     kBof = 0x0809,
 };

@@ -563,7 +563,7 @@ std::optional<Sheet::CellValue> Sheet::CellAt(int row, int column) const
         if (at == held.cells.end() || at->column != column) {
             return std::nullopt;
         }
-        return CellValue{at->type, Stored(at->value, at->valueLength)};
+        return CellValue{at->type, Stored(at->value, at->valueLength), at->xf};
     }
     // An untouched row is read where it lies, without taking it apart.
     std::optional<CellValue> cell;
@@ -576,11 +576,12 @@ std::optional<Sheet::CellValue> Sheet::CellAt(int row, int column) const
         if (type == kMulRk) {
             const int last = ReadU16(data, data.size() - 2);
             if (column >= first && column <= last) {
-                cell = CellValue{kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4)};
+                const std::size_t at = 4 + static_cast<std::size_t>(column - first) * 6;
+                cell = CellValue{kRk, data.subspan(at + 2, 4), ReadU16(data, at)};
                 return false;
             }
         } else if (first == column && type != kMulBlank) {
-            cell = CellValue{type, data.subspan(6)};
+            cell = CellValue{type, data.subspan(6), ReadU16(data, 4)};
             return false;
         }
         return true;
@@ -592,16 +593,17 @@ void Sheet::TakeRow(std::uint32_t index, const Row& row, RowCells& cells) const
 {
     cells.row_ = static_cast<int>(index);
     std::fill(std::begin(cells.types_), std::end(cells.types_), std::uint16_t{0});
-    const auto take = [&cells](int column, std::uint16_t type, std::span<const std::uint8_t> value) {
+    const auto take = [&cells](int column, std::uint16_t type, std::span<const std::uint8_t> value, std::uint16_t xf) {
         // As CellAt: the first record for a column counts.
         if (column < RowCells::kHeld && cells.types_[column] == 0) {
             cells.types_[column] = type;
             cells.values_[column] = value;
+            cells.xfs_[column] = xf;
         }
     };
     if (row.parsed) {
         for (const Cell& cell : row.cells) {
-            take(cell.column, cell.type, Stored(cell.value, cell.valueLength));
+            take(cell.column, cell.type, Stored(cell.value, cell.valueLength), cell.xf);
         }
         return;
     }
@@ -614,10 +616,11 @@ void Sheet::TakeRow(std::uint32_t index, const Row& row, RowCells& cells) const
         if (type == kMulRk) {
             const int last = ReadU16(data, data.size() - 2);
             for (int column = first; column <= last && column < RowCells::kHeld; ++column) {
-                take(column, kRk, data.subspan(4 + static_cast<std::size_t>(column - first) * 6 + 2, 4));
+                const std::size_t at = 4 + static_cast<std::size_t>(column - first) * 6;
+                take(column, kRk, data.subspan(at + 2, 4), ReadU16(data, at));
             }
         } else {
-            take(first, type, data.subspan(6));
+            take(first, type, data.subspan(6), ReadU16(data, 4));
         }
         return true;
     });
@@ -631,7 +634,7 @@ std::optional<Sheet::CellValue> Sheet::RowCells::At(int column) const
     if (types_[column] == 0) {
         return std::nullopt;
     }
-    return CellValue{types_[column], values_[column]};
+    return CellValue{types_[column], values_[column], xfs_[column]};
 }
 
 std::optional<double> Sheet::RowCells::NumberAt(int column) const
@@ -647,6 +650,17 @@ std::string Sheet::RowCells::ReadText(int column) const
 bool Sheet::RowCells::TextIs(int column, std::string_view text) const
 {
     return sheet_.TextIs(At(column), text);
+}
+
+CellKind Sheet::RowCells::KindAt(int column) const
+{
+    return KindOf(At(column));
+}
+
+std::uint16_t Sheet::RowCells::XfAt(int column) const
+{
+    const std::optional<CellValue> cell = At(column);
+    return cell ? cell->xf : 0;
 }
 
 double Sheet::ReadNumber(int row, int column) const
@@ -669,6 +683,39 @@ std::optional<double> Sheet::NumberOf(const std::optional<CellValue>& cell)
                         (cell->type == kRk && cell->value.size() >= 4) ||
                         (cell->type == kFormula && cell->value.size() >= 8 && ReadU16(cell->value, 6) != 0xFFFF);
     return number ? std::optional(NumberIn(cell->type, cell->value)) : std::nullopt;
+}
+
+CellKind Sheet::KindOf(const std::optional<CellValue>& cell)
+{
+    if (!cell) {
+        return CellKind::Empty;
+    }
+    switch (cell->type) {
+    case kLabel:
+    case kLabelSst:
+    case kRString:
+        return CellKind::Text;
+    case kBoolErr:
+        // The value, then whether it is an error code rather than a truth value.
+        return cell->value.size() >= 2 && cell->value[1] != 0 ? CellKind::Error : CellKind::TruthValue;
+    case kFormula:
+        if (cell->value.size() >= 8 && ReadU16(cell->value, 6) == 0xFFFF) {
+            // A result that is no number says in its first byte what it is.
+            switch (cell->value[0]) {
+            case 0:
+                return CellKind::Text;
+            case 1:
+                return CellKind::TruthValue;
+            case 2:
+                return CellKind::Error;
+            default:
+                return CellKind::Empty;
+            }
+        }
+        return NumberOf(cell) ? CellKind::Number : CellKind::Empty;
+    default:
+        return NumberOf(cell) ? CellKind::Number : CellKind::Empty;
+    }
 }
 
 std::string Sheet::ReadText(int row, int column) const
@@ -694,7 +741,8 @@ std::string Sheet::TextOf(const std::optional<CellValue>& cell) const
         const std::uint32_t index = ReadU32(cell->value, 0);
         return index < strings_.Count() ? strings_.Text(index) : std::string();
     }
-    if (cell->type == kLabel) {
+    // A rich text begins as a plain one; its formatting runs follow the characters.
+    if (cell->type == kLabel || cell->type == kRString) {
         return LabelText(cell->value);
     }
     return {};

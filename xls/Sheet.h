@@ -24,6 +24,10 @@ namespace biff {
 class SharedStrings;
 }
 
+// What a cell holds, as a reader tells a number from a text, a truth value or
+// an error; a blank cell, a missing one and a formula's empty text are Empty.
+enum class CellKind { Empty, Number, Text, TruthValue, Error };
+
 class Sheet {
 public:
     static constexpr int kRowCount = 65536;
@@ -149,9 +153,11 @@ private:
     struct CellValue {
         std::uint16_t type;
         std::span<const std::uint8_t> value;
+        std::uint16_t xf;
     };
     std::optional<CellValue> CellAt(int row, int column) const;
     static std::optional<double> NumberOf(const std::optional<CellValue>& cell);
+    static CellKind KindOf(const std::optional<CellValue>& cell);
     std::string TextOf(const std::optional<CellValue>& cell) const;
     bool TextIs(const std::optional<CellValue>& cell, std::string_view text) const;
     void TakeRow(std::uint32_t index, const Row& row, RowCells& cells) const;
@@ -198,6 +204,9 @@ public:
     // ReadText(column) == text, with no more of a long text decoded than
     // that takes.
     bool TextIs(int column, std::string_view text) const;
+    CellKind KindAt(int column) const;
+    // The cell's format (its XF index, which DateCells reads); 0 for a missing cell.
+    std::uint16_t XfAt(int column) const;
 
 private:
     friend class Sheet;
@@ -210,6 +219,7 @@ private:
     int row_ = 0;
     std::uint16_t types_[kHeld] = {};  // 0 where the row has no cell
     std::span<const std::uint8_t> values_[kHeld];
+    std::uint16_t xfs_[kHeld] = {};
 };
 
 template <typename Visit>

@@ -9,6 +9,7 @@
 
 #include "xls/BiffRecords.h"
 #include "xls/CellFormat.h"
+#include "xls/DateCells.h"
 #include "compoundfile/CompoundFile.h"
 #include "xls/SharedStrings.h"
 #include "xls/Sheet.h"
@@ -55,6 +56,9 @@ public:
     int SheetCount() const { return static_cast<int>(sheets_.size()); }
 
     Format* AddFormat();
+
+    // Which cell formats show a date, and the book's date system, as loaded.
+    DateCells Dates() const { return DateCells::FromGlobals(globals_); }
 
 private:
     struct SheetEntry {
