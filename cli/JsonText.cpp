@@ -1,5 +1,7 @@
 #include "cli/JsonText.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace jizdomat::cli {
@@ -35,6 +37,20 @@ std::string JsonString(std::string_view utf8)
         }
     }
     return out + '"';
+}
+
+std::string NumberText(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string JsonNumber(double value)
+{
+    const std::string text = NumberText(value);
+    return text.empty() ? "null" : text;
 }
 
 }  // namespace jizdomat::cli

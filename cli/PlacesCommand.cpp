@@ -5,7 +5,6 @@
 #include <QCommandLineParser>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,13 +33,6 @@ const char kUsage[] = "Usage: jizdomat places add NAME LAT LON [--radius METERS]
                       "trips that arrive there (or leave from there, when the arrival says none).\n"
                       "clear-cache forgets every address the servers gave (also a damaged cache that\n"
                       "was set aside) and prints each file it cleared or removed; named places stay.\n";
-
-// A number as the shortest text that reads back as the same number.
-std::string NumberText(double value)
-{
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
 
 // A text as a quoted CSV field.
 std::string CsvText(const std::string& text)
@@ -145,8 +137,8 @@ int List(const QStringList& args)
         for (std::size_t i = 0; i < places.size(); ++i) {
             const NamedPlace& p = places[i];
             out += (i == 0 ? "\n  {\"name\": " : ",\n  {\"name\": ") + JsonString(p.strName) +
-                   ", \"lat\": " + NumberText(p.dLat) + ", \"lon\": " + NumberText(p.dLon) +
-                   ", \"radius\": " + NumberText(p.dRadius) + ", \"purpose\": " + JsonString(p.strPurpose) +
+                   ", \"lat\": " + JsonNumber(p.dLat) + ", \"lon\": " + JsonNumber(p.dLon) +
+                   ", \"radius\": " + JsonNumber(p.dRadius) + ", \"purpose\": " + JsonString(p.strPurpose) +
                    ", \"kind\": " + JsonString(TripKindName(p.kind)) + "}";
         }
         out += places.empty() ? "]\n" : "\n]\n";

@@ -6,10 +6,10 @@
 #include <QRegularExpression>
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "cli/ArgumentBytes.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
@@ -24,20 +24,30 @@ namespace jizdomat::cli {
 
 namespace {
 
-// A sum as the shortest text that reads back as it, without the noise of
-// adding binary fractions (0.1 + 0.2).
-std::string NumberText(double value)
+// A sum without the noise of adding binary fractions (0.1 + 0.2): rounded to
+// millionths in decimal, as text and back, which holds for any double (a
+// product with 1e6 would overflow above 1.8e302).
+double WithoutNoise(double value)
 {
-    value = std::round(value * 1e6) / 1e6;
-    if (value == 0)
-        value = 0;  // no "-0"
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    char text[400];  // the largest double has 309 digits before the point
+    const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
+    std::from_chars(text, end, value);
+    return value == 0 ? 0 : value;  // no "-0"
 }
 
-std::string NumberOrNull(const std::optional<double>& value)
+std::string SumText(double value)
 {
-    return value ? NumberText(*value) : "null";
+    return NumberText(WithoutNoise(value));
+}
+
+std::string SumJson(double value)
+{
+    return JsonNumber(WithoutNoise(value));
+}
+
+std::string SumOrNull(const std::optional<double>& value)
+{
+    return value ? SumJson(*value) : "null";
 }
 
 std::string MonthName(const ReportSums& sums)
@@ -49,25 +59,79 @@ std::string MonthName(const ReportSums& sums)
 
 std::string KindsJson(const KindSums& sums)
 {
-    return "{\"business\": " + NumberText(sums.dBusiness) + ", \"private\": " + NumberText(sums.dPrivate) +
-           ", \"unclassified\": " + NumberText(sums.dUnclassified) + "}";
+    return "{\"business\": " + SumJson(sums.dBusiness) + ", \"private\": " + SumJson(sums.dPrivate) +
+           ", \"unclassified\": " + SumJson(sums.dUnclassified) + "}";
 }
 
 std::string SumsJson(const ReportSums& sums, const std::string& indent)
 {
     std::string json = "\"trips\": " + std::to_string(sums.nTrips) + ",\n" + indent + "\"km\": " + KindsJson(sums.km) +
                        ",\n" + indent + "\"km_gps\": " + KindsJson(sums.kmGps) + ",\n" + indent +
-                       "\"odometer_start\": " + NumberOrNull(sums.odometerStart) + ",\n" + indent +
-                       "\"odometer_end\": " + NumberOrNull(sums.odometerEnd) + ",\n" + indent +
-                       "\"fuel_added\": " + NumberText(sums.dFuelAdded);
+                       "\"odometer_start\": " + SumOrNull(sums.odometerStart) + ",\n" + indent +
+                       "\"odometer_end\": " + SumOrNull(sums.odometerEnd) + ",\n" + indent +
+                       "\"fuel_added\": " + SumJson(sums.dFuelAdded);
     if (sums.reimbursement) {
         const Reimbursement& money = *sums.reimbursement;
-        json += ",\n" + indent + "\"reimbursement\": {\"km\": " + NumberText(money.dKm);
+        json += ",\n" + indent + "\"reimbursement\": {\"km\": " + SumJson(money.dKm);
         if (money.fuel)
-            json += ", \"fuel\": " + NumberText(*money.fuel);
-        json += ", \"total\": " + NumberText(money.dTotal) + "}";
+            json += ", \"fuel\": " + SumJson(*money.fuel);
+        json += ", \"total\": " + SumJson(money.dTotal) + "}";
     }
     return json;
+}
+
+std::string ColumnName(int column)
+{
+    return std::string(1, static_cast<char>('A' + column));
+}
+
+// Why a row is unreadable: a word for JSON and a phrase for the text.
+struct FaultWords {
+    RowFault fault;
+    const char* json;
+    const char* text;
+};
+constexpr FaultWords kFaultWords[] = {
+    {RowFault::NoDate, "no_date", "bez data, ale se vzdáleností"},
+    {RowFault::NumberNotDate, "number_not_date", "číslo, které není formátováno jako datum"},
+    {RowFault::Text, "text", "text, který není číslo"},
+    {RowFault::TruthValue, "truth_value", "logická hodnota místo čísla"},
+    {RowFault::Error, "error", "chybová hodnota místo čísla"},
+    {RowFault::NotFinite, "not_finite", "číslo, které není konečné"},
+    {RowFault::OutOfRange, "out_of_range", "číslo mimo možný rozsah"},
+};
+
+const FaultWords& WordsFor(RowFault fault)
+{
+    for (const FaultWords& words : kFaultWords) {
+        if (words.fault == fault)
+            return words;
+    }
+    return kFaultWords[0];
+}
+
+std::string UnreadableJson(const std::vector<UnreadableRow>& rows)
+{
+    std::string json = "  \"unreadable_rows\": [";
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        json += (i == 0 ? "" : ", ") + std::to_string(rows[i].nRow);
+    json += "],\n  \"unreadable\": [";
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        json += std::string(i == 0 ? "\n" : ",\n") + "    {\"row\": " + std::to_string(rows[i].nRow) +
+                ", \"column\": \"" + ColumnName(rows[i].nColumn) + "\", \"reason\": \"" + WordsFor(rows[i].fault).json +
+                "\"}";
+    return json + (rows.empty() ? "]\n" : "\n  ]\n");
+}
+
+std::string UnreadableText(const std::vector<UnreadableRow>& rows)
+{
+    if (rows.empty())
+        return {};
+    std::string text = "\nŘádky, které nelze přečíst jako jízdu (nejsou v součtech):\n";
+    for (const UnreadableRow& row : rows)
+        text += "  řádek " + std::to_string(row.nRow) + ", sloupec " + ColumnName(row.nColumn) + ": " +
+                WordsFor(row.fault).text + "\n";
+    return text;
 }
 
 std::string JsonOrNull(const std::string& text)
@@ -84,24 +148,20 @@ std::string ReportJson(const TripBookReport& report, const ReportHeading& headin
                 MonthName(report.months[i]) + "\",\n      " + SumsJson(report.months[i], "      ") + "\n    }";
     }
     json += report.months.empty() ? "],\n" : "\n  ],\n";
-    json += "  \"total\": {\n    " + SumsJson(report.total, "    ") + "\n  },\n  \"unreadable_rows\": [";
-    for (std::size_t i = 0; i < report.unreadableRows.size(); ++i)
-        json += (i == 0 ? "" : ", ") + std::to_string(report.unreadableRows[i]);
-    return json + "]\n}\n";
+    json += "  \"total\": {\n    " + SumsJson(report.total, "    ") + "\n  },\n";
+    return json + UnreadableJson(report.unreadableRows) + "}\n";
 }
 
 std::string SumsCsv(const std::string& name, const ReportSums& sums)
 {
     std::string row = name + "," + std::to_string(sums.nTrips);
     for (const KindSums* kinds : {&sums.km, &sums.kmGps})
-        row += "," + NumberText(kinds->dBusiness) + "," + NumberText(kinds->dPrivate) + "," +
-               NumberText(kinds->dUnclassified);
-    row += "," + (sums.odometerStart ? NumberText(*sums.odometerStart) : "") + "," +
-           (sums.odometerEnd ? NumberText(*sums.odometerEnd) : "") + "," + NumberText(sums.dFuelAdded) + ",";
+        row += "," + SumText(kinds->dBusiness) + "," + SumText(kinds->dPrivate) + "," + SumText(kinds->dUnclassified);
+    row += "," + (sums.odometerStart ? SumText(*sums.odometerStart) : "") + "," +
+           (sums.odometerEnd ? SumText(*sums.odometerEnd) : "") + "," + SumText(sums.dFuelAdded) + ",";
     if (sums.reimbursement) {
         const Reimbursement& money = *sums.reimbursement;
-        row +=
-            NumberText(money.dKm) + "," + (money.fuel ? NumberText(*money.fuel) : "") + "," + NumberText(money.dTotal);
+        row += SumText(money.dKm) + "," + (money.fuel ? SumText(*money.fuel) : "") + "," + SumText(money.dTotal);
     } else {
         row += ",,";
     }
@@ -140,7 +200,8 @@ std::string SumsText(const std::string& name, const ReportSums& sums)
 
 std::string ReportText(const TripBookReport& report, const ReportHeading& heading, const ReimbursementRates& rates)
 {
-    std::string text = "Kniha jízd: " + heading.strBook + "\n" +
+    // A path's bytes that are not UTF-8 show as U+FFFD.
+    std::string text = "Kniha jízd: " + QString::fromStdString(heading.strBook).toStdString() + "\n" +
                        "Vozidlo: " + (heading.strVehicle.empty() ? "–" : heading.strVehicle) +
                        "    Řidič: " + (heading.strDriver.empty() ? "–" : heading.strDriver) + "\n\n";
     text += Padded("Měsíc", 9, false) + Padded("Jízd", 6) + Padded("Služební km", 12) + Padded("Soukromé km", 12) +
@@ -157,13 +218,7 @@ std::string ReportText(const TripBookReport& report, const ReportHeading& headin
                     " l/100 km, " + DecimalComma(*rates.fuelPrice, 2) + " Kč/l)";
         text += ", celkem: " + DecimalComma(money.dTotal, 2) + " Kč\n";
     }
-    if (!report.unreadableRows.empty()) {
-        text += "\nŘádky, které nelze přečíst jako jízdu (sloupec A bez data):";
-        for (const int row : report.unreadableRows)
-            text += " " + std::to_string(row);
-        text += "\n";
-    }
-    return text;
+    return text + UnreadableText(report.unreadableRows);
 }
 
 // "2026-02" or "2026"; nothing when the text is no such month or year.
@@ -233,13 +288,14 @@ int RunReportCommand(const QStringList& args)
                                           " is not a number of 0 or more (e.g. 5,90); set it right or remove it."));
         return kExitUsage;
     }
+    // The paths as the bytes given: they need not be UTF-8.
     const ReportHeading heading{ReadVehicle(application), ReadDriver(application),
-                                parser.positionalArguments().at(0).toStdString()};
+                                PathBytes(parser.positionalArguments().at(0))};
     try {
         // The trips' texts are read only for the printable book.
         const TripBookReport report = ReadTripBookReport(heading.strBook, *period, rates, parser.isSet(pdf));
         if (parser.isSet(pdf))
-            WriteTripBookPdf(parser.value(pdf).toStdString(), report, heading, rates);
+            WriteTripBookPdf(PathBytes(parser.value(pdf)), report, heading, rates);
         const std::string out = formatName == "json"  ? ReportJson(report, heading)
                                 : formatName == "csv" ? ReportCsv(report)
                                                       : ReportText(report, heading, rates);

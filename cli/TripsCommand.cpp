@@ -1,8 +1,6 @@
 // jizdomat trips: discovery and trip analysis of a folder of record files, with
 // refuelling marked, printed as JSON or CSV. No place lookup, no workbook.
 #include <QCommandLineParser>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -66,19 +64,12 @@ std::string AsUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8().toStdString();
 }
 
-// The shortest text that reads back as the same double.
-std::string NumberText(double d)
-{
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, d).ptr);
-}
-
 std::string JsonValue(const FieldValue& value)
 {
     if (const auto* text = std::get_if<std::string_view>(&value))
         return JsonString(AsUtf8(*text));
     if (const auto* d = std::get_if<double>(&value))
-        return std::isfinite(*d) ? NumberText(*d) : "null";  // JSON has no infinity
+        return JsonNumber(*d);
     if (const auto* n = std::get_if<std::int64_t>(&value))
         return std::to_string(*n);
     return std::get<bool>(value) ? "true" : "false";
@@ -94,7 +85,7 @@ std::string CsvValue(const FieldValue& value)
         return out + "\"";
     }
     if (const auto* d = std::get_if<double>(&value))
-        return NumberText(*d);
+        return NumberText(*d);  // empty where there is no number
     if (const auto* n = std::get_if<std::int64_t>(&value))
         return std::to_string(*n);
     return std::get<bool>(value) ? "true" : "false";

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "safereplace/SafeReplace.h"
+#include "tripbook/BookCalendar.h"
 #include "printout/ReportNumbers.h"
 #include "printout/PdfError.h"
 
@@ -132,7 +133,7 @@ private:
         Line(0, "Vozidlo: " + OrDash(m_heading.strVehicle) + "    Řidič: " + OrDash(m_heading.strDriver));
         char period[64];
         std::snprintf(period, sizeof period, "Období: 1. %d. %d – %d. %d. %d", month.nMonth, month.nYear,
-                      DaysIn(month.nYear, month.nMonth), month.nMonth, month.nYear);
+                      DaysInMonth(month.nYear, month.nMonth), month.nMonth, month.nYear);
         Line(0, period);
         m_y += 4;
         SetFont(7, true);
@@ -144,13 +145,6 @@ private:
         m_y += kLine;
         m_painter.drawLine(QPointF(0, m_y - 1), QPointF(m_width, m_y - 1));
         SetFont(7, false);
-    }
-
-    static int DaysIn(int year, int month)
-    {
-        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        return month >= 1 && month <= 12 ? kDays[month - 1] + (month == 2 && leap ? 1 : 0) : 31;
     }
 
     void Cell(qreal x, const Column& column, const std::string& text)

@@ -3,79 +3,22 @@
 #include "tripbook/BookError.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "safereplace/SafeReplace.h"
+#include "tripbook/BookCalendar.h"
 #include "tripbook/TripBookColumns.h"
+#include "tripbook/TripCells.h"
 #include "xls/Workbook.h"
 
 namespace jizdomat {
 
 namespace {
-
-struct Date {
-    int nYear = 0;
-    int nMonth = 0;
-    int nDay = 0;
-};
-
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-bool IsDate(int year, int month, int day)
-{
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
-}
-
-// "DD-MM-YYYY", the form the Load writes; 31-02-2026 is no date.
-std::optional<Date> DateFromText(const std::string& text)
-{
-    if (text.size() != 10 || text[2] != '-' || text[5] != '-')
-        return std::nullopt;
-    for (const int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-    }
-    const auto number = [&text](int at, int length) { return std::stoi(text.substr(at, length)); };
-    const Date date{number(6, 4), number(3, 2), number(0, 2)};
-    return IsDate(date.nYear, date.nMonth, date.nDay) ? std::optional(date) : std::nullopt;
-}
-
-// A spreadsheet date: days counted from 1900 (serial 1 is 1 January 1900, and
-// 60 the 29 February 1900 that never was), the time of day as a fraction.
-std::optional<Date> DateFromSerial(double serial)
-{
-    if (!(serial >= 1 && serial < 2958466) || (serial >= 60 && serial < 61))
-        return std::nullopt;
-    // Days since 1 January 1970: serial 25569 is that day, and below 60 the days count from one later.
-    long z = static_cast<long>(std::floor(serial)) - (serial < 60 ? 25568 : 25569);
-    // The civil calendar from a day count (H. Hinnant's civil_from_days).
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long dayOfEra = z - era * 146097;
-    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long mp = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    return Date{year, month, day};
-}
-
-std::string DateText(const Date& date)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.nDay, date.nMonth, date.nYear);
-    return text;
-}
 
 double Hundredths(double amount)
 {
@@ -84,6 +27,8 @@ double Hundredths(double amount)
 
 // What one trip row adds to the sums of its month and of the period.
 struct TripRow {
+    std::chrono::year_month_day date;
+    std::chrono::sys_seconds departure;  // date and time, which orders the odometer
     ReportTrip trip;
     double dKmGps = 0.0;
     double dFuelAdded = 0.0;
@@ -94,27 +39,64 @@ void AddTrip(ReportSums& sums, const TripRow& row)
     ++sums.nTrips;
     sums.km.Add(row.trip.kind, row.trip.dKm);
     sums.kmGps.Add(row.trip.kind, row.dKmGps);
-    if (!sums.odometerStart && row.trip.odometerStart)
-        sums.odometerStart = row.trip.odometerStart;
-    if (row.trip.odometerEnd)
-        sums.odometerEnd = row.trip.odometerEnd;
     sums.dFuelAdded += row.dFuelAdded;
 }
 
-// The trip on `row`, or nothing when A holds no date.
-std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet::RowCells& cells, int row, bool withTexts)
+// The odometer at a span's start and end: I of its first trip by date and time
+// that holds one, J of its last, whatever order the rows stand in (a book
+// sorted newest first). Of trips at the same time the upper row is the first.
+class OdometerEnds {
+public:
+    void Add(const TripRow& row)
+    {
+        if (row.trip.odometerStart && (!m_start || row.departure < m_start->first))
+            m_start = std::pair(row.departure, *row.trip.odometerStart);
+        if (row.trip.odometerEnd && (!m_end || row.departure >= m_end->first))
+            m_end = std::pair(row.departure, *row.trip.odometerEnd);
+    }
+    void Into(ReportSums& sums) const
+    {
+        sums.odometerStart = m_start ? std::optional(m_start->second) : std::nullopt;
+        sums.odometerEnd = m_end ? std::optional(m_end->second) : std::nullopt;
+    }
+
+private:
+    std::optional<std::pair<std::chrono::sys_seconds, double>> m_start;
+    std::optional<std::pair<std::chrono::sys_seconds, double>> m_end;
+};
+
+// The numbers a trip row is read with, each checked.
+constexpr TripBookColumn kNumberColumns[] = {kFuelDeparture,    kFuelArrival, kOdometerDeparture, kOdometerArrival,
+                                             kDistanceOdometer, kDistanceGps, kRefuelledAmount};
+
+// What `row` holds: a trip, an unreadable row, or neither (a header, a note).
+using RowReading = std::variant<std::monostate, TripRow, UnreadableRow>;
+
+RowReading ReadTripRow(const Sheet::RowCells& cells, int row, const DateCells& dates, bool withTexts)
 {
-    std::optional<Date> date;
-    if (const std::optional<double> serial = cells.NumberAt(kDepartureDate))
-        date = DateFromSerial(*serial);
-    else
-        date = DateFromText(cells.ReadText(kDepartureDate));
-    if (!date)
-        return std::nullopt;
+    const DateCell date = ReadDateCell(cells, dates);
+    if (date.fault)
+        return UnreadableRow{row + 1, kDepartureDate, *date.fault};
+    std::optional<double> numbers[kRefuelledAmount + 1];
+    for (const TripBookColumn column : kNumberColumns) {
+        const NumberCell number = ReadNumberCell(cells, column);
+        if (number.fault && date.date)
+            return UnreadableRow{row + 1, column, *number.fault};
+        numbers[column] = number.value;
+    }
+    if (!date.date) {
+        // A distance without a date is a trip the report cannot place.
+        if (numbers[kDistanceOdometer] || numbers[kDistanceGps] || cells.NumberAt(kDistanceOdometer) ||
+            cells.NumberAt(kDistanceGps))
+            return UnreadableRow{row + 1, kDepartureDate, RowFault::NoDate};
+        return std::monostate();
+    }
     TripRow trip;
+    trip.date = *date.date;
+    trip.departure = std::chrono::sys_days(*date.date) + ReadTimeCell(cells, date.timeOfDay);
     ReportTrip& t = trip.trip;
     t.nRow = row + 1;
-    t.strDate = DateText(*date);
+    t.strDate = DateText(*date.date);
     if (withTexts) {
         t.strTime = cells.ReadText(kDepartureTime);
         t.strFrom = cells.ReadText(kDeparturePlace);
@@ -122,15 +104,15 @@ std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet::RowCells& cells
         t.strPurpose = cells.ReadText(kPurpose);
     }
     t.kind = TripKindFromText(cells.ReadText(kKind));
-    t.odometerStart = cells.NumberAt(kOdometerDeparture);
-    t.odometerEnd = cells.NumberAt(kOdometerArrival);
-    const std::optional<double> odometerKm = cells.NumberAt(kDistanceOdometer);
-    const std::optional<double> gpsKm = cells.NumberAt(kDistanceGps);
+    t.odometerStart = numbers[kOdometerDeparture];
+    t.odometerEnd = numbers[kOdometerArrival];
+    const std::optional<double>& odometerKm = numbers[kDistanceOdometer];
+    const std::optional<double>& gpsKm = numbers[kDistanceGps];
     // The odometer's distance when there is one, else the GPS's.
     t.dKm = odometerKm && *odometerKm > 0 ? *odometerKm : gpsKm.value_or(0.0);
     trip.dKmGps = gpsKm.value_or(0.0);
-    trip.dFuelAdded = cells.NumberAt(kRefuelledAmount).value_or(0.0);
-    return std::pair(*date, std::move(trip));
+    trip.dFuelAdded = numbers[kRefuelledAmount].value_or(0.0);
+    return trip;
 }
 
 }  // namespace
@@ -195,25 +177,34 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
 
     TripBookReport report;
     std::map<std::pair<int, int>, ReportSums> months;
+    std::map<std::pair<int, int>, OdometerEnds> monthOdometers;
+    OdometerEnds totalOdometer;
+    const DateCells dates = book->Dates();
     // Rows without records hold no trip and no number: only the others are read.
     sheet->ForEachRow([&](int row, const Sheet::RowCells& cells) {
-        std::optional<std::pair<Date, TripRow>> trip = ReadTripRow(cells, row, keepTrips);
-        if (!trip) {
-            if (cells.NumberAt(kDistanceOdometer) || cells.NumberAt(kDistanceGps))
-                report.unreadableRows.push_back(row + 1);
+        RowReading reading = ReadTripRow(cells, row, dates, keepTrips);
+        if (const auto* unreadable = std::get_if<UnreadableRow>(&reading))
+            report.unreadableRows.push_back(*unreadable);
+        auto* trip = std::get_if<TripRow>(&reading);
+        if (trip == nullptr)
             return;
-        }
-        const Date& date = trip->first;
-        if (!period.Holds(date.nYear, date.nMonth))
+        const int year = static_cast<int>(trip->date.year());
+        const int monthNumber = static_cast<int>(static_cast<unsigned>(trip->date.month()));
+        if (!period.Holds(year, monthNumber))
             return;
-        ReportSums& month = months[{date.nYear, date.nMonth}];
-        month.nYear = date.nYear;
-        month.nMonth = date.nMonth;
-        AddTrip(month, trip->second);
-        AddTrip(report.total, trip->second);
+        ReportSums& month = months[{year, monthNumber}];
+        month.nYear = year;
+        month.nMonth = monthNumber;
+        AddTrip(month, *trip);
+        AddTrip(report.total, *trip);
+        monthOdometers[{year, monthNumber}].Add(*trip);
+        totalOdometer.Add(*trip);
         if (keepTrips)
-            month.trips.push_back(std::move(trip->second.trip));
+            month.trips.push_back(std::move(trip->trip));
     });
+    for (auto& [key, odometer] : monthOdometers)
+        odometer.Into(months[key]);
+    totalOdometer.Into(report.total);
     for (auto& [key, month] : months) {
         month.reimbursement = Reimburse(month.km.dBusiness, rates);
         report.months.push_back(std::move(month));

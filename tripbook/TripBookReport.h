@@ -4,9 +4,10 @@
 // odometer and by GPS), the odometer at the period's start and end, the fuel
 // added and, with the rates given, the reimbursement of the business km.
 //
-// A trip row is a row whose A is a date: a text DD-MM-YYYY (as the Load writes
-// it) or a spreadsheet date. A row that is not one but holds a number in K or
-// L is an unreadable trip row, listed by its number and never dropped silently.
+// A trip row is a row whose A is a date (TripCells.h says how its cells are
+// read). A row with a cell that cannot be read, or without a date but with a
+// number in K or L, is an unreadable row, listed with its column and why, left
+// out of the sums and never dropped silently.
 #pragma once
 
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "records/TripKind.h"
+#include "tripbook/UnreadableRow.h"
 
 namespace jizdomat {
 
@@ -70,8 +72,8 @@ struct ReportSums {
     int nTrips = 0;
     KindSums km;
     KindSums kmGps;
-    std::optional<double> odometerStart;         // I of the first trip row holding a number there
-    std::optional<double> odometerEnd;           // J of the last trip row holding a number there
+    std::optional<double> odometerStart;         // I of the first trip by date and time holding a number there
+    std::optional<double> odometerEnd;           // J of the last trip by date and time holding a number there
     double dFuelAdded = 0.0;                     // the sum of R
     std::optional<Reimbursement> reimbursement;  // with KmRate only
     std::vector<ReportTrip> trips;               // in the sheet's order
@@ -80,7 +82,7 @@ struct ReportSums {
 struct TripBookReport {
     std::vector<ReportSums> months;  // months with trips, in time order
     ReportSums total;
-    std::vector<int> unreadableRows;  // 1-based
+    std::vector<UnreadableRow> unreadableRows;  // in the sheet's order, of every period
 };
 
 // Throws BookError naming the book when it cannot be read as a workbook; the

@@ -87,6 +87,7 @@ class ReportCommandTest(unittest.TestCase):
         self.assertEqual(report["total"]["reimbursement"],
                          {"km": 886.48, "fuel": 379.91, "total": 1266.39})
         self.assertEqual(report["unreadable_rows"], [4])
+        self.assertEqual(report["unreadable"], [{"row": 4, "column": "A", "reason": "no_date"}])
         self.assertEqual(digest(self.book), before, "the book is only read")
 
     def test_period_csv_and_text(self):
@@ -103,7 +104,8 @@ class ReportCommandTest(unittest.TestCase):
         text = self.report(self.book).stdout
         self.assertIn("2026-01", text)
         self.assertIn("100,0", text)
-        self.assertIn("Řádky, které nelze přečíst jako jízdu (sloupec A bez data): 4", text)
+        self.assertIn("Řádky, které nelze přečíst jako jízdu (nejsou v součtech):\n"
+                      "  řádek 4, sloupec A: bez data, ale se vzdáleností\n", text)
 
     def test_usage_errors_exit_2_and_an_unreadable_book_1(self):
         for args in (["--month", "2026-13"], ["--month", "2026-1"], ["--year", "26"], ["--format", "xml"],
@@ -158,6 +160,62 @@ class ReportCommandTest(unittest.TestCase):
         self.assertIn("Náhrada celkem: 590,00 Kč", pages[0])
         self.assertIn("Náhrada celkem: 296,48 Kč", pages[1])
         self.assertFalse([f for f in os.listdir(self.folder) if f.endswith(".tmp")])
+
+    def test_hostile_numbers_are_unreadable_rows_never_nan_or_inf(self):
+        book = xlwt.Workbook()
+        sheet = book.add_sheet("Jizdomat")
+        rows = [{10: 12}, {10: float("nan")}, {10: 5, 11: float("inf")}, {10: 5, 17: 1e308},
+                {10: "abc", 11: "def"}, {10: "12,5"}]
+        for r, cells in enumerate(rows, start=1):
+            sheet.write(r, 0, "05-01-2026")
+            for c, value in cells.items():
+                sheet.write(r, c, value)
+        book.save(self.book)
+
+        def no_constant(name):
+            raise ValueError("not JSON: " + name)
+
+        run = self.report(self.book, "--format", "json")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        report = json.loads(run.stdout, parse_constant=no_constant)
+        self.assertEqual(report["total"]["trips"], 2)
+        self.assertEqual(report["total"]["km"]["unclassified"], 24.5)
+        self.assertEqual(report["unreadable_rows"], [3, 4, 5, 6])
+        self.assertEqual(report["unreadable"], [
+            {"row": 3, "column": "K", "reason": "not_finite"}, {"row": 4, "column": "L", "reason": "not_finite"},
+            {"row": 5, "column": "R", "reason": "out_of_range"}, {"row": 6, "column": "K", "reason": "text"}])
+        for args in (["--format", "csv"], []):
+            with self.subTest(args=args):
+                run = self.report(self.book, *args)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                numbers = [line for line in run.stdout.lower().splitlines() if not line.startswith("kniha jízd:")]
+                self.assertNotRegex("\n".join(numbers), r"nan|inf")
+        self.assertIn("řádek 6, sloupec K: text, který není číslo", run.stdout)
+
+    def test_book_and_pdf_named_in_bytes_that_are_not_utf8(self):
+        folder = os.fsencode(self.folder)
+        book = os.path.join(folder, b"b\xe9k.xls")
+        pdf = os.path.join(folder, b"kniha-\xe8\xe1st.pdf")
+        os.rename(self.book, book)
+        run = subprocess.run([JIZDOMAT, b"report", book, b"--pdf", pdf, b"--format", b"json"], capture_output=True,
+                             env=dict(self.env, QT_QPA_PLATFORM="offscreen"), timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
+        self.assertEqual(json.loads(run.stdout)["total"]["trips"], 3)
+        self.assertEqual(sorted(name for name in os.listdir(folder) if name.endswith(b".pdf")),
+                         [b"kniha-\xe8\xe1st.pdf"])
+        run = subprocess.run([JIZDOMAT, b"report", os.path.join(folder, b"chyb\xed.xls")], capture_output=True,
+                             env=self.env, timeout=60)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("chyb\ufffd.xls", run.stderr.decode())
+
+    def test_pdf_without_a_runtime_folder_says_nothing(self):
+        env = dict(self.env)
+        env.pop("XDG_RUNTIME_DIR", None)
+        run = subprocess.run([JIZDOMAT, "report", self.book, "--pdf", os.path.join(self.folder, "kniha.pdf")],
+                             capture_output=True, text=True, env=env, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, "")
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "kniha.pdf")))
 
     def test_pdf_never_replaces_the_book_or_another_file(self):
         before = digest(self.book)

@@ -13,6 +13,7 @@ import sys
 import unittest
 
 import xlrd
+import xlwt
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from jizdomat_test import FakeNominatim, main, private_environment, temp_folder, write_record_file  # noqa: E402
@@ -31,6 +32,12 @@ class StandardOutputTest(unittest.TestCase):
         self.book = os.path.join(self.dir, "book.xls")
         self.server = FakeNominatim(self, self.dir)
         subprocess.run([JIZDOMAT, "places", "add", "Domov", "49.2", "16.6"], check=True, env=self.env)
+        self.report_book = os.path.join(self.dir, "report.xls")
+        written = xlwt.Workbook()
+        sheet = written.add_sheet("Jizdomat")
+        for column, value in enumerate(["05-01-2026", "08:00:00", "Brno", "", "", "Praha", 40, 35, 1000, 1100, 100]):
+            sheet.write(1, column, value)
+        written.save(self.report_book)
 
     def commands(self):
         """Each command with output on stdout, and the status it ends with when its output is read."""
@@ -42,6 +49,9 @@ class StandardOutputTest(unittest.TestCase):
             (["geocode", "49.5", "16.5", "--nominatim-url", url], 0),
             (["geocode", "49.5", "16.5", "--nominatim-url", "http://127.0.0.1:1/", "--no-cache"], 1),
             (["load", self.records, "--workbook", self.book, "--nominatim-url", url, "--again"], 0),
+            (["report", "--help"], 0), (["report", self.report_book], 0),
+            (["report", self.report_book, "--format", "json"], 0), (["report", self.report_book, "--format", "csv"], 0),
+            (["report", self.report_book, "--pdf", os.path.join(self.dir, "kniha.pdf")], 0),
         ]
 
     def run_into(self, args, stdout):
