@@ -60,6 +60,14 @@ QString DecodeArgument(const char* argument)
     return text;
 }
 
+// Only a lone low surrogate is a kept byte; one after a high surrogate is half a character.
+bool IsKeptByte(const QString& argument, qsizetype i)
+{
+    const char16_t unit = argument.at(i).unicode();
+    const bool afterHigh = i > 0 && argument.at(i - 1).isHighSurrogate();
+    return unit >= kKeptByte + 0x80 && unit <= kKeptByte + 0xFF && !afterHigh;
+}
+
 }  // namespace
 
 QStringList ArgumentsAsGiven(int argc, const char* const* argv)
@@ -76,17 +84,23 @@ std::string PathBytes(const QString& argument)
     qsizetype textStart = 0;
     auto flushText = [&](qsizetype end) { bytes += argument.mid(textStart, end - textStart).toUtf8().toStdString(); };
     for (qsizetype i = 0; i < argument.size(); ++i) {
-        const char16_t unit = argument.at(i).unicode();
-        // Only a lone low surrogate is a kept byte; one after a high surrogate is half a character.
-        const bool afterHigh = i > 0 && argument.at(i - 1).isHighSurrogate();
-        if (unit >= kKeptByte + 0x80 && unit <= kKeptByte + 0xFF && !afterHigh) {
+        if (IsKeptByte(argument, i)) {
             flushText(i);
-            bytes += static_cast<char>(unit - kKeptByte);
+            bytes += static_cast<char>(argument.at(i).unicode() - kKeptByte);
             textStart = i + 1;
         }
     }
     flushText(argument.size());
     return bytes;
+}
+
+std::optional<std::string> TextBytes(const QString& argument)
+{
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        if (IsKeptByte(argument, i))
+            return std::nullopt;
+    }
+    return argument.toUtf8().toStdString();
 }
 
 }  // namespace jizdomat::cli

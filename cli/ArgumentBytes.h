@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 
 namespace jizdomat::cli {
@@ -18,5 +19,8 @@ namespace jizdomat::cli {
 QStringList ArgumentsAsGiven(int argc, const char* const* argv);
 // One argument's text back as the bytes that were given.
 std::string PathBytes(const QString& argument);
+// An argument that must be text (a place's name, a purpose, a driver) as
+// UTF-8; nothing when bytes that are not UTF-8 were given.
+std::optional<std::string> TextBytes(const QString& argument);
 
 }  // namespace jizdomat::cli

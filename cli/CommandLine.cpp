@@ -17,13 +17,12 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
         PrintError(parser.errorText() + tryHelp);
         return kExitUsage;
     }
-    // The parser takes whatever follows an option as its value, also the next
-    // option or the "--" that ends them: such an option has no value.
+    // An option that takes a value takes the next argument, whatever it begins
+    // with ("--purpose -servis", "--purpose '- servis'"), as the parser does;
+    // only an empty value is none.
     for (const QString& name : parser.optionNames()) {
         for (const QString& value : parser.values(name)) {
-            bool number = false;
-            value.toDouble(&number);
-            if (value.isEmpty() || (value.startsWith('-') && !number)) {
+            if (value.isEmpty()) {
                 PrintError("Missing value after '" + QString(name.size() > 1 ? "--" : "-") + name + "'." + tryHelp);
                 return kExitUsage;
             }
@@ -56,6 +55,15 @@ std::string ChosenFolder(const QString& argument)
     while (chosen.size() > 1 && chosen.back() == '/')
         chosen.pop_back();
     return chosen;
+}
+
+std::optional<std::string> TextArgument(const QString& argument, const QString& what)
+{
+    std::optional<std::string> text = TextBytes(argument);
+    if (!text)
+        PrintError(what + " is not UTF-8 text: '" + QString::fromStdString(PathBytes(argument)) +
+                   "'. Give it in UTF-8.");
+    return text;
 }
 
 void PrintError(const QString& text)

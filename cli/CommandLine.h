@@ -23,6 +23,11 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
 // "." or ".." parts and without a trailing "/"; the bytes given (ArgumentBytes.h).
 std::string ChosenFolder(const QString& argument);
 
+// An argument that must be text, as UTF-8 (ArgumentBytes.h); nothing, after a
+// usage message that names it as `what` ("the place's name", "--purpose"),
+// when it holds bytes that are not UTF-8.
+std::optional<std::string> TextArgument(const QString& argument, const QString& what);
+
 // Negative numbers look like options to the parser: every argument that is a
 // number and not the value of one of `valuedOptions` goes after "--", in its
 // order, so that "geocode -33.5 14.25" needs no "--".

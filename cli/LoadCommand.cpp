@@ -120,8 +120,14 @@ int RunLoadCommand(const QStringList& args)
         settings.strPlaceCachePath = DefaultPlaceCachePath();
     settings.strNamedPlacesPath = DefaultNamedPlacesPath();
     settings.dPlaceReuseMeters = ReadPlaceReuseMeters(QCoreApplication::applicationName());
-    settings.strDriver =
-        parser.isSet(driver) ? parser.value(driver).toStdString() : ReadDriver(QCoreApplication::applicationName());
+    if (parser.isSet(driver)) {
+        const std::optional<std::string> name = TextArgument(parser.value(driver), "--driver");
+        if (!name)
+            return kExitUsage;
+        settings.strDriver = *name;
+    } else {
+        settings.strDriver = ReadDriver(QCoreApplication::applicationName());
+    }
     std::string kindWarning;
     settings.defaultTripKind = ReadDefaultTripKind(QCoreApplication::applicationName(), kindWarning);
     if (!kindWarning.empty())

@@ -80,11 +80,15 @@ int Add(const QStringList& args)
     bool lonOk = false;
     bool radiusOk = false;
     NamedPlace place;
-    place.strName = values.at(0).toStdString();
+    const std::optional<std::string> name = TextArgument(values.at(0), "The place's name");
+    const std::optional<std::string> purposeText = TextArgument(parser.value(purpose), "--purpose");
+    if (!name || !purposeText)
+        return kExitUsage;
+    place.strName = *name;
     place.dLat = values.at(1).toDouble(&latOk);
     place.dLon = values.at(2).toDouble(&lonOk);
     place.dRadius = parser.value(radius).toDouble(&radiusOk);
-    place.strPurpose = parser.value(purpose).toStdString();
+    place.strPurpose = *purposeText;
     if (parser.isSet(kind) &&
         (!TripKindFromName(parser.value(kind).toStdString(), place.kind) || place.kind == TripKind::None)) {
         PrintError("--kind takes business or private, not '" + parser.value(kind) + "'.");
@@ -160,7 +164,10 @@ int Remove(const QStringList& args)
     parser.addPositionalArgument("NAME", "The name of the place.");
     if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {}), 1))
         return *exit;
-    const std::string name = parser.positionalArguments().at(0).toStdString();
+    const std::optional<std::string> given = TextArgument(parser.positionalArguments().at(0), "The place's name");
+    if (!given)
+        return kExitUsage;
+    const std::string& name = *given;
     NamedPlaces store;
     const bool anyNamed = ::access(DefaultNamedPlacesPath().c_str(), F_OK) == 0;
     if (anyNamed) {

@@ -51,6 +51,27 @@ class PlacesCommandTest(unittest.TestCase):
                 self.assertNotEqual(run.stderr, "")
         self.assertFalse(os.path.exists(self.named))
 
+    def test_option_values_beginning_with_a_dash(self):
+        for args, purpose in ((["--purpose=-servis"], "-servis"), (["--purpose", "- servis"], "- servis"),
+                              (["--purpose", "--kind"], "--kind"), (["--radius", "40", "--purpose", "-5"], "-5")):
+            with self.subTest(args=args):
+                run = self.places("add", "Servis", "49.1", "16.6", *args)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(json.loads(self.listed())[0]["purpose"], purpose)
+
+    def test_a_name_or_purpose_not_in_utf8_is_refused(self):
+        for args in ([b"Bad\xff\xfeName", b"49.1", b"16.6"], [b"Domov", b"49.1", b"16.6", b"--purpose", b"\xe8ist"],
+                     [b"Domov", b"49.1", b"16.6", b"--purpose=\xe8ist"]):
+            with self.subTest(args=args):
+                run = subprocess.run([JIZDOMAT, b"places", b"add", *args], capture_output=True, env=self.env,
+                                     timeout=60)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn("is not UTF-8 text", run.stderr.decode())
+        run = subprocess.run([JIZDOMAT, b"places", b"remove", b"Bad\xffName"], capture_output=True, env=self.env,
+                             timeout=60)
+        self.assertEqual(run.returncode, 2)
+        self.assertFalse(os.path.exists(self.named))
+
     def test_add_replace_list_and_remove(self):
         self.assertEqual(self.listed(), "[]\n")
         self.assertIn("no named place 'Domov'", self.places("remove", "Domov").stderr)

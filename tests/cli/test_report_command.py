@@ -281,6 +281,27 @@ class PurposeKindDriverInTheLoadTest(unittest.TestCase):
         self.assertEqual(sheet.row_len(6), 19)
         self.assertEqual(sheet.cell_value(6, 16), "", "an unknown default kind is no kind")
 
+    def test_driver_and_workbook_values_beginning_with_a_dash(self):
+        folder = temp_folder(self, "jm-report-dash-")
+        env = private_environment(folder)
+        records = os.path.join(folder, "records")
+        write_record_file(os.path.join(records, "a.clb"), "050126", 8 * 3600)
+        server = FakeNominatim(self, folder)
+        run = subprocess.run([JIZDOMAT, b"load", records, b"--workbook", b"-kniha.xls", b"--driver", b"\xe8ek",
+                              b"--nominatim-url", server.base_url], capture_output=True, env=env, cwd=folder,
+                             timeout=120)
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("--driver is not UTF-8 text", run.stderr.decode())
+        for workbook, driver in ((["--workbook=-kniha.xls"], ["--driver", "-Eva"]),
+                                 (["--workbook", "-kniha.xls"], ["--driver=- Petr"])):
+            with self.subTest(workbook=workbook, driver=driver):
+                run = subprocess.run([JIZDOMAT, "load", records, *workbook, *driver, "--utc", "--again",
+                                      "--nominatim-url", server.base_url], capture_output=True, text=True, env=env,
+                                     cwd=folder, timeout=120)
+                self.assertEqual(run.returncode, 0, run.stderr)
+        sheet = xlrd.open_workbook(os.path.join(folder, "-kniha.xls")).sheet_by_index(0)
+        self.assertEqual([sheet.cell_value(r, 18) for r in range(1, sheet.nrows)], ["-Eva", "- Petr"])
+
 
 if __name__ == "__main__":
     main(globals(), "JIZDOMAT")
