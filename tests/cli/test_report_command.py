@@ -5,6 +5,7 @@ purpose, kind and driver as a Load writes them (named places, the profile,
 
 Usage: test_report_command.py PATH/TO/jizdomat
 """
+import datetime
 import hashlib
 import json
 import os
@@ -191,6 +192,26 @@ class ReportCommandTest(unittest.TestCase):
                 numbers = [line for line in run.stdout.lower().splitlines() if not line.startswith("kniha jízd:")]
                 self.assertNotRegex("\n".join(numbers), r"nan|inf")
         self.assertIn("řádek 6, sloupec K: text, který není číslo", run.stdout)
+
+    def test_dates_of_a_1904_book_and_the_odometer_of_a_book_sorted_newest_first(self):
+        book = xlwt.Workbook()
+        book.dates_1904 = True
+        sheet = book.add_sheet("Jizdomat")
+        date = xlwt.easyxf(num_format_str="D.M.YYYY")
+        rows = [(datetime.date(2026, 3, 12), "08:00:00", 1010, 1020),
+                (datetime.date(2026, 3, 9), "07:00:00", 1000, 1010)]
+        for r, (day, time, start, end) in enumerate(rows, start=1):
+            sheet.write(r, 0, day, date)
+            for c, value in ((1, time), (8, start), (9, end), (10, end - start)):
+                sheet.write(r, c, value)
+        book.save(self.book)
+        self.assertEqual(xlrd.xldate_as_tuple(xlrd.open_workbook(self.book).sheet_by_index(0).cell_value(2, 0), 1)[:3],
+                         (2026, 3, 9))
+        run = self.report(self.book, "--format", "json")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        report = json.loads(run.stdout)
+        self.assertEqual([m["month"] for m in report["months"]], ["2026-03"])
+        self.assertEqual((report["total"]["odometer_start"], report["total"]["odometer_end"]), (1000, 1020))
 
     def test_book_and_pdf_named_in_bytes_that_are_not_utf8(self):
         folder = os.fsencode(self.folder)
