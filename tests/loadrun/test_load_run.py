@@ -681,7 +681,7 @@ class LoadRunTest(unittest.TestCase):
     def test_usage_errors(self):
         for args in (["load"], ["load", self.records, "--server", "google"], ["load", "a", "b"],
                      ["load", self.records, "--workbook"], ["load", self.records, "--nominatim-url"],
-                     ["load", self.records, "--server"], ["load", self.records, "--workbook", "--utc"],
+                     ["load", self.records, "--server"], ["load", self.records, "--workbook="],
                      ["load", self.records, "--no-cache=yes"]):
             result = subprocess.run([JIZDOMAT, *args], capture_output=True, text=True, env=self.env)
             self.assertEqual(result.returncode, 2, args)
