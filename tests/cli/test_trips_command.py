@@ -109,6 +109,17 @@ class TripsCommandTest(unittest.TestCase):
         self.assertEqual(row["strRecordFile"], self.path("rec", 'a, "b".clb'))
         self.assertEqual((row["dFuelArrival"], row["bHasFix"], row["nProbeFixes"]), ("20", "true", "10"))
 
+    def test_a_reading_beyond_any_double_is_no_number_in_json_or_csv(self):
+        write_trip(self.path("rec", "a.clb"), "140524", 3600, can=lambda i: "R1,L1e999,T1e999")
+        code, out, err = run("--format", "csv", self.path("rec"))
+        self.assertEqual(code, 0, err)
+        row = dict(zip(FIELDS, list(csv.reader(io.StringIO(out)))[1]))
+        self.assertEqual((row["dFuelArrival"], row["dOdometerArrival"]), ("", ""))
+        self.assertNotIn("inf", out)
+        code, out, err = run(self.path("rec"))
+        self.assertEqual(code, 0, err)
+        self.assertIsNone(json.loads(out)[0]["dFuelArrival"])
+
     def test_no_trips_gives_the_messages_and_an_empty_list(self):
         os.mkdir(self.path("empty"))
         code, out, err = run(self.path("empty"))
