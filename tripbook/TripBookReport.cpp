@@ -65,10 +65,6 @@ private:
     std::optional<std::pair<std::chrono::sys_seconds, double>> m_end;
 };
 
-// The numbers a trip row is read with, each checked.
-constexpr TripBookColumn kNumberColumns[] = {kFuelDeparture,    kFuelArrival, kOdometerDeparture, kOdometerArrival,
-                                             kDistanceOdometer, kDistanceGps, kRefuelledAmount};
-
 // What `row` holds: a trip, an unreadable row, or neither (a header, a note).
 using RowReading = std::variant<std::monostate, TripRow, UnreadableRow>;
 
@@ -78,11 +74,11 @@ RowReading ReadTripRow(const Sheet::RowCells& cells, int row, const DateCells& d
     if (date.fault)
         return UnreadableRow{row + 1, kDepartureDate, *date.fault};
     std::optional<double> numbers[kRefuelledAmount + 1];
-    for (const TripBookColumn column : kNumberColumns) {
-        const NumberCell number = ReadNumberCell(cells, column);
+    for (const NumberColumn& column : kNumberColumns) {
+        const NumberCell number = ReadNumberCell(cells, column.column);
         if (number.fault && date.date)
-            return UnreadableRow{row + 1, column, *number.fault};
-        numbers[column] = number.value;
+            return UnreadableRow{row + 1, column.column, *number.fault};
+        numbers[column.column] = number.value;
     }
     if (!date.date) {
         // A distance without a date is a trip the report cannot place.

@@ -10,27 +10,13 @@ namespace jizdomat {
 
 namespace {
 
-// The highest number each column can hold for one trip; none can be below 0.
-struct ColumnLimit {
-    TripBookColumn column;
-    double highest;
-};
-constexpr double kTripKm = 10'000;          // K, L: no car drives farther in one trip
-constexpr double kOdometerKm = 10'000'000;  // I, J: seven digits, more than any car reaches
-constexpr double kFuel = 10'000;            // G, H, R: litres (or percent) of one tank
-constexpr ColumnLimit kLimits[] = {
-    {kFuelDeparture, kFuel},         {kFuelArrival, kFuel},        {kOdometerDeparture, kOdometerKm},
-    {kOdometerArrival, kOdometerKm}, {kDistanceOdometer, kTripKm}, {kDistanceGps, kTripKm},
-    {kRefuelledAmount, kFuel},
-};
-
 double HighestIn(TripBookColumn column)
 {
-    for (const ColumnLimit& limit : kLimits) {
-        if (limit.column == column)
-            return limit.highest;
+    for (const NumberColumn& number : kNumberColumns) {
+        if (number.column == column)
+            return number.highest;
     }
-    return kTripKm;
+    return 0;  // no number column: nothing above 0 is a reading
 }
 
 std::optional<RowFault> FaultOfKind(CellKind kind)

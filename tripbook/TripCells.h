@@ -30,7 +30,22 @@ DateCell ReadDateCell(const Sheet::RowCells& cells, const DateCells& dates);
 // when B holds none.
 std::chrono::seconds ReadTimeCell(const Sheet::RowCells& cells, std::chrono::seconds otherwise);
 
-// The number of one of the columns G to L or R.
+// The columns read as numbers, with the highest figure each can hold for one
+// trip; none can be below 0.
+struct NumberColumn {
+    TripBookColumn column;
+    double highest;
+};
+inline constexpr double kTripKm = 10'000;          // K, L: no car drives farther in one trip
+inline constexpr double kOdometerKm = 10'000'000;  // I, J: an odometer shows seven digits at most
+inline constexpr double kFuel = 10'000;            // G, H, R: litres (or percent) of a tank
+inline constexpr NumberColumn kNumberColumns[] = {
+    {kFuelDeparture, kFuel},         {kFuelArrival, kFuel},        {kOdometerDeparture, kOdometerKm},
+    {kOdometerArrival, kOdometerKm}, {kDistanceOdometer, kTripKm}, {kDistanceGps, kTripKm},
+    {kRefuelledAmount, kFuel},
+};
+
+// The number of one of the columns of kNumberColumns.
 struct NumberCell {
     std::optional<double> value;  // nothing: an empty cell
     std::optional<RowFault> fault;
