@@ -75,7 +75,7 @@ RowReading ReadTripRow(const Sheet::RowCells& cells, int row, const DateCells& d
         return UnreadableRow{row + 1, kDepartureDate, *date.fault};
     std::optional<double> numbers[kRefuelledAmount + 1];
     for (const NumberColumn& column : kNumberColumns) {
-        const NumberCell number = ReadNumberCell(cells, column.column);
+        const NumberCell number = ReadNumberCell(cells, column);
         if (number.fault && date.date)
             return UnreadableRow{row + 1, column.column, *number.fault};
         numbers[column.column] = number.value;

@@ -10,15 +10,6 @@ namespace jizdomat {
 
 namespace {
 
-double HighestIn(TripBookColumn column)
-{
-    for (const NumberColumn& number : kNumberColumns) {
-        if (number.column == column)
-            return number.highest;
-    }
-    return 0;  // no number column: nothing above 0 is a reading
-}
-
 std::optional<RowFault> FaultOfKind(CellKind kind)
 {
     switch (kind) {
@@ -96,8 +87,9 @@ std::chrono::seconds ReadTimeCell(const Sheet::RowCells& cells, std::chrono::sec
     return TimeOfDayFromText(cells.ReadText(kDepartureTime)).value_or(otherwise);
 }
 
-NumberCell ReadNumberCell(const Sheet::RowCells& cells, TripBookColumn column)
+NumberCell ReadNumberCell(const Sheet::RowCells& cells, const NumberColumn& number)
 {
+    const TripBookColumn column = number.column;
     NumberCell cell;
     const CellKind kind = cells.KindAt(column);
     if (kind == CellKind::Number) {
@@ -114,7 +106,7 @@ NumberCell ReadNumberCell(const Sheet::RowCells& cells, TripBookColumn column)
     }
     if (cell.value && !std::isfinite(*cell.value))
         cell.fault = RowFault::NotFinite;
-    else if (cell.value && (*cell.value < 0 || *cell.value > HighestIn(column)))
+    else if (cell.value && (*cell.value < 0 || *cell.value > number.highest))
         cell.fault = RowFault::OutOfRange;
     if (cell.fault)
         cell.value.reset();

@@ -45,12 +45,12 @@ inline constexpr NumberColumn kNumberColumns[] = {
     {kRefuelledAmount, kFuel},
 };
 
-// The number of one of the columns of kNumberColumns.
+// The number of one of the columns of kNumberColumns, within its limits.
 struct NumberCell {
     std::optional<double> value;  // nothing: an empty cell
     std::optional<RowFault> fault;
 };
-NumberCell ReadNumberCell(const Sheet::RowCells& cells, TripBookColumn column);
+NumberCell ReadNumberCell(const Sheet::RowCells& cells, const NumberColumn& number);
 
 // A text that reads as a number: digits with one decimal comma or point, an
 // optional minus, spaces around; nothing for any other text ("1e5", "inf").
