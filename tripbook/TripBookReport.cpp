@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "safereplace/SafeReplace.h"
+#include "words/SaveWords.h"
 #include "tripbook/TripBookColumns.h"
 #include "xls/Workbook.h"
 
@@ -178,8 +179,8 @@ std::optional<Reimbursement> Reimburse(double businessKm, const ReimbursementRat
 TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
                                   const ReimbursementRates& rates, bool keepTrips)
 {
-    if (const std::optional<std::string> kind = NonFileKind(bookPath))
-        throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst: je to " + *kind + ", ne sešit.");
+    if (const std::optional<NonFile> kind = NonFileKind(bookPath))
+        throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst: je to " + NonFileNoun(*kind) + ", ne sešit.");
     const std::unique_ptr<Workbook> book = Workbook::Create();
     const Sheet* sheet = nullptr;
     try {
