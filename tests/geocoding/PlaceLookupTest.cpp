@@ -243,7 +243,7 @@ TEST_F(PlaceSourcesTest, UnusableStoresWarnOnceAndTheRunGoesOn)
     EXPECT_EQ(LookUp(trips).nServer, 2);
     ASSERT_EQ(m_warnings.size(), 2u);
     EXPECT_NE(m_warnings[0].find(m_options.strNamedPlacesPath), std::string::npos) << m_warnings[0];
-    EXPECT_NE(m_warnings[0].find("left as it is"), std::string::npos) << m_warnings[0];
+    EXPECT_NE(m_warnings[0].find("soubor zůstává, jak je"), std::string::npos) << m_warnings[0];
     EXPECT_NE(m_warnings[1].find(m_options.strCachePath), std::string::npos) << m_warnings[1];
     EXPECT_EQ(test::FileBytes(m_options.strNamedPlacesPath), "Domov 49.195 16.608\n");
 }
