@@ -189,7 +189,9 @@ class ReportCommandTest(unittest.TestCase):
                 run = subprocess.run([*prefix, JIZDOMAT, "report", self.book, "--pdf", target],
                                      capture_output=True, text=True, env=self.env, timeout=60)
                 self.assertEqual(run.returncode, 1, run.stderr)
-                self.assertTrue(run.stderr.startswith('PDF nelze zapsat do "%s": ' % target), run.stderr)
+                said_lines = [line for line in run.stderr.splitlines() if said in line]
+                self.assertEqual(len(said_lines), 1, run.stderr)
+                self.assertTrue(said_lines[0].startswith('PDF nelze zapsat do "%s": ' % target), run.stderr)
                 self.assertIn(said, run.stderr)
 
 
