@@ -15,8 +15,6 @@
 #include "places/PlaceStorePaths.h"
 #include "loadrun/LoadRun.h"
 #include "loadrun/Profile.h"
-#include "tripbook/BookChecks.h"
-#include "tripbook/BookError.h"
 
 namespace jizdomat::cli {
 
@@ -133,13 +131,6 @@ int RunLoadCommand(const QStringList& args)
     if (!kindWarning.empty())
         PrintError(QString::fromStdString(kindWarning));
 
-    // A book path that is no file (a folder, a FIFO that would block) is refused before anything is read.
-    try {
-        CheckTripBookPlace(settings.strXlsPath);
-    } catch (const BookError& e) {
-        PrintError(e.what());
-        return kExitFailed;
-    }
     const std::string folder = ChosenFolder(parser.positionalArguments().at(0));
     CommandLineHost host(folder, !settings.strOfflinePlacesPath.empty());
     CatchStopSignals();

@@ -10,6 +10,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
+#include "words/DiscoveryWarnings.h"
 #include "records/Refuelling.h"
 #include "records/Discovery.h"
 #include "records/RunAnalysis.h"
@@ -24,6 +25,7 @@ public:
     void ResetRecordList() override { }
     void ShowMessage(const std::string& text) override { PrintError(QString::fromStdString(text)); }
     void ReportWarning(const std::string& message) override { PrintError(QString::fromStdString(message)); }
+    void ReportUnreadable(const UnreadableRecords& what) override { ReportWarning(DiscoveryWarning(what)); }
 };
 
 // The trip record's fields in their order, as the output shows them.

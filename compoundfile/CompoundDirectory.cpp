@@ -129,14 +129,12 @@ CompoundSectors::CompoundSectors(int file) : file_(file)
 {
     struct stat info { };
     if (fstat(file, &info) != 0) {
-        throw CompoundFileError(CompoundFileFault::CannotRead, std::strerror(errno));
+        throw CompoundFileError(CompoundFileFault::CannotRead, errno);
     }
     fileSize_ = static_cast<std::uint64_t>(info.st_size);
     const Bytes header = Read(0, kHeaderSize);
     if (header.size() < sizeof kSignature || std::memcmp(header.data(), kSignature, sizeof kSignature) != 0) {
-        // The words libgsf gave for any file that is no compound file (an .xlsx
-        // renamed, an empty file), kept for the message its user sees.
-        throw CompoundFileError(CompoundFileFault::NotCompoundFile, "No OLE2 signature");
+        throw CompoundFileError(CompoundFileFault::NotCompoundFile);
     }
     if (header.size() < kHeaderSize) {
         throw CompoundFileError(CompoundFileFault::HeaderMissing);
@@ -260,7 +258,7 @@ Bytes CompoundSectors::ReadChain(const std::vector<std::uint32_t>& chain, std::s
         int error = 0;
         if (ReadAt(bytes.data() + at, want, offset, error) < want) {
             if (error != 0) {
-                throw CompoundFileError(CompoundFileFault::StreamUnreadable, std::strerror(error));
+                throw CompoundFileError(CompoundFileFault::StreamUnreadable, error);
             }
             throw CompoundFileError(CompoundFileFault::StreamTruncated);
         }

@@ -18,9 +18,9 @@ namespace jizdomat::biff {
 
 // What is wrong with a compound file, or what stopped it being written.
 enum class CompoundFileFault {
-    CannotOpen,            // detail: the system's reason, when it gave one
-    NotCompoundFile,       // no OLE2 signature (detail: the words libgsf gave for it)
-    CannotRead,            // the open file could not be looked at
+    CannotOpen,            // the system's errno, when it gave one
+    NotCompoundFile,       // no OLE2 signature (an .xlsx renamed, an empty file)
+    CannotRead,            // the open file could not be looked at (errno)
     HeaderMissing,         // shorter than a header, or no OLE2 signature
     UnknownSectorSize,     // a sector size other than 512 or 4096 bytes
     BrokenSectorChain,     // a chain runs outside the file or into a loop
@@ -28,13 +28,13 @@ enum class CompoundFileFault {
     DirectoryTooDeep,      // storages nested past any sane depth
     TruncatedDirectory,    // the directory ends inside an entry
     NoRootEntry,           // the directory's first entry is no root storage
-    StreamUnreadable,      // the system failed to read a stream (detail: its reason)
+    StreamUnreadable,      // the system failed to read a stream (errno)
     StreamTruncated,       // a stream ends before its size
     EntryUnopenable,       // a small stream whose mini stream or its table cannot be read
     NoWorkbookStream,      // no "Workbook" or "Book" stream at the root
     EntryNameUnwritable,   // detail: the name (not UTF-8, or over 31 UTF-16 units)
     DuplicateEntryName,    // two entries of one storage share a name
-    CannotWrite,           // detail: the system's reason
+    CannotWrite,           // the system failed to write (errno)
 };
 
 // The fault in the words of a developer reading a log.
@@ -80,21 +80,31 @@ inline const char* Describe(CompoundFileFault fault)
 }
 
 // Why a file could not be read as a compound file with a workbook stream, or
-// written as one. what() is for developers; the program above words the fault
-// for its user.
+// written as one: the kind, the system's errno where there is one, an entry's
+// name where the kind needs it. what() is for developers; the program above
+// words the fault for its user.
 class CompoundFileError : public std::runtime_error {
 public:
-    explicit CompoundFileError(CompoundFileFault fault, std::string detail = {})
-        : std::runtime_error(detail.empty() ? std::string(Describe(fault))
-                                            : std::string(Describe(fault)) + " (" + detail + ")"),
-          fault_(fault), detail_(std::move(detail))
+    explicit CompoundFileError(CompoundFileFault fault) : std::runtime_error(Describe(fault)), fault_(fault) { }
+    CompoundFileError(CompoundFileFault fault, int systemError)
+        : std::runtime_error(std::string(Describe(fault)) + " (errno " + std::to_string(systemError) + ")"),
+          fault_(fault), errno_(systemError)
+    {
+    }
+    CompoundFileError(CompoundFileFault fault, std::string entryName)
+        : std::runtime_error(std::string(Describe(fault)) + " (" + entryName + ")"), fault_(fault),
+          detail_(std::move(entryName))
     {
     }
     CompoundFileFault Fault() const { return fault_; }
+    // The system's errno; 0 when the system reported none.
+    int Errno() const { return errno_; }
+    // The entry's name, for EntryNameUnwritable.
     const std::string& Detail() const { return detail_; }
 
 private:
     CompoundFileFault fault_;
+    int errno_ = 0;
     std::string detail_;
 };
 

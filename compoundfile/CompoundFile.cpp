@@ -25,7 +25,7 @@ struct OpenFile {
     explicit OpenFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
         if (fd < 0) {
-            throw CompoundFileError(CompoundFileFault::CannotOpen, std::strerror(errno));
+            throw CompoundFileError(CompoundFileFault::CannotOpen, errno);
         }
     }
     ~OpenFile() { close(fd); }
@@ -132,7 +132,7 @@ MappedWorkbookStream MapWorkbookStream(const std::string& path)
     const OpenFile file(path);
     struct stat info { };
     if (fstat(file.fd, &info) != 0) {
-        throw CompoundFileError(CompoundFileFault::CannotOpen, std::strerror(errno));
+        throw CompoundFileError(CompoundFileFault::CannotOpen, errno);
     }
     const CompoundSectors sectors(file.fd);
     MappedWorkbookStream mapped;
@@ -141,7 +141,7 @@ MappedWorkbookStream MapWorkbookStream(const std::string& path)
     void* mapping =
         mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
     if (mapping == MAP_FAILED) {
-        throw CompoundFileError(CompoundFileFault::CannotRead, std::strerror(errno));
+        throw CompoundFileError(CompoundFileFault::CannotRead, errno);
     }
     mapped.mapping_ = mapping;
     mapped.mappedSize_ = static_cast<std::size_t>(info.st_size);

@@ -224,7 +224,7 @@ public:
         }
         add(tables_);
         if (std::fflush(out) != 0) {
-            throw CompoundFileError(CompoundFileFault::CannotWrite, std::strerror(errno));
+            throw CompoundFileError(CompoundFileFault::CannotWrite, errno);
         }
         const int fd = fileno(out);
         for (std::size_t next = 0; next < pieces.size();) {
@@ -234,7 +234,7 @@ public:
                 continue;
             }
             if (written <= 0) {
-                throw CompoundFileError(CompoundFileFault::CannotWrite, std::strerror(written < 0 ? errno : EIO));
+                throw CompoundFileError(CompoundFileFault::CannotWrite, written < 0 ? errno : EIO);
             }
             // Past the pieces written whole; a piece written in part goes on where it stopped.
             auto left = static_cast<std::size_t>(written);

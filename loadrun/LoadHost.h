@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "words/DiscoveryWarnings.h"
 #include "places/PlaceLookup.h"
 #include "records/DiscoveryHost.h"
 #include "records/TripRecord.h"
@@ -17,6 +18,8 @@ public:
     virtual std::optional<std::string> ChooseRecordFolder() = 0;
     // A record file about to be analysed: a new first line of the list, shown at once.
     virtual void InsertRecordLine(const std::string& recordFile) = 0;
+    // Discovery's unreadable file or folder, as a warning in the user's words.
+    void ReportUnreadable(const UnreadableRecords& what) final { ReportWarning(DiscoveryWarning(what)); }
     // The error that ends a run (a workbook that cannot be read or saved); the
     // message names the file and place.
     virtual void ReportRunError(const std::string& message) = 0;

@@ -14,7 +14,6 @@
 #include "tripbook/BookChecks.h"
 #include "tripbook/BookError.h"
 #include "tripbook/TripBook.h"
-#include "tripbook/TripBookColumns.h"
 #include "records/Discovery.h"
 #include "records/Refuelling.h"
 #include "records/RunAnalysis.h"
@@ -25,8 +24,6 @@ namespace {
 
 constexpr const char* kBookedTripsMessage = "Jízdy, které kniha jízd už obsahuje, se znovu nezapisují: ";
 constexpr const char* kCompletedPlacesMessage = "Doplněna místa dříve zapsaných jízd: ";
-// Stands for the known place of a booked trip whose other place is asked again; never written.
-constexpr const char* kPlaceNotAsked = "-";
 
 // Thrown where the run notices that the user asked it to stop.
 struct RunStopped { };
@@ -37,87 +34,10 @@ void StopIfRequested(LoadHost& host)
         throw RunStopped{};
 }
 
-// Trips the book already holds (the phone still keeps last week's files) are
-// neither looked up nor written again; the analysis has run in the folder's
-// order all the same, so its working state does not depend on them. Those of
-// them whose row holds "?" for a place go to `unknownPlaces`.
-void LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripList& trips, const Sheet& firstSheet,
-                            std::vector<BookedTripWithUnknownPlace>& unknownPlaces)
+// Each trip's line is shown before its file is opened, so a file that
+// vanished since the probe still gets its line.
+void AnalyseTrips(LoadHost& host, const LoadSettings& settings, TripList& trips)
 {
-    if (settings.appendBookedTrips || trips.empty())
-        return;
-    const auto warn = [&host](const std::string& warning) { host.ReportWarning(warning); };
-    if (const std::size_t booked =
-            LeaveOutBookedTrips(trips, firstSheet, settings.strXlsPath, settings.bAdjustTime, warn, &unknownPlaces);
-        booked > 0)
-        host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
-}
-
-// The "?" places of booked trips, looked up with the new trips' places: each
-// booked trip follows the new ones in `trips`, its place that is known marked
-// as set, so that only the "?" one is asked.
-void AddUnknownPlaces(TripList& trips, const std::vector<BookedTripWithUnknownPlace>& unknownPlaces)
-{
-    for (const BookedTripWithUnknownPlace& booked : unknownPlaces) {
-        TripRecord trip = booked.trip;
-        trip.strDeparturePlace = booked.bDeparture ? "" : kPlaceNotAsked;
-        trip.strArrivalPlace = booked.bArrival ? "" : kPlaceNotAsked;
-        trips.push_back(std::move(trip));
-    }
-}
-
-// The places found again, taken off the end of `trips`; a lookup that failed
-// again ("?") leaves its cell as it is.
-std::vector<CompletedPlace> TakeCompletedPlaces(TripList& trips,
-                                                const std::vector<BookedTripWithUnknownPlace>& unknownPlaces)
-{
-    std::vector<CompletedPlace> completed;
-    const std::size_t first = trips.size() - unknownPlaces.size();
-    for (std::size_t i = 0; i < unknownPlaces.size(); ++i) {
-        const BookedTripWithUnknownPlace& booked = unknownPlaces[i];
-        const TripRecord& trip = trips[first + i];
-        if (booked.bDeparture && trip.strDeparturePlace != "?")
-            completed.push_back({booked.row, kDeparturePlace, trip.strDeparturePlace});
-        if (booked.bArrival && trip.strArrivalPlace != "?")
-            completed.push_back({booked.row, kArrivalPlace, trip.strArrivalPlace});
-    }
-    trips.resize(first);
-    return completed;
-}
-
-// Named places first, then the place cache, then the server (or the offline places alone).
-void LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& trips)
-{
-    PlaceLookupOptions places;
-    places.strCachePath = settings.strPlaceCachePath;
-    places.strNamedPlacesPath = settings.strNamedPlacesPath;
-    places.strOfflinePlacesPath = settings.strOfflinePlacesPath;
-    places.bKeepPlacesSet = true;  // the known place of a booked trip with a "?"
-    places.dReuseMeters = settings.dPlaceReuseMeters;
-    places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
-    places.stopRequested = [&host] { return host.StopRequested(); };
-    places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
-    host.ReportPlaceCounts(LookUpPlaces(trips, settings.server, settings.servers, places));
-}
-
-// What the named places left open comes from the profile (or the command line).
-void TakeProfileKindAndDriver(const LoadSettings& settings, TripList& trips)
-{
-    for (TripRecord& trip : trips) {
-        if (trip.kind == TripKind::None)
-            trip.kind = settings.defaultTripKind;
-        trip.strDriver = settings.strDriver;
-    }
-}
-
-// The stages after discovery. Each trip's line is shown before its file is
-// opened, so a file that vanished since the probe still gets its line.
-void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
-{
-    // Locked before the book is read until the new book is in place, and checked before any request.
-    CheckedTripBook checked = LockCheckedTripBook(
-        settings.strXlsPath, trips.size(),
-        BookWait{[&host](const std::string& text) { host.ShowMessage(text); }, [&host] { StopIfRequested(host); }});
     const int total = static_cast<int>(trips.size());
     int done = 0;
     AnalyseRun(trips, settings.bAdjustTime,
@@ -130,24 +50,88 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
                     host.ReportAnalysedTrip(trip);
                     host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);
                 }});
+}
+
+// Trips the book already holds (the phone still keeps last week's files) are
+// neither looked up nor written again; the analysis has run in the folder's
+// order all the same, so its working state does not depend on them. Gives the
+// cells of their rows that hold "?" for a place.
+std::vector<UnknownPlaceCell> LeaveOutTripsInTheBook(LoadHost& host, const LoadSettings& settings, TripList& trips,
+                                                     const Sheet& firstSheet)
+{
+    std::vector<UnknownPlaceCell> unknownPlaces;
+    if (settings.appendBookedTrips || trips.empty())
+        return unknownPlaces;
+    const auto warn = [&host](const std::string& warning) { host.ReportWarning(warning); };
+    if (const std::size_t booked =
+            LeaveOutBookedTrips(trips, firstSheet, settings.strXlsPath, settings.bAdjustTime, warn, &unknownPlaces);
+        booked > 0)
+        host.ShowMessage(kBookedTripsMessage + std::to_string(booked));
+    return unknownPlaces;
+}
+
+// The new trips' places and the "?" places of booked rows, asked together:
+// named places first, then the place cache, then the server (or the offline
+// places alone). Gives the booked cells whose place was found this time; a
+// lookup that failed again leaves its cell as it is.
+std::vector<CompletedPlace> LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& trips,
+                                             const std::vector<UnknownPlaceCell>& unknownPlaces)
+{
+    std::vector<PlaceAskedAgain> askedAgain;
+    for (const UnknownPlaceCell& cell : unknownPlaces)
+        askedAgain.push_back({cell.dLat, cell.dLon});
+    PlaceLookupOptions places;
+    places.strCachePath = settings.strPlaceCachePath;
+    places.strNamedPlacesPath = settings.strNamedPlacesPath;
+    places.strOfflinePlacesPath = settings.strOfflinePlacesPath;
+    places.dReuseMeters = settings.dPlaceReuseMeters;
+    places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
+    places.stopRequested = [&host] { return host.StopRequested(); };
+    places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
+    host.ReportPlaceCounts(LookUpPlaces(trips, askedAgain, settings.server, settings.servers, places));
+
+    std::vector<CompletedPlace> completed;
+    for (std::size_t i = 0; i < unknownPlaces.size(); ++i) {
+        if (askedAgain[i].strPlace != "?")
+            completed.push_back({unknownPlaces[i].row, unknownPlaces[i].column, askedAgain[i].strPlace});
+    }
+    return completed;
+}
+
+// What the named places left open comes from the profile (or the command line).
+void TakeProfileKindAndDriver(const LoadSettings& settings, TripList& trips)
+{
+    for (TripRecord& trip : trips) {
+        if (trip.kind == TripKind::None)
+            trip.kind = settings.defaultTripKind;
+        trip.strDriver = settings.strDriver;
+    }
+}
+
+// The stages after discovery, on the book whose place the run has checked.
+void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, const BookPlace& place, TripList& trips)
+{
+    // Locked before the book is read until the new book is in place, and checked before any request.
+    CheckedTripBook checked = LockCheckedTripBook(
+        place, trips.size(),
+        BookWait{[&host](const std::string& text) { host.ShowMessage(text); }, [&host] { StopIfRequested(host); }});
+    AnalyseTrips(host, settings, trips);
     MarkRefuelling(trips);
     const bool hadTrips = !trips.empty();
-    std::vector<BookedTripWithUnknownPlace> unknownPlaces;
-    LeaveOutTripsInTheBook(host, settings, trips, *checked.book.sheet, unknownPlaces);
+    const std::vector<UnknownPlaceCell> unknownPlaces =
+        LeaveOutTripsInTheBook(host, settings, trips, *checked.book.sheet);
     if (hadTrips && trips.empty() && unknownPlaces.empty())
         return;  // nothing new: the book stays as it is
-    AddUnknownPlaces(trips, unknownPlaces);
-    LookUpTripPlaces(host, settings, trips);
+    const std::vector<CompletedPlace> completed = LookUpTripPlaces(host, settings, trips, unknownPlaces);
     TakeProfileKindAndDriver(settings, trips);
     StopIfRequested(host);
-    const std::vector<CompletedPlace> completed = TakeCompletedPlaces(trips, unknownPlaces);
-    // The new trips' places only: a booked trip asked again is no line the user names.
+    // The new trips' places only: a booked row asked again is no line the user names.
     for (const TripRecord& trip : trips)
         host.ReportTripPlaces(trip);
     if (hadTrips && trips.empty() && completed.empty())
         return;  // nothing new and nothing found again
     WriteTripBook(
-        trips, std::move(checked.book), settings.strXlsPath, [&host] { StopIfRequested(host); }, completed);
+        trips, std::move(checked.book), place, [&host] { StopIfRequested(host); }, completed);
     if (!completed.empty())
         host.ShowMessage(kCompletedPlacesMessage + std::to_string(completed.size()));
 }
@@ -162,19 +146,23 @@ LoadOutcome RunLoad(LoadHost& host, const LoadSettings& settings)
     const std::optional<std::string> folder = host.ChooseRecordFolder();
     if (!folder)
         return LoadOutcome::Cancelled;
-    std::optional<TripList> trips = FindRecordFiles(*folder, host);
-    if (!trips)
-        return LoadOutcome::FolderNotEntered;
 
     try {
-        AnalyseLookUpAndWrite(host, settings, *trips);
+        // Checked once, before discovery: a book the run could not save (a
+        // folder, a FIFO that would block, a folder without write permission)
+        // ends it before the first file is read.
+        const BookPlace place = CheckTripBookPlace(settings.strXlsPath);
+        std::optional<TripList> trips = FindRecordFiles(*folder, host);
+        if (!trips)
+            return LoadOutcome::FolderNotEntered;
+        AnalyseLookUpAndWrite(host, settings, place, *trips);
     } catch (const RunStopped&) {
         return LoadOutcome::Stopped;
     } catch (const BookError& e) {
         host.ReportRunError(e.what());
         return LoadOutcome::Failed;
     } catch (const std::bad_alloc&) {
-        host.ReportRunError("Not enough memory to finish the run; the trip book was not changed.");
+        host.ReportRunError("Na dokončení běhu není dost paměti. Kniha jízd zůstala beze změny.");
         return LoadOutcome::Failed;
     } catch (const std::exception& e) {
         // What the stages do not word themselves (a file system that fails

@@ -90,8 +90,8 @@ private:
         if (Succeeded(hr))
             hr = named.List(m_namedPlaces);
         if (Failed(hr))
-            Warn("The named places in " + path + " cannot be read (" + DescribeStoreStatus(hr) +
-                 "); this run goes on without them and the file is left as it is.");
+            Warn("Pojmenovaná místa v " + path + " nelze přečíst (" + DescribeStoreStatus(hr) +
+                 "); načítání pokračuje bez nich a soubor zůstává, jak je.");
     }
 
     void OpenCache(const std::string& path)
@@ -99,11 +99,11 @@ private:
         m_strCachePath = path;
         const HRESULT hr = m_cache.Open(path);
         if (!m_cache.SetAsidePath().empty() && Succeeded(hr))
-            Warn("The place cache " + path + " was damaged; it is kept as " + m_cache.SetAsidePath() +
-                 " and started anew.");
+            Warn("Mezipaměť míst " + path + " byla poškozená; zůstává jako " + m_cache.SetAsidePath() +
+                 " a začíná se znovu.");
         else if (Failed(hr))
-            Warn("The place cache " + path + " cannot be used (" + DescribeStoreStatus(hr) +
-                 "); this run goes on without it.");
+            Warn("Mezipaměť míst " + path + " nelze použít (" + DescribeStoreStatus(hr) +
+                 "); načítání pokračuje bez ní.");
     }
 
     // The offline places file is shipped with the program: one that cannot be
@@ -125,8 +125,8 @@ private:
     void GiveUpCache(HRESULT hr)
     {
         m_cache.Close();
-        Warn("The place cache " + m_strCachePath + " cannot be used (" + DescribeStoreStatus(hr) +
-             "); this run goes on without it.");
+        Warn("Mezipaměť míst " + m_strCachePath + " nelze použít (" + DescribeStoreStatus(hr) +
+             "); načítání pokračuje bez ní.");
     }
 
     const PlaceLookupOptions& m_options;
@@ -142,38 +142,39 @@ private:
 
 }  // namespace
 
-PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const NominatimServers& servers,
-                         const PlaceLookupOptions& options)
+PlaceCounts LookUpPlaces(TripList& trips, std::vector<PlaceAskedAgain>& askedAgain, NominatimServer server,
+                         const NominatimServers& servers, const PlaceLookupOptions& options)
 {
     PlaceSources sources(server, servers, options);
-    auto asked = [&options](const std::string& place) { return !options.bKeepPlacesSet || place.empty(); };
-    int total = 0;
-    for (const TripRecord& trip : trips)
-        total += int(asked(trip.strDeparturePlace)) + int(asked(trip.strArrivalPlace));
+    const int total = static_cast<int>(2 * trips.size() + askedAgain.size());
     int done = 0;
-    auto report = [&] {
-        ++done;
-        if (options.progress)
-            options.progress(done, total);
-    };
-    auto stop = [&options] { return options.stopRequested && options.stopRequested(); };
     auto lookUp = [&](std::string& place, double lat, double lon) {
-        if (!asked(place))
-            return true;
-        if (stop())
+        if (options.stopRequested && options.stopRequested())
             return false;
         place = sources.PlaceAt(lat, lon);
-        report();
+        if (options.progress)
+            options.progress(++done, total);
         return true;
     };
     for (TripRecord& trip : trips) {
         if (!lookUp(trip.strDeparturePlace, trip.dDepartureLat, trip.dDepartureLon) ||
             !lookUp(trip.strArrivalPlace, trip.dArrivalLat, trip.dArrivalLon))
-            break;
+            return sources.Counts();
         TakePurposeAndKind(trip, sources.NamedAt(trip.dDepartureLat, trip.dDepartureLon),
                            sources.NamedAt(trip.dArrivalLat, trip.dArrivalLon));
     }
+    for (PlaceAskedAgain& place : askedAgain) {
+        if (!lookUp(place.strPlace, place.dLat, place.dLon))
+            break;
+    }
     return sources.Counts();
+}
+
+PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const NominatimServers& servers,
+                         const PlaceLookupOptions& options)
+{
+    std::vector<PlaceAskedAgain> none;
+    return LookUpPlaces(trips, none, server, servers, options);
 }
 
 }  // namespace jizdomat

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "nominatim/NominatimServers.h"
 #include "records/TripRecord.h"
@@ -21,14 +22,12 @@ namespace jizdomat {
 constexpr double kDefaultPlaceReuseMeters = 30.0;
 
 struct PlaceLookupOptions {
-    std::string strCachePath;          // the place cache; empty: none read or written
-    std::string strNamedPlacesPath;    // the named places; empty: none
-    std::string strOfflinePlacesPath;  // the offline places file; empty: the server
-    // A place text already set is kept and not looked up (the known place of a
-    // booked trip whose other place is asked again); else every place is.
-    bool bKeepPlacesSet = false;
+    std::string strCachePath;                        // the place cache; empty: none read or written
+    std::string strNamedPlacesPath;                  // the named places; empty: none
+    std::string strOfflinePlacesPath;                // the offline places file; empty: the server
     double dReuseMeters = kDefaultPlaceReuseMeters;  // 0: only the very same position
-    // Called after each lookup with the lookups done and their total (two per trip).
+    // Called after each lookup with the lookups done and their total (two per
+    // trip, one per place asked again).
     std::function<void(int done, int total)> progress;
     // Asked before each lookup; true ends the step there.
     std::function<bool()> stopRequested;
@@ -45,7 +44,19 @@ struct PlaceCounts {
     int nFailed = 0;   // "?": the server could not be asked or gave no address, or no offline place is near
 };
 
-// A failed lookup gives the place text "?".
+// A place of a trip written before whose lookup failed: asked again beside
+// the new trips' places. `strPlace` is what the lookup gives ("?" again when it
+// fails again, or when the step ended before it).
+struct PlaceAskedAgain {
+    double dLat = 0.0;
+    double dLon = 0.0;
+    std::string strPlace = "?";
+};
+
+// A failed lookup gives the place text "?". The places asked again come after
+// the trips' own, in their order.
+PlaceCounts LookUpPlaces(TripList& trips, std::vector<PlaceAskedAgain>& askedAgain, NominatimServer server,
+                         const NominatimServers& servers, const PlaceLookupOptions& options = {});
 PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const NominatimServers& servers,
                          const PlaceLookupOptions& options = {});
 

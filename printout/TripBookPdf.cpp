@@ -16,6 +16,7 @@
 
 #include "safereplace/SafeReplace.h"
 #include "tripbook/BookCalendar.h"
+#include "words/SaveWords.h"
 #include "printout/ReportNumbers.h"
 #include "printout/PdfError.h"
 
@@ -242,15 +243,26 @@ bool IsPdfDocument(const std::filesystem::path& path)
     return in.gcount() == 0 || (in.gcount() == 5 && std::string(head, 5) == "%PDF-");
 }
 
+// The PDF's message for a save that failed or refused its file.
+PdfError PdfSaveError(const std::string& pdfPath, const SaveError& error)
+{
+    return PdfError("PDF nelze zapsat do \"" + pdfPath + "\": " + SaveFailureWords(error) + ".");
+}
+
 void CheckPdfOutput(const std::string& pdfPath, const std::string& bookPath)
 {
-    const std::filesystem::path target = FinalTarget(pdfPath);
+    std::filesystem::path target;
+    try {
+        target = FinalTarget(pdfPath);
+    } catch (const SaveError& error) {
+        throw PdfSaveError(pdfPath, error);
+    }
     const std::string refused = "PDF nelze zapsat do \"" + pdfPath + "\": ";
     struct stat info { };
     if (stat(target.c_str(), &info) != 0)
         return;
-    if (const std::optional<std::string> kind = NonFileKind(target))
-        throw PdfError(refused + "je to " + *kind + ", ne soubor PDF.");
+    if (const std::optional<NonFile> kind = NonFileKind(target))
+        throw PdfError(refused + "je to " + NonFileNoun(*kind) + ", ne soubor PDF.");
     struct stat book { };
     if (stat(bookPath.c_str(), &book) == 0 && info.st_dev == book.st_dev && info.st_ino == book.st_ino)
         throw PdfError(refused + "je to sama kniha jízd.");
@@ -271,8 +283,10 @@ void WriteTripBookPdf(const std::string& pdfPath, const TripBookReport& report, 
                 static_cast<std::size_t>(pdf.size()))
                 throw std::system_error(errno, std::generic_category(), "write");
         });
+    } catch (const SaveError& error) {
+        throw PdfSaveError(pdfPath, error);
     } catch (const std::system_error& error) {
-        throw PdfError("PDF nelze zapsat do \"" + pdfPath + "\": " + error.what() + ".");
+        throw PdfError("PDF nelze zapsat do \"" + pdfPath + "\": " + error.code().message() + ".");
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -87,12 +86,12 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries)
     return true;
 }
 
-// Why the file can't be opened for reading (the system's words), or nothing.
-std::optional<std::string> WhyUnreadable(const std::string& path)
+// Why the file can't be opened for reading (the system's errno), or nothing.
+std::optional<int> WhyUnreadable(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return std::string(std::strerror(errno));
+        return errno;
     ::close(fd);
     return std::nullopt;
 }
@@ -110,8 +109,8 @@ bool ProbeFolder(const std::string& searched, const std::vector<FolderEntry>& en
         const std::string path = searched + "/" + e.strName;
         if (std::optional<TripRecord> trip = ProbeRecordFile(path, chosenFolder, mode))
             trips.push_back(std::move(*trip));
-        else if (const std::optional<std::string> why = WhyUnreadable(path))
-            host.ReportWarning(path + ": soubor záznamu nelze přečíst (" + *why + "), jeho jízda chybí.");
+        else if (const std::optional<int> why = WhyUnreadable(path))
+            host.ReportUnreadable({UnreadableRecords::Kind::RecordFile, path, *why});
     }
     return bAnyMatch;
 }
@@ -170,8 +169,7 @@ std::optional<TripList> FindRecordFiles(const std::string& chosenFolder, Discove
             if (ListFolder(subfolder, files))
                 ProbeFolder(subfolder, files, chosenFolder, RmcWholeRest, trips, host);
             else
-                host.ReportWarning(subfolder + ": složku nelze přečíst (" + std::strerror(errno) +
-                                   "), její záznamy chybí.");
+                host.ReportUnreadable({UnreadableRecords::Kind::Folder, subfolder, errno});
         }
     }
     if (trips.empty())

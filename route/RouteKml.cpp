@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "safereplace/SafeReplace.h"
+#include "words/SaveWords.h"
 #include "records/CalendarTime.h"
 #include "records/Degrees.h"
 #include "records/Nmea0183.h"
@@ -102,8 +103,8 @@ void CheckRouteOutput(const std::string& outputPath, const struct stat& record)
     struct stat info { };
     if (stat(target.c_str(), &info) != 0)
         return;
-    if (const std::optional<std::string> kind = NonFileKind(target))
-        throw RouteError(refused + "je to " + *kind + ", ne soubor KML.");
+    if (const std::optional<NonFile> kind = NonFileKind(target))
+        throw RouteError(refused + "je to " + NonFileNoun(*kind) + ", ne soubor KML.");
     if (info.st_dev == record.st_dev && info.st_ino == record.st_ino)
         throw RouteError(refused + "je to sám soubor záznamu.");
     if (!IsKmlDocument(target))
@@ -152,6 +153,8 @@ void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
             kml.append(kTail);
             WriteChunk(file, kml);
         });
+    } catch (const SaveError& error) {
+        throw RouteError("Trasu nelze zapsat do \"" + outputPath + "\": " + SaveFailureWords(error) + ".");
     } catch (const std::system_error& error) {
         throw RouteError("Trasu nelze zapsat do \"" + outputPath + "\": " + error.what() + ".");
     }

@@ -18,9 +18,9 @@ namespace jizdomat {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, int error = errno)
+[[noreturn]] void Fail(SaveFault fault, const std::filesystem::path& path, int error = errno)
 {
-    throw std::system_error(error, std::generic_category(), what);
+    throw SaveError(fault, path, error);
 }
 
 // The new file is named ".NAME.PID.RANDOM.tmp": the process id tells a later
@@ -30,23 +30,32 @@ std::string TemporaryPrefix(const std::filesystem::path& target)
     return "." + target.filename().string() + ".";
 }
 
+// The process id in the name of a new file that a save left (`prefix` + "PID.RANDOM.tmp"),
+// or nothing for a name of another form.
+std::optional<pid_t> SaverOf(const std::string& name, const std::string& prefix)
+{
+    if (name.size() <= prefix.size() + 4 || !name.starts_with(prefix) || !name.ends_with(".tmp"))
+        return std::nullopt;
+    const std::string_view middle(name.data() + prefix.size(), name.size() - prefix.size() - 4);
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || middle.find_first_not_of("0123456789", dot + 1) != std::string_view::npos)
+        return std::nullopt;
+    const char* const pidEnd = middle.data() + dot;
+    long pid = 0;
+    const auto [end, parsed] = std::from_chars(middle.data(), pidEnd, pid);
+    if (parsed != std::errc() || end != pidEnd || pid <= 0)
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
 // Removes the new files of saves whose process has gone (killed during a save).
 void RemoveLeftovers(const std::filesystem::path& target)
 {
     const std::string prefix = TemporaryPrefix(target);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() + 4 || !name.starts_with(prefix) || !name.ends_with(".tmp"))
-            continue;
-        const std::string_view middle(name.data() + prefix.size(), name.size() - prefix.size() - 4);
-        const std::size_t dot = middle.find('.');
-        long pid = 0;
-        const auto [end, parsed] = std::from_chars(middle.data(), middle.data() + dot, pid);
-        if (dot == std::string_view::npos || parsed != std::errc() || end != middle.data() + dot || pid <= 0 ||
-            middle.find_first_not_of("0123456789", dot + 1) != std::string_view::npos)
-            continue;
-        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        const std::optional<pid_t> saver = SaverOf(entry.path().filename().string(), prefix);
+        if (saver && kill(*saver, 0) != 0 && errno == ESRCH)
             unlink(entry.path().c_str());
     }
 }
@@ -70,8 +79,9 @@ public:
                 path_ = candidate;
                 file_ = fdopen(fd, "w+b");
                 if (file_ == nullptr) {
+                    const int error = errno;
                     close(fd);
-                    Fail("nelze zapsat " + path_.string());
+                    Fail(SaveFault::CannotWrite, path_, error);
                 }
                 return;
             }
@@ -79,7 +89,7 @@ public:
                 break;
             }
         }
-        Fail("nelze vytvořit nový soubor ve složce " + target.parent_path().string());
+        Fail(SaveFault::CannotCreate, target.parent_path());
     }
 
     ~TemporaryFile()
@@ -103,7 +113,7 @@ public:
         std::FILE* file = file_;
         file_ = nullptr;
         if (std::fclose(file) != 0) {
-            Fail("nelze dokončit zápis " + path_.string());
+            Fail(SaveFault::CannotFinish, path_);
         }
     }
 
@@ -147,7 +157,7 @@ std::filesystem::path FinalTarget(const std::string& path)
     std::error_code absolute;
     std::filesystem::path current = std::filesystem::absolute(path, absolute);
     if (absolute)
-        Fail("nelze určit úplnou cestu k " + path, absolute.value());
+        Fail(SaveFault::PathUnknown, path, absolute.value());
     // As many links as the system itself follows before it gives up (ELOOP).
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info { };
@@ -164,39 +174,39 @@ std::filesystem::path FinalTarget(const std::string& path)
         const std::filesystem::path link(std::string(text.data(), static_cast<std::size_t>(length)));
         current = link.is_absolute() ? link : current.parent_path() / link;
     }
-    Fail("příliš mnoho symbolických odkazů: " + path, ELOOP);
+    Fail(SaveFault::LinkLoop, path, ELOOP);
 }
 
-std::optional<std::string> NonFileKind(const std::string& path)
+std::optional<NonFile> NonFileKind(const std::string& path)
 {
     struct stat info { };
     if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
         return std::nullopt;
     if (S_ISDIR(info.st_mode))
-        return "složka";
+        return NonFile::Folder;
     if (S_ISFIFO(info.st_mode))
-        return "pojmenovaná roura (FIFO)";
+        return NonFile::Fifo;
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-        return "zařízení";
+        return NonFile::Device;
     if (S_ISSOCK(info.st_mode))
-        return "soket";
-    return "zvláštní soubor";
+        return NonFile::Socket;
+    return NonFile::Other;
 }
 
-std::string WhyNotReplaceable(const std::filesystem::path& path, const struct stat& info)
+std::optional<SaveError> WhyNotReplaceable(const std::filesystem::path& path, const struct stat& info)
 {
     if ((info.st_mode & 0222) == 0)
-        return "soubor je jen pro čtení";
+        return SaveError(SaveFault::ReadOnly, path, EACCES);
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-        return "k souboru nemáte právo zápisu";
+        return SaveError(SaveFault::NoWritePermission, path, EACCES);
     // Only root may give a file to another user: anyone else would take it over.
     if (geteuid() != 0 && info.st_uid != geteuid())
-        return "soubor patří uživateli " + UserName(info.st_uid) + " a po uložení by patřil vám; uložit ho smí jen on";
+        return SaveError(SaveFault::OtherOwner, path, EACCES, UserName(info.st_uid));
     if (geteuid() != 0 && !InGroup(info.st_gid))
-        return "soubor patří skupině " + GroupName(info.st_gid) + ", do které nepatříte, a po uložení by ji ztratil";
+        return SaveError(SaveFault::OtherGroup, path, EACCES, GroupName(info.st_gid));
     if (info.st_nlink > 1)
-        return "soubor má " + std::to_string(info.st_nlink) + " pevné odkazy a uložení by je rozdělilo";
-    return {};
+        return SaveError(SaveFault::HardLinks, path, EACCES, std::to_string(info.st_nlink));
+    return std::nullopt;
 }
 
 void TryNewFileBeside(const std::string& path)
@@ -213,11 +223,10 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
     struct stat old { };
     const bool exists = lstat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
-        Fail(target.string() + " není obyčejný soubor", EINVAL);
+        Fail(SaveFault::NotRegularFile, target, EINVAL);
     if (exists) {
-        const std::string refused = WhyNotReplaceable(target, old);
-        if (!refused.empty())
-            Fail(target.string() + ": " + refused, EACCES);
+        if (std::optional<SaveError> refused = WhyNotReplaceable(target, old))
+            throw *refused;
     }
 
     TemporaryFile file(target);
@@ -228,9 +237,9 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
         struct stat made { };
         if (fstat(fd, &made) != 0 ||
             ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0))
-            Fail("nelze zachovat vlastníka a skupinu souboru " + target.string());
+            Fail(SaveFault::CannotKeepOwner, target);
         if (fchmod(fd, old.st_mode & 07777) != 0)
-            Fail("nelze převzít oprávnění souboru " + target.string());
+            Fail(SaveFault::CannotKeepMode, target);
     }
     const auto stopPoint = [&checkpoint] {
         if (checkpoint)
@@ -240,7 +249,7 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
     write(file.File());
     stopPoint();
     if (std::fflush(file.File()) != 0 || std::ferror(file.File())) {
-        Fail("nelze zapsat " + file.Path().string());
+        Fail(SaveFault::CannotWrite, file.Path());
     }
     if (whileFlushing) {
         // The writeback begins now, so the caller's work and the disk's overlap;
@@ -250,12 +259,12 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
         whileFlushing();
     }
     if (fsync(fileno(file.File())) != 0) {
-        Fail("nelze uložit na disk " + file.Path().string());
+        Fail(SaveFault::CannotFlush, file.Path());
     }
     file.Close();
     stopPoint();
     if (rename(file.Path().c_str(), target.c_str()) != 0) {
-        Fail("nelze nahradit " + target.string());
+        Fail(SaveFault::CannotRename, target);
     }
     file.Keep();
     // One flush, the new file's, before the rename; the folder is not flushed

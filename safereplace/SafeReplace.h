@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include "safereplace/SaveError.h"
+
 namespace jizdomat {
 
 // `write` puts the contents into the new file (it may seek); it throws to give
@@ -28,7 +30,7 @@ namespace jizdomat {
 // that needs neither the file nor what it was written from (giving back the
 // memory the contents were made of) is done while the disk works. It must not
 // throw. The flush still ends before the rename.
-// Throws std::system_error saying which step failed or why the file is refused.
+// Throws SaveError saying which step failed or why the file is refused.
 // New files left beside the path by a process that has gone are removed first.
 void ReplaceFileSafely(const std::string& path, const std::function<void(std::FILE*)>& write,
                        const std::function<void()>& checkpoint = {}, const std::function<void()>& whileFlushing = {});
@@ -36,23 +38,26 @@ void ReplaceFileSafely(const std::string& path, const std::function<void(std::FI
 // Makes the new file that a save of `path` would write beside it, and removes
 // it again: a save bound to fail there (a name that the save's own suffix makes
 // too long for the folder) is known before the work that it would end. Throws
-// std::system_error as the save would.
+// SaveError as the save would.
 void TryNewFileBeside(const std::string& path);
 
 // Where a save of `path` writes: the path itself, or the end of its chain of
 // symbolic links (also when the last link points at nothing yet), made absolute.
-// Throws std::system_error naming `path` when that cannot be known (a loop of
+// Throws SaveError naming `path` when that cannot be known (a loop of
 // links; a relative path whose working folder has been deleted).
 std::filesystem::path FinalTarget(const std::string& path);
 
+// What is at a path that is not a regular file.
+enum class NonFile { Folder, Fifo, Device, Socket, Other };
+
 // What the file at `path` (its links followed) is when it is something that is
-// not a file, as a Czech noun ("složka", "pojmenovaná roura (FIFO)",
-// "zařízení"...); nothing for a regular file or no file. Never opens it.
-std::optional<std::string> NonFileKind(const std::string& path);
+// not a file; nothing for a regular file or no file. Never opens it.
+std::optional<NonFile> NonFileKind(const std::string& path);
 
 // Why this process may not replace the existing regular file described by
 // `info` at `path` (no write permission, an owner or group it could not give
-// back, more than one hard link), in a few words; empty when it may.
-std::string WhyNotReplaceable(const std::filesystem::path& path, const struct stat& info);
+// back, more than one hard link), as the refusal a save would throw; nothing
+// when it may.
+std::optional<SaveError> WhyNotReplaceable(const std::filesystem::path& path, const struct stat& info);
 
 }  // namespace jizdomat

@@ -1,6 +1,7 @@
 #include "tripbook/BookChecks.h"
 
 #include "safereplace/SafeReplace.h"
+#include "words/SaveWords.h"
 #include "tripbook/TripBook.h"
 #include "tripbook/BookError.h"
 
@@ -32,8 +33,8 @@ std::filesystem::path BookTarget(const std::string& workbookPath)
 {
     try {
         return FinalTarget(workbookPath);
-    } catch (const std::system_error& error) {
-        Refuse(workbookPath, error.what());
+    } catch (const SaveError& error) {
+        Refuse(workbookPath, SaveFailureWords(error));
     }
 }
 
@@ -126,57 +127,56 @@ void RefuseWhenOpenElsewhere(const std::filesystem::path& book, const std::files
 
 }  // namespace
 
-void CheckTripBookPlace(const std::string& workbookPath)
+BookPlace CheckTripBookPlace(const std::string& workbookPath)
 {
     if (workbookPath.empty()) {
         throw BookError("Není zvolen sešit knihy jízd: vyberte sešit (.xls), do kterého se mají jízdy zapsat.");
     }
-    if (const std::optional<std::string> kind = NonFileKind(workbookPath))
-        Refuse(workbookPath, "je to " + *kind + ", ne sešit");
-    const std::filesystem::path book = BookTarget(workbookPath);
+    if (const std::optional<NonFile> kind = NonFileKind(workbookPath))
+        Refuse(workbookPath, "je to " + NonFileNoun(*kind) + ", ne sešit");
+    BookPlace place{workbookPath, BookTarget(workbookPath)};
+    const std::filesystem::path& book = place.target;
     const std::filesystem::path folder = book.parent_path();
     struct stat info { };
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         Refuse(book.string(), "složka \"" + folder.string() + "\" neexistuje");
     if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         Refuse(book.string(), "do složky \"" + folder.string() + "\" nemáte právo zápisu");
+    return place;
 }
 
-OpenedTripBook CheckTripBook(const std::string& workbookPath, std::size_t tripCount)
+OpenedTripBook CheckTripBook(const BookPlace& place, std::size_t tripCount)
 {
-    CheckTripBookPlace(workbookPath);
-    const std::filesystem::path book = BookTarget(workbookPath);
+    const std::filesystem::path& book = place.target;
     RefuseWhenOpenElsewhere(book, book.parent_path());
     std::error_code noFolder;
-    const std::filesystem::path given = std::filesystem::absolute(workbookPath, noFolder).parent_path();
+    const std::filesystem::path given = std::filesystem::absolute(place.path, noFolder).parent_path();
     if (!noFolder && given != book.parent_path())
         RefuseWhenOpenElsewhere(book, given);
 
     struct stat info { };
     if (lstat(book.c_str(), &info) == 0) {
-        const std::string why = WhyNotReplaceable(book, info);
-        if (!why.empty())
-            Refuse(book.string(), why);
+        if (const std::optional<SaveError> why = WhyNotReplaceable(book, info))
+            Refuse(book.string(), RefusalWords(*why));
     } else if (errno != ENOENT) {
         Refuse(book.string(), std::strerror(errno));
     }
     // The book's name may fit the folder while the save's new file beside it does not.
     try {
-        TryNewFileBeside(workbookPath);
-    } catch (const std::system_error& error) {
+        TryNewFileBeside(book.string());
+    } catch (const SaveError& error) {
         if (error.code().value() == ENAMETOOLONG)
             Refuse(book.string(), "název souboru je pro uložení příliš dlouhý; zvolte kratší");
-        Refuse(book.string(), error.what());
+        Refuse(book.string(), SaveFailureWords(error));
     }
     // Read before the lookups: a file that is no workbook, or a full first sheet, ends the run here.
-    return OpenTripBook(workbookPath, tripCount);
+    return OpenTripBook(place.path, tripCount);
 }
 
-CheckedTripBook LockCheckedTripBook(const std::string& workbookPath, std::size_t tripCount, const BookWait& wait)
+CheckedTripBook LockCheckedTripBook(const BookPlace& place, std::size_t tripCount, const BookWait& wait)
 {
-    CheckTripBookPlace(workbookPath);
-    BookLock lock(workbookPath, wait);
-    OpenedTripBook book = CheckTripBook(workbookPath, tripCount);
+    BookLock lock(place.target, wait);
+    OpenedTripBook book = CheckTripBook(place, tripCount);
     return {std::move(lock), std::move(book)};
 }
 

@@ -17,20 +17,22 @@
 namespace jizdomat {
 
 // The checks that need no lock and read nothing: the path, its kind, its folder.
-void CheckTripBookPlace(const std::string& workbookPath);
+// Gives the book's place with where it is saved, for the lock and the save.
+BookPlace CheckTripBookPlace(const std::string& workbookPath);
 
 // The rest, made while the book is locked: permissions and links, the lock
 // files of spreadsheet programs, the workbook itself and its room. Gives the
 // book as it was read (or a new one when there is none yet), for the run to
 // go on with: a run reads its book once.
-OpenedTripBook CheckTripBook(const std::string& workbookPath, std::size_t tripCount);
+OpenedTripBook CheckTripBook(const BookPlace& place, std::size_t tripCount);
 
-// The Load run's way in: the place checked, the book locked (BookLock.h), then
-// checked whole. The lock is held by the result, beside the book as read.
+// The Load run's way in once its place is checked: the book locked
+// (BookLock.h), then checked whole. The lock is held by the result, beside
+// the book as read.
 struct CheckedTripBook {
     BookLock lock;
     OpenedTripBook book;
 };
-CheckedTripBook LockCheckedTripBook(const std::string& workbookPath, std::size_t tripCount, const BookWait& wait);
+CheckedTripBook LockCheckedTripBook(const BookPlace& place, std::size_t tripCount, const BookWait& wait);
 
 }  // namespace jizdomat

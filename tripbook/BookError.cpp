@@ -1,21 +1,30 @@
 #include "tripbook/BookError.h"
 
+#include "words/SaveWords.h"
+
 #include <string>
+#include <system_error>
 
 namespace jizdomat {
 
 namespace {
 
-std::string ContainerReason(biff::CompoundFileFault fault, const std::string& detail)
+// " (the system's reason)", or nothing when the system gave none.
+std::string SystemReason(int error)
+{
+    return error == 0 ? std::string() : " (" + std::generic_category().message(error) + ")";
+}
+
+std::string ContainerReason(const WorkbookError& error)
 {
     using biff::CompoundFileFault;
-    switch (fault) {
+    switch (error.ContainerFault()) {
     case CompoundFileFault::CannotOpen:
-        return detail.empty() ? "soubor nelze otevřít" : "soubor nelze otevřít (" + detail + ")";
+        return "soubor nelze otevřít" + SystemReason(error.Errno());
     case CompoundFileFault::NotCompoundFile:
-        return "není to soubor OLE2 (" + (detail.empty() ? std::string("neznámé uspořádání") : detail) + ")";
+        return "není to soubor OLE2";
     case CompoundFileFault::CannotRead:
-        return detail.empty() ? "soubor nelze přečíst" : "soubor nelze přečíst (" + detail + ")";
+        return "soubor nelze přečíst" + SystemReason(error.Errno());
     case CompoundFileFault::HeaderMissing:
         return "hlavička souboru OLE2 chybí";
     case CompoundFileFault::UnknownSectorSize:
@@ -39,13 +48,13 @@ std::string ContainerReason(biff::CompoundFileFault fault, const std::string& de
     case CompoundFileFault::NoWorkbookStream:
         return "neobsahuje data sešitu Excel 97-2003 (\"Workbook\")";
     case CompoundFileFault::EntryNameUnwritable:
-        return "název položky souboru OLE2 \"" + detail + "\" nelze zapsat";
+        return "název položky souboru OLE2 \"" + error.Detail() + "\" nelze zapsat";
     case CompoundFileFault::DuplicateEntryName:
         return "dvě položky souboru OLE2 mají týž název";
     case CompoundFileFault::CannotWrite:
-        return "soubor OLE2 nelze zapsat (" + detail + ")";
+        return "soubor OLE2 nelze zapsat" + SystemReason(error.Errno());
     }
-    return detail;
+    return "soubor OLE2 nelze použít";
 }
 
 }  // namespace
@@ -54,7 +63,7 @@ std::string BookReasonFor(const WorkbookError& error)
 {
     switch (error.Fault()) {
     case WorkbookFault::Container:
-        return ContainerReason(error.ContainerFault(), error.Detail());
+        return ContainerReason(error);
     case WorkbookFault::RecordTooShort:
         return "záznam je kratší než jeho pole";
     case WorkbookFault::SheetNotWhereStated:
@@ -86,14 +95,18 @@ std::string BookReasonFor(const WorkbookError& error)
     case WorkbookFault::NoPath:
         return "není zvolen žádný soubor";
     case WorkbookFault::SaveFailed:
-        return error.Detail();  // the system's reason, as the safe replace words it
+        return error.SaveFailure() ? SaveFailureWords(*error.SaveFailure()) : error.Detail();
     }
     return error.Detail();
 }
 
 BookError BookErrorFor(const WorkbookError& error)
 {
-    const std::string& path = error.Path();
+    return BookErrorFor(error, error.Path());
+}
+
+BookError BookErrorFor(const WorkbookError& error, const std::string& path)
+{
     if (error.WhatFailed() == WorkbookError::Kind::Unreadable) {
         return BookError("Soubor \"" + path + "\" nelze přečíst jako sešit Excel 97-2003 (.xls): " +
                          BookReasonFor(error) + ". Soubor zůstal beze změny a jízdy nebyly zapsány.");

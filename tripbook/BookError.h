@@ -18,7 +18,9 @@ public:
 // part of a message after "nelze přečíst ...: " or "nelze uložit: ".
 std::string BookReasonFor(const WorkbookError& error);
 
-// The user's message for what the codec found wrong with the book's file.
+// The user's message for what the codec found wrong with the book's file,
+// naming it as `bookPath` (the path the user gave) or else as the codec saw it.
+BookError BookErrorFor(const WorkbookError& error, const std::string& bookPath);
 BookError BookErrorFor(const WorkbookError& error);
 
 }  // namespace jizdomat

@@ -1,6 +1,5 @@
 #include "tripbook/BookLock.h"
 
-#include "safereplace/SafeReplace.h"
 #include "tripbook/BookError.h"
 
 #include <cerrno>
@@ -29,9 +28,8 @@ bool StillAtItsPath(int fd, const std::string& path)
 
 }  // namespace
 
-BookLock::BookLock(const std::string& workbookPath, const BookWait& wait)
+BookLock::BookLock(const std::filesystem::path& book, const BookWait& wait)
 {
-    const std::filesystem::path book = FinalTarget(workbookPath);
     const std::filesystem::path lockFile = book.parent_path() / ("." + book.filename().string() + ".jizdomat-lock");
     lockFile_ = lockFile.string();
     auto gaveUp = std::chrono::steady_clock::now() + wait.patience;

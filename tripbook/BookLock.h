@@ -14,6 +14,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -30,10 +31,10 @@ struct BookWait {
 
 class BookLock {
 public:
-    // Waits for the lock of the book at `workbookPath` (its symbolic links
-    // followed) up to `wait.patience`; throws BookError when the lock file
-    // cannot be opened or the time ran out, with nothing changed.
-    BookLock(const std::string& workbookPath, const BookWait& wait);
+    // Waits for the lock of the book saved at `book` (where its symbolic links
+    // end, as FinalTarget gives it) up to `wait.patience`; throws BookError when
+    // the lock file cannot be opened or the time ran out, with nothing changed.
+    BookLock(const std::filesystem::path& book, const BookWait& wait);
     ~BookLock();
     BookLock(BookLock&& other) noexcept : fd_(other.fd_), lockFile_(std::move(other.lockFile_)) { other.fd_ = -1; }
     BookLock(const BookLock&) = delete;

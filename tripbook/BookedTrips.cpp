@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace jizdomat {
@@ -50,34 +51,43 @@ public:
         });
     }
 
-    // The trip's row in its own form, else in the other, or nothing; a row
-    // whose arrival is not the trip's in that same form is told.
-    const BookedRow* RowOf(const TripRecord& trip) const
+    // The trip's rows (one, or more when its record file was loaded from two
+    // folders) in its own form, else in the other, or none; a row whose
+    // arrival is not the trip's in that same form is told.
+    std::vector<const BookedRow*> RowsOf(const TripRecord& trip) const
     {
         const std::string file = LastPathComponent(trip.strRecordFile);
         const ShownTime arrival{trip.strArrivalDate, trip.strArrivalTime};
-        if (const BookedRow* row = Find(file, {trip.strDepartureDate, trip.strDepartureTime})) {
+        std::vector<const BookedRow*> rows = Find(file, {trip.strDepartureDate, trip.strDepartureTime});
+        for (const BookedRow* row : rows) {
             if (row->arrival != arrival)
                 TellShorter(trip, *row, arrival);
-            return row;
         }
+        if (!rows.empty())
+            return rows;
         for (const ShownTime& departure : OtherTimeForm(trip.strDepartureDate, trip.strDepartureTime, m_bAdjustTime)) {
-            if (const BookedRow* row = Find(file, departure)) {
-                const std::vector<ShownTime> arrivals =
-                    OtherTimeForm(trip.strArrivalDate, trip.strArrivalTime, m_bAdjustTime);
+            rows = Find(file, departure);
+            if (rows.empty())
+                continue;
+            const std::vector<ShownTime> arrivals =
+                OtherTimeForm(trip.strArrivalDate, trip.strArrivalTime, m_bAdjustTime);
+            for (const BookedRow* row : rows) {
                 if (std::find(arrivals.begin(), arrivals.end(), row->arrival) == arrivals.end())
                     TellShorter(trip, *row, arrivals.empty() ? arrival : arrivals.front());
-                return row;
             }
+            return rows;
         }
-        return nullptr;
+        return {};
     }
 
 private:
-    const BookedRow* Find(const std::string& file, const ShownTime& departure) const
+    std::vector<const BookedRow*> Find(const std::string& file, const ShownTime& departure) const
     {
-        const auto found = m_rows.find({file, departure.strDate, departure.strTime});
-        return found == m_rows.end() ? nullptr : &found->second;
+        std::vector<const BookedRow*> rows;
+        const auto [first, last] = m_rows.equal_range({file, departure.strDate, departure.strTime});
+        for (auto found = first; found != last; ++found)
+            rows.push_back(&found->second);
+        return rows;
     }
 
     void TellShorter(const TripRecord& trip, const BookedRow& row, const ShownTime& recorded) const
@@ -92,24 +102,35 @@ private:
     const std::string& m_strWorkbookPath;
     bool m_bAdjustTime;
     const WarningSink& m_warn;
-    std::map<TripKey, BookedRow> m_rows;
+    std::multimap<TripKey, BookedRow> m_rows;  // rows of one key in sheet order
 };
+
+// The "?" cells of `row`, at the positions `trip` gives them.
+void AddUnknownPlaces(const BookedRow& row, const TripRecord& trip, std::vector<UnknownPlaceCell>& unknownPlaces)
+{
+    if (row.bDepartureUnknown)
+        unknownPlaces.push_back({row.nRow, kDeparturePlace, trip.dDepartureLat, trip.dDepartureLon});
+    if (row.bArrivalUnknown)
+        unknownPlaces.push_back({row.nRow, kArrivalPlace, trip.dArrivalLat, trip.dArrivalLon});
+}
 
 }  // namespace
 
 std::size_t LeaveOutBookedTrips(TripList& trips, const Sheet& firstSheet, const std::string& workbookPath,
-                                bool bAdjustTime, const WarningSink& warn,
-                                std::vector<BookedTripWithUnknownPlace>* unknownPlaces)
+                                bool bAdjustTime, const WarningSink& warn, std::vector<UnknownPlaceCell>* unknownPlaces)
 {
     if (trips.empty()) {
         return 0;
     }
     const BookedRows booked(firstSheet, workbookPath, bAdjustTime, warn);
-    return std::erase_if(trips, [&booked, unknownPlaces](const TripRecord& trip) {
-        const BookedRow* row = booked.RowOf(trip);
-        if (row != nullptr && unknownPlaces != nullptr && (row->bDepartureUnknown || row->bArrivalUnknown))
-            unknownPlaces->push_back({trip, row->nRow, row->bDepartureUnknown, row->bArrivalUnknown});
-        return row != nullptr;
+    std::set<int> rowsTaken;  // a trip found twice in one run gives its rows' cells once
+    return std::erase_if(trips, [&](const TripRecord& trip) {
+        const std::vector<const BookedRow*> rows = booked.RowsOf(trip);
+        for (const BookedRow* row : rows) {
+            if (unknownPlaces != nullptr && rowsTaken.insert(row->nRow).second)
+                AddUnknownPlaces(*row, trip, *unknownPlaces);
+        }
+        return !rows.empty();
     });
 }
 

@@ -15,14 +15,14 @@
 
 namespace jizdomat {
 
-// A booked trip whose row holds "?" as its departure or arrival place (its
-// lookup failed when it was written), with its row, so that the run can look
+// A place cell of a booked row that holds "?" (its lookup failed when the row
+// was written), with the position the trip gives it, so that the run can look
 // the place up again.
-struct BookedTripWithUnknownPlace {
-    TripRecord trip;
+struct UnknownPlaceCell {
     int row = 0;
-    bool bDeparture = false;  // C holds "?"
-    bool bArrival = false;    // F holds "?"
+    int column = 0;  // kDeparturePlace or kArrivalPlace
+    double dLat = 0.0;
+    double dLon = 0.0;
 };
 
 // Removes from `trips` those that a row of `firstSheet` (the first sheet of
@@ -31,11 +31,12 @@ struct BookedTripWithUnknownPlace {
 // says which form the trips' times are in. A booked row whose arrival
 // (columns D and E) is not the trip's (its record file grew after the row was
 // written) is told to `warn`, naming the record file and the row; the row
-// stays as it is. Booked trips whose row holds "?" for a place go to
-// `unknownPlaces`, when given.
+// stays as it is. The "?" place cells of every row of a booked trip (a record
+// file that lay in two folders has two rows) go to `unknownPlaces`, when
+// given, each cell once, in the order of the trips and their rows.
 std::size_t LeaveOutBookedTrips(TripList& trips, const Sheet& firstSheet, const std::string& workbookPath,
                                 bool bAdjustTime = true, const WarningSink& warn = {},
-                                std::vector<BookedTripWithUnknownPlace>* unknownPlaces = nullptr);
+                                std::vector<UnknownPlaceCell>* unknownPlaces = nullptr);
 
 // A place cell of a booked row, now known: WriteTripBook writes the text there
 // and changes nothing else of the row.

@@ -204,10 +204,11 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint,
                    const std::vector<CompletedPlace>& completedPlaces)
 {
-    WriteTripBook(trips, OpenTripBook(workbookPath, trips.size()), workbookPath, checkpoint, completedPlaces);
+    WriteTripBook(trips, OpenTripBook(workbookPath, trips.size()), BookPlace{workbookPath, workbookPath}, checkpoint,
+                  completedPlaces);
 }
 
-void WriteTripBook(const TripList& trips, OpenedTripBook opened, const std::string& workbookPath,
+void WriteTripBook(const TripList& trips, OpenedTripBook opened, const BookPlace& place,
                    const std::function<void()>& checkpoint, const std::vector<CompletedPlace>& completedPlaces)
 {
     auto& [book, sheet, row] = opened;
@@ -217,9 +218,9 @@ void WriteTripBook(const TripList& trips, OpenedTripBook opened, const std::stri
     if (!trips.empty())
         AppendTrips(trips, *book, *sheet, row);
     try {
-        Workbook::SaveAndClose(std::move(book), workbookPath, checkpoint);
+        Workbook::SaveAndClose(std::move(book), place.target.string(), checkpoint);
     } catch (const WorkbookError& error) {
-        throw BookErrorFor(error);
+        throw BookErrorFor(error, place.path);
     }
 }
 

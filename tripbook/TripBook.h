@@ -15,6 +15,7 @@
 #include "xls/Workbook.h"
 #include "records/TripRecord.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,9 +41,17 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint = {},
                    const std::vector<CompletedPlace>& completedPlaces = {});
 
+// The book's path as the user gave it (for the messages) and where it is
+// saved: the end of its symbolic links, made absolute (FinalTarget), found
+// once by the checks of a run and carried to its lock and its save.
+struct BookPlace {
+    std::string path;
+    std::filesystem::path target;
+};
+
 // The same on a book already opened (OpenTripBook, with room for `trips`), so
-// that a run reads its book once; saved at `workbookPath`.
-void WriteTripBook(const TripList& trips, OpenedTripBook opened, const std::string& workbookPath,
+// that a run reads its book once; saved at `place.target`.
+void WriteTripBook(const TripList& trips, OpenedTripBook opened, const BookPlace& place,
                    const std::function<void()>& checkpoint = {},
                    const std::vector<CompletedPlace>& completedPlaces = {});
 

@@ -12,6 +12,7 @@
 
 #include "safereplace/SafeReplace.h"
 #include "tripbook/BookCalendar.h"
+#include "words/SaveWords.h"
 #include "tripbook/TripBookColumns.h"
 #include "tripbook/TripCells.h"
 #include "xls/Workbook.h"
@@ -156,8 +157,8 @@ std::optional<Reimbursement> Reimburse(double businessKm, const ReimbursementRat
 TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
                                   const ReimbursementRates& rates, bool keepTrips)
 {
-    if (const std::optional<std::string> kind = NonFileKind(bookPath))
-        throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst: je to " + *kind + ", ne sešit.");
+    if (const std::optional<NonFile> kind = NonFileKind(bookPath))
+        throw BookError("Knihu jízd \"" + bookPath + "\" nelze přečíst: je to " + NonFileNoun(*kind) + ", ne sešit.");
     const std::unique_ptr<Workbook> book = Workbook::Create();
     const Sheet* sheet = nullptr;
     try {

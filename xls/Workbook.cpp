@@ -358,8 +358,8 @@ void Workbook::Save(const std::string& path, const std::function<void()>& checkp
         ReplaceFileSafely(
             path, [this, &workbook](std::FILE* out) { WriteCompoundFile(container_, workbook, out); }, checkpoint,
             close ? std::function<void()>(release) : std::function<void()>());
-    } catch (const std::system_error& error) {
-        throw WorkbookError(WorkbookError::Kind::Unsaved, path, WorkbookFault::SaveFailed, error.what());
+    } catch (const SaveError& error) {
+        throw WorkbookError(WorkbookError::Kind::Unsaved, path, error);
     } catch (const CompoundFileError& error) {
         throw WorkbookError(WorkbookError::Kind::Unsaved, path, error);
     } catch (const WorkbookFull& error) {

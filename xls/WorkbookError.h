@@ -6,7 +6,9 @@
 
 #include "compoundfile/BiffBytes.h"
 #include "compoundfile/CompoundEntry.h"
+#include "safereplace/SaveError.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,7 +33,7 @@ enum class WorkbookFault {
     CellOutsideSheet,         // a cell record in a column past the sheet's last
     TooManyFormats,           // no room for another XF record
     NoPath,                   // Save without a path
-    SaveFailed,               // detail: the system's reason the file was not written or replaced
+    SaveFailed,               // the file was not written or replaced: see SaveFailure()
 };
 
 // The fault in the words of a developer reading a log.
@@ -113,7 +115,12 @@ public:
     }
     WorkbookError(Kind kind, std::string path, const biff::CompoundFileError& error)
         : std::runtime_error(error.what()), m_kind(kind), m_path(std::move(path)), m_fault(WorkbookFault::Container),
-          m_containerFault(error.Fault()), m_detail(error.Detail())
+          m_containerFault(error.Fault()), m_errno(error.Errno()), m_detail(error.Detail())
+    {
+    }
+    WorkbookError(Kind kind, std::string path, const SaveError& error)
+        : std::runtime_error(error.what()), m_kind(kind), m_path(std::move(path)), m_fault(WorkbookFault::SaveFailed),
+          m_saveFailure(error)
     {
     }
     WorkbookError(Kind kind, std::string path, const biff::DamagedRecord& error)
@@ -126,8 +133,12 @@ public:
     WorkbookFault Fault() const { return m_fault; }
     // Meaningful when Fault() is WorkbookFault::Container.
     biff::CompoundFileFault ContainerFault() const { return m_containerFault; }
-    // What the kind needs beside it: the system's reason, an entry's name.
+    // The system's errno behind a container fault; 0 when it reported none.
+    int Errno() const { return m_errno; }
+    // What the kind needs beside it: an entry's name.
     const std::string& Detail() const { return m_detail; }
+    // What the safe replace reported, when the save failed there.
+    const std::optional<SaveError>& SaveFailure() const { return m_saveFailure; }
 
 private:
     static WorkbookFault FaultOf(const biff::DamagedRecord& error)
@@ -140,7 +151,9 @@ private:
     std::string m_path;
     WorkbookFault m_fault;
     biff::CompoundFileFault m_containerFault = biff::CompoundFileFault::CannotOpen;
+    int m_errno = 0;
     std::string m_detail;
+    std::optional<SaveError> m_saveFailure;
 };
 
 }  // namespace jizdomat

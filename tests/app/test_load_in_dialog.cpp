@@ -332,6 +332,25 @@ private slots:
         QVERIFY(!QFile::exists(m_workbook));
     }
 
+    // A book the run could not save is refused before discovery, as on the
+    // command line: one error box, the list of the earlier run kept, no file read.
+    void aBookThatIsAFolderIsRefusedBeforeDiscovery()
+    {
+        WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600);
+        QVERIFY(QDir().mkpath(m_workbook));
+        ScriptedDesktop desktop;
+        desktop.folderAnswers.push_back(m_records);
+        CJizdomatMiniDlg dialog(desktop);
+        dialog.m_listRecords->addItem("a line of an earlier run");
+        dialog.m_strXlsPath = m_workbook;
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Failed);
+        QCOMPARE(ListLines(*dialog.m_listRecords), QStringList{"a line of an earlier run"});
+        QCOMPARE(desktop.messages,
+                 QStringList{"error: Do knihy jízd \"" + m_workbook +
+                             "\" nelze zapsat: je to složka, ne sešit. Kniha jízd zůstala beze změny."});
+        QCOMPARE(Requests(RequestLog()), 0);
+    }
+
     void emptyFolderReportsBothFindingsThenTheTime()
     {
         ScriptedDesktop desktop;

@@ -251,6 +251,28 @@ class ReportCommandTest(unittest.TestCase):
         self.assertEqual(digest(self.book), before)
         self.assertEqual(digest(record), record_before)
 
+    def test_a_pdf_path_that_leads_nowhere_gets_the_pdfs_own_message(self):
+        loop = os.path.join(self.folder, "loop.pdf")
+        os.symlink(loop + ".other", loop)
+        os.symlink(loop, loop + ".other")
+        gone = os.path.join(self.folder, "gone")
+        os.mkdir(gone)
+        cases = [
+            ("a loop of links", [], loop, "příliš mnoho symbolických odkazů"),
+            # A relative path, the working folder deleted under the program.
+            ("a deleted working folder", ["/bin/sh", "-c", 'cd "$0" && /bin/rmdir "$0" && exec "$@"', gone],
+             "kniha.pdf", "nelze určit úplnou cestu"),
+        ]
+        for name, prefix, target, said in cases:
+            with self.subTest(name):
+                run = subprocess.run([*prefix, JIZDOMAT, "report", self.book, "--pdf", target],
+                                     capture_output=True, text=True, env=self.env, timeout=60)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                said_lines = [line for line in run.stderr.splitlines() if said in line]
+                self.assertEqual(len(said_lines), 1, run.stderr)
+                self.assertTrue(said_lines[0].startswith('PDF nelze zapsat do "%s": ' % target), run.stderr)
+                self.assertIn(said, run.stderr)
+
 
 class PurposeKindDriverInTheLoadTest(unittest.TestCase):
     """The Load writes P, Q and S: named places (arrival before departure),

@@ -149,18 +149,25 @@ TEST_F(PlaceSourcesTest, OfflinePlacesAfterNamedPlacesWithNoRequestAndNoCache)
     EXPECT_NE(m_warnings[0].find(m_options.strOfflinePlacesPath), std::string::npos) << m_warnings[0];
 }
 
-TEST_F(PlaceSourcesTest, APlaceAlreadySetIsKeptAndNotAsked)
+// The "?" places of trips written before are asked after the new trips' own,
+// counted in the progress, and answered in their own list; the trips keep theirs.
+TEST_F(PlaceSourcesTest, PlacesAskedAgainComeAfterTheTripsInTheirOwnList)
 {
-    TripList trips{Trip(kHomeLat, kLon, kShopLat, kLon)};
-    trips[0].strDeparturePlace = "Známé místo";
+    TripList trips{Trip(kHomeLat, kLon, kHomeLat, kLon)};
+    std::vector<PlaceAskedAgain> again{{kShopLat, kLon}, {-1, 2}};
     std::vector<std::pair<int, int>> progress;
     m_options.progress = [&progress](int done, int total) { progress.emplace_back(done, total); };
-    m_options.bKeepPlacesSet = true;
-    LookUp(trips);
-    EXPECT_EQ(trips[0].strDeparturePlace, "Známé místo");
-    EXPECT_EQ(trips[0].strArrivalPlace, "Ulice 49.210000, 16.608000");
-    EXPECT_EQ(m_server.Requests().size(), 1u);
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 1}}));
+    const PlaceCounts counts = LookUpPlaces(trips, again, NominatimServer::OpenStreetMap,
+                                            NominatimServers{m_server.BaseUrl(), "x"}, m_options);
+    EXPECT_EQ(trips[0].strDeparturePlace, "Ulice 49.195000, 16.608000");
+    EXPECT_EQ(trips[0].strArrivalPlace, "Ulice 49.195000, 16.608000");
+    EXPECT_EQ(again[0].strPlace, "Ulice 49.210000, 16.608000");
+    EXPECT_EQ(again[1].strPlace, "?");
+    EXPECT_EQ((std::vector<int>{counts.nCached, counts.nServer, counts.nFailed}), (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    const auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[1].target.find("lat=49.21"), std::string::npos) << requests[1].target;
 }
 
 TEST_F(PlaceSourcesTest, NamedPlaceThenCacheThenServer)
@@ -236,7 +243,7 @@ TEST_F(PlaceSourcesTest, UnusableStoresWarnOnceAndTheRunGoesOn)
     EXPECT_EQ(LookUp(trips).nServer, 2);
     ASSERT_EQ(m_warnings.size(), 2u);
     EXPECT_NE(m_warnings[0].find(m_options.strNamedPlacesPath), std::string::npos) << m_warnings[0];
-    EXPECT_NE(m_warnings[0].find("left as it is"), std::string::npos) << m_warnings[0];
+    EXPECT_NE(m_warnings[0].find("soubor zůstává, jak je"), std::string::npos) << m_warnings[0];
     EXPECT_NE(m_warnings[1].find(m_options.strCachePath), std::string::npos) << m_warnings[1];
     EXPECT_EQ(test::FileBytes(m_options.strNamedPlacesPath), "Domov 49.195 16.608\n");
 }

@@ -7,7 +7,10 @@ include; this check reads every C++ file of those folders and fails on
 - a folder of C++ sources at the top of the tree that the table does not name,
 - two files that include each other, also through a third (a file and its
   header count as one: CompoundFile.cpp and CompoundFile.h),
-- a cycle among the folders of the table itself.
+- a cycle among the folders of the table itself,
+- a string literal with Czech diacritics (a sentence for the user) in one of
+  the lower folders, which report a kind and leave the words to the layers
+  above; the system's own texts that SYSTEM_TEXTS names are the exception.
 
 Usage: check_layering.py [ROOT]   (ROOT: the source tree, default: this checkout)
 Exit status 0 when the layering holds, 1 with one line per fault otherwise.
@@ -22,6 +25,19 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([^"]+)"')
 SOURCES = (".h", ".cpp")
 # Folders of the tree that are not part of the program's layering.
 OUTSIDE = {"tests", "bench", "docs", "examples"}
+# The folders that hand up a kind (an enum, a path, an errno), never a sentence.
+WORDLESS = ("records", "http", "compoundfile", "xls", "safereplace")
+# The system's own texts that those folders keep as they stand: discovery's two
+# messages, and the words the trip book holds in its column of the trip's kind.
+SYSTEM_TEXTS = {
+    "Nenalezeny žádné záznamy.",
+    "Nalezené záznamy neobsahují data z GPS přijímače, překonrolujte nastaveni GPS v OS Android !",
+    "služební",
+    "soukromá",
+}
+CZECH = re.compile("[áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ]")
+# Comments, character literals and string literals (ordinary and u8, no raw ones), in the order they start.
+TOKEN = re.compile(r"//[^\n]*|/\*.*?\*/|'(?:[^'\\\n]|\\.)*'|" r'"((?:[^"\\\n]|\\.)*)"', re.S)
 
 
 def read_table(root):
@@ -79,6 +95,27 @@ def find_cycle(graph):
     return None
 
 
+def czech_sentences(root, folders):
+    """A fault per string literal with Czech diacritics in `folders`, outside SYSTEM_TEXTS."""
+    faults = []
+    for folder in folders:
+        if not os.path.isdir(os.path.join(root, folder)):
+            continue
+        for name in sorted(os.listdir(os.path.join(root, folder))):
+            if not name.endswith(SOURCES):
+                continue
+            with open(os.path.join(root, folder, name), encoding="utf-8") as f:
+                text = f.read()
+            for token in TOKEN.finditer(text):
+                literal = token.group(1)
+                if literal is None or not CZECH.search(literal) or literal in SYSTEM_TEXTS:
+                    continue
+                number = text.count("\n", 0, token.start()) + 1
+                faults.append('%s/%s:%d: a sentence for the user "%s": %s/ reports a kind, the layers above word it'
+                              % (folder, name, number, literal, folder))
+    return faults
+
+
 def check(root):
     allowed = read_table(root)
     faults = []
@@ -108,6 +145,7 @@ def check(root):
     cycle = find_cycle(units)
     if cycle:
         faults.append("files that include each other: " + " -> ".join(cycle))
+    faults.extend(czech_sentences(root, WORDLESS))
     return faults
 
 

@@ -80,6 +80,34 @@ class LayeringCheckTest(unittest.TestCase):
                 self.assertEqual(code, 1)
                 self.assertIn(fault, err.splitlines())
 
+    def test_a_sentence_for_the_user_fails_only_in_a_lower_folder(self):
+        cases = [
+            ("a Czech sentence in records/", "records/Discovery.cpp",
+             'const char* kWhy = "soubor nelze přečíst";\n',
+             'records/Discovery.cpp:1: a sentence for the user "soubor nelze přečíst": '
+             'records/ reports a kind, the layers above word it'),
+            ("a Czech word after an escaped quote in xls/", "xls/Sheet.cpp",
+             '#include "xls/Sheet.h"\n// a comment\nconst char* k = "\\"list\\" je plný";\n',
+             'xls/Sheet.cpp:3: a sentence for the user "\\"list\\" je plný": '
+             'xls/ reports a kind, the layers above word it'),
+            ("one of the system's own texts", "records/Discovery.h",
+             'const char* k = "Nenalezeny žádné záznamy.";\n', None),
+            ("Czech in comments and a character literal", "records/Discovery.cpp",
+             "// složka, \"pojmenovaná roura\"\n/* zařízení */ char c = '\"'; const char* k = \"folder\";\n", None),
+            ("a Czech sentence in a folder that words for the user", "tripbook/TripBook.cpp",
+             'const char* k = "Sešit nelze uložit";\n', None),
+        ]
+        for name, path, text, fault in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.write(path, text)
+                code, err = run(LAYERING, self.root)
+                if fault is None:
+                    self.assertEqual((code, err), (0, ""))
+                else:
+                    self.assertEqual(code, 1)
+                    self.assertEqual(err.splitlines(), [fault])
+
     def test_folders_that_the_table_lets_include_each_other_fail(self):
         self.write("CONTRIBUTING.md", TABLE.replace("| `records/` | record files | |",
                                                     "| `records/` | record files | `tripbook/` |"))

@@ -8,6 +8,7 @@ Usage: test_load_run.py PATH/TO/jizdomat
 import ctypes
 import os
 import pty
+import select
 import shutil
 import signal
 import sqlite3
@@ -38,17 +39,19 @@ def record_file(path, date, start_seconds, fuel=(40.0, 38.0), odometer=(1000.0, 
     write_record_file(path, date, start_seconds, can=can, last_date=bad_date, lon=lon)
 
 
-class OpenWatch:
-    """Counts the opens of one file with inotify (the file as it is now: a book
-    renamed over it later is another file). Closes are watched too: the kernel
-    folds an event into the same one just before it, but not across a close."""
+class Watch:
+    """The kernel's events (inotify) on one file, or on the files of a folder,
+    as (mask, name) pairs. Closes are watched with opens: the kernel folds an
+    event into the same one just before it, but not across a close."""
+    IN_MODIFY = 0x2
+    IN_CLOSE_WRITE = 0x8
     IN_CLOSE_NOWRITE = 0x10
     IN_OPEN = 0x20
+    IN_CREATE = 0x100
 
-    def __init__(self, path):
+    def __init__(self, path, mask):
         self.libc = ctypes.CDLL(None, use_errno=True)
         self.fd = self.libc.inotify_init1(os.O_NONBLOCK)
-        mask = self.IN_OPEN | self.IN_CLOSE_NOWRITE
         if self.fd < 0 or self.libc.inotify_add_watch(self.fd, os.fsencode(path), mask) < 0:
             raise OSError(ctypes.get_errno(), "inotify")
 
@@ -58,17 +61,27 @@ class OpenWatch:
     def __exit__(self, *exc):
         os.close(self.fd)
 
-    def opens(self):
+    def events(self):
+        """The events so far, none when there are none."""
         try:
             data = os.read(self.fd, 65536)
         except BlockingIOError:
-            return 0
-        count = offset = 0
+            return []
+        found = []
+        offset = 0
         while offset < len(data):
             _, mask, _, length = struct.unpack_from("iIII", data, offset)
-            count += bool(mask & self.IN_OPEN)
+            name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
+            found.append((mask, name))
             offset += 16 + length
-        return count
+        return found
+
+    def wait_for(self, wanted, process):
+        """Waits for an event that `wanted(mask, name)` accepts, or for `process` to end."""
+        while process.poll() is None:
+            select.select([self.fd], [], [], 0.05)
+            if any(wanted(mask, name) for mask, name in self.events()):
+                return
 
 
 class LoadRunTest(unittest.TestCase):
@@ -195,10 +208,7 @@ class LoadRunTest(unittest.TestCase):
             os.remove(slow_log)
             run = subprocess.Popen(self.command(port=port), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    text=True, env=self.env)
-            deadline = time.monotonic() + 30
-            while not (os.path.exists(slow_log) and os.path.getsize(slow_log) > 0):
-                self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
-                time.sleep(0.01)
+            self.wait_for_a_request(slow_log, run)
             run.send_signal(signal.SIGINT)
             _, stderr = run.communicate(timeout=60)
             self.assertEqual(run.returncode, 130, stderr)
@@ -235,10 +245,7 @@ class LoadRunTest(unittest.TestCase):
         master, slave = pty.openpty()
         run = subprocess.Popen(self.command(port=port), stdout=subprocess.DEVNULL, stderr=slave, env=self.env)
         os.close(slave)
-        deadline = time.monotonic() + 30
-        while not (os.path.exists(slow_log) and os.path.getsize(slow_log) > 0):
-            self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
-            time.sleep(0.01)
+        self.wait_for_a_request(slow_log, run)
         run.send_signal(signal.SIGINT)
         self.assertEqual(run.wait(timeout=60), 130)
         said = b""
@@ -257,36 +264,39 @@ class LoadRunTest(unittest.TestCase):
         self.assertNotIn("5 of 10Načítání", text.replace("\r\n", "\n"))
 
     def test_a_stop_reaches_the_lookup_in_flight_and_leaves_no_file(self):
-        # A server that takes every request and never answers.
-        silent_log = os.path.join(self.dir, "silent.log")
-        silent = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", silent_log, "--lifetime", "60",
-                                   "--delay", "300"], stdout=subprocess.PIPE, text=True)
-        try:
-            port = int(silent.stdout.readline())
-            record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
-            for signal_number, code in ((signal.SIGINT, 130), (signal.SIGKILL, -signal.SIGKILL)):
-                with self.subTest(signal.Signals(signal_number).name):
-                    if os.path.exists(silent_log):
-                        os.remove(silent_log)
-                    run = subprocess.Popen(self.command("--no-cache", port=port), stdout=subprocess.PIPE,
-                                           stderr=subprocess.PIPE, text=True, env=self.env)
-                    deadline = time.monotonic() + 30
-                    while not (os.path.exists(silent_log) and os.path.getsize(silent_log) > 0):
-                        self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
-                        time.sleep(0.01)
-                    time.sleep(0.3)  # well inside the transfer
-                    stopped = time.monotonic()
-                    run.send_signal(signal_number)
-                    _, stderr = run.communicate(timeout=60)
-                    # The transfer's own time-outs are 30 s and more: a bound that only a stop meets.
-                    self.assertLess(time.monotonic() - stopped, 5, "the stop waited for the lookup")
-                    self.assertEqual(run.returncode, code, stderr)
-                    self.assertFalse(os.path.exists(self.workbook))
-                    self.assertEqual(os.listdir(self.env["TMPDIR"]), [], "a file of the lookup was left behind")
-        finally:
-            silent.kill()
-            silent.wait()
-            silent.stdout.close()
+        # A server whose answer never ends, a byte at a time so that it never
+        # stalls, and a lookup deadline of an hour: only a stop ends the lookup,
+        # so a run that ends at all was ended by its stop.
+        trickle_log = os.path.join(self.dir, "trickle.log")
+        trickle = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", trickle_log, "--lifetime", "120",
+                                    "--trickle"], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(trickle.stdout.close)
+        self.addCleanup(trickle.wait)
+        self.addCleanup(trickle.kill)
+        port = int(trickle.stdout.readline())
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "KORDEX")
+        os.makedirs(config)
+        with open(os.path.join(config, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
+            f.write("[JizdomatMini]\nLookupDeadlineSeconds=3600\n")
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        for signal_number, code in ((signal.SIGINT, 130), (signal.SIGKILL, -signal.SIGKILL)):
+            with self.subTest(signal.Signals(signal_number).name):
+                if os.path.exists(trickle_log):
+                    os.remove(trickle_log)
+                run = subprocess.Popen(self.command("--no-cache", port=port), stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True, env=self.env)
+                self.wait_for_a_request(trickle_log, run)
+                run.send_signal(signal_number)
+                _, stderr = run.communicate(timeout=60)
+                self.assertEqual(run.returncode, code, stderr)
+                self.assertFalse(os.path.exists(self.workbook))
+                self.assertEqual(os.listdir(self.env["TMPDIR"]), [], "a file of the lookup was left behind")
+
+    def wait_for_a_request(self, log, run):
+        """Waits until the server at `log` has been asked, while `run` goes on."""
+        while not (os.path.exists(log) and os.path.getsize(log) > 0):
+            self.assertIsNone(run.poll(), "the run ended before its first lookup")
+            time.sleep(0.01)
 
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
@@ -364,12 +374,14 @@ class LoadRunTest(unittest.TestCase):
     def test_a_load_reads_the_book_once(self):
         # The checks, the trips already booked and the new rows all work on the
         # book as it was read once; the kernel tells each time the file is opened.
+        # The count is the behaviour here, as a request count is for the server:
+        # no outcome tells one reading of an unchanged book from two.
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
         self.assertEqual(self.load().returncode, 0)
         record_file(os.path.join(self.records, "b.clb"), "150713", 9 * 3600)
-        with OpenWatch(self.workbook) as watch:
+        with Watch(self.workbook, Watch.IN_OPEN | Watch.IN_CLOSE_NOWRITE) as watch:
             result = self.load()
-            opened = watch.opens()
+            opened = sum(bool(mask & Watch.IN_OPEN) for mask, _ in watch.events())
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(len(self.rows()), 3)
         self.assertEqual(opened, 1)
@@ -648,23 +660,27 @@ class LoadRunTest(unittest.TestCase):
             with open(self.workbook, "rb") as f:
                 return f.read()
 
-        # The second run is timed: the first also makes the stores.
+        # The first run also makes the stores, so that every attempt does the same work.
         self.assertEqual(subprocess.run(command, capture_output=True, env=self.env).returncode, 0)
-        record_file(os.path.join(self.records, "a2.clb"), "150713", 8 * 3600 + 300)
-        started = time.monotonic()
-        self.assertEqual(subprocess.run(command, capture_output=True, env=self.env).returncode, 0)
-        took = time.monotonic() - started
+
+        # The points of the run the kernel tells of: the lock file opened, then
+        # the save's new file beside the book made, written to, and closed just
+        # before its rename.
+        def new_file(event):
+            return lambda mask, name: bool(mask & event) and name.startswith(".book.xls.") and name.endswith(".tmp")
+        points = [lambda mask, name: bool(mask & Watch.IN_OPEN) and name == ".book.xls.jizdomat-lock",
+                  new_file(Watch.IN_CREATE), new_file(Watch.IN_MODIFY), new_file(Watch.IN_CLOSE_WRITE)]
         outcomes = {}
         for attempt in range(16):
             # A new trip each time, so that every run saves the book: a run with
-            # nothing new saves nothing and ends long before `took`.
+            # nothing new saves nothing.
             record_file(os.path.join(self.records, "b%02d.clb" % attempt), "150713", 9 * 3600 + 600 * attempt)
             before = contents()
-            run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env)
-            # Spread over the run, the later half (the save) more densely.
-            time.sleep(took * (0.3 + 0.8 * attempt / 16))
-            signal_number = signal.SIGINT if attempt % 2 else signal.SIGTERM
-            run.send_signal(signal_number)
+            signal_number = signal.SIGINT if attempt // len(points) % 2 else signal.SIGTERM
+            with Watch(self.dir, Watch.IN_CREATE | Watch.IN_OPEN | Watch.IN_MODIFY | Watch.IN_CLOSE_WRITE) as watch:
+                run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env)
+                watch.wait_for(points[attempt % len(points)], run)
+                run.send_signal(signal_number)
             code = run.wait(timeout=60)
             outcomes[code] = outcomes.get(code, 0) + 1
             self.assertIn(code, (0, 130, -signal_number))
@@ -675,7 +691,7 @@ class LoadRunTest(unittest.TestCase):
                           ([], [".book.xls.jizdomat-lock"]) if code < 0 else ([],),
                           "attempt %d ended %d" % (attempt, code))
         print("outcomes by exit status:", outcomes, file=sys.stderr)
-        # Spread over the run, some signals must come before the book is in place.
+        # Signalled at points before the rename, some runs must have been stopped.
         self.assertTrue(any(code != 0 for code in outcomes), "no attempt was stopped: %s" % outcomes)
 
     def test_usage_errors(self):

@@ -131,6 +131,30 @@ class OfflinePlacesTest(unittest.TestCase):
         with open(self.workbook, "rb") as f:
             self.assertEqual(f.read(), saved)
 
+    def test_every_row_of_a_trip_written_twice_is_completed_and_counted_by_its_cells(self):
+        # One record file in two subfolders of one Load: two rows of one trip, both with "?".
+        twice = os.path.join(self.dir, "twice")
+        for sub in ("phone", "backup"):
+            write_record_file(os.path.join(twice, sub, "a.clb"), "150713", 8 * 3600)
+        self.write_profile(OfflinePlacesFile=os.path.join(self.dir, "missing.jmplaces"))
+        load = [JIZDOMAT, "load", twice, "--workbook", self.workbook]
+        first = subprocess.run([*load, "--server", "offline"], capture_output=True, text=True, env=self.env,
+                               timeout=120)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertEqual(self.places(), [("?", "?"), ("?", "?")])
+        before = cells(self.workbook)
+
+        server = FakeNominatim(self, self.dir)
+        second = subprocess.run([*load, "--nominatim-url", server.base_url], capture_output=True, text=True,
+                                env=self.env, timeout=120)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        places = self.places()
+        self.assertEqual(len(places), 2)
+        self.assertNotIn("?", [place for row in places for place in row])
+        changed = [key for key, cell in cells(self.workbook).items() if before.get(key) != cell]
+        self.assertEqual(len(changed), 4, changed)
+        self.assertIn(COMPLETED + str(len(changed)), second.stderr.splitlines())
+
     def test_ctrl_c_while_completing_leaves_the_book_as_it_was(self):
         # Four trips far apart, each place a request of its own to a slow server.
         for i in range(2):

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -25,9 +26,11 @@ public:
     void ResetRecordList() override { ++nResets; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void ReportWarning(const std::string& message) override { warnings.push_back(message); }
+    void ReportUnreadable(const UnreadableRecords& what) override { unreadable.push_back(what); }
     int nResets = 0;
     std::vector<std::string> messages;
     std::vector<std::string> warnings;
+    std::vector<UnreadableRecords> unreadable;
 };
 
 std::vector<std::string> Files(const TripList& trips)
@@ -224,6 +227,22 @@ TEST(FindRecordFiles, AnEmptyFolderGivesBothMessages)
     ASSERT_TRUE(trips);
     EXPECT_TRUE(trips->empty());
     EXPECT_EQ(host.messages, (std::vector<std::string>{kNoRecordsMessage, kNoGpsDataMessage}));
+}
+
+// A record file that cannot be opened (a link to nothing) is handed to the
+// host as a kind with its path and the system's errno, for the host to word.
+TEST(FindRecordFiles, AnUnreadableRecordFileIsReportedAsAKind)
+{
+    TempFolder folder;
+    const std::string gone = (folder / "gone.clb").string();
+    std::filesystem::create_symlink(folder / "nowhere.clb", gone);
+    RecordingHost host;
+    ASSERT_TRUE(FindRecordFiles(folder.Path(), host));
+    ASSERT_EQ(host.unreadable.size(), 1u);
+    EXPECT_EQ(host.unreadable[0].kind, UnreadableRecords::Kind::RecordFile);
+    EXPECT_EQ(host.unreadable[0].path, gone);
+    EXPECT_EQ(host.unreadable[0].error, ENOENT);
+    EXPECT_TRUE(host.warnings.empty());
 }
 
 TEST(FindRecordFiles, AFolderThatCannotBeEnteredEndsTheRunSilently)

@@ -5,7 +5,9 @@ Prints the port it listens on, then answers every reverse query with an XML
 answer whose one-line address names the queried position, so a test can tell
 which lookup gave which text. Every request line is appended to the log file
 given with --log. It stops by itself after --lifetime seconds; --delay holds
-each answer back that many seconds (a slow server, for stopping a run mid-lookup).
+each answer back that many seconds (a slow server, for stopping a run mid-lookup);
+--trickle sends an answer that never ends, a byte at a time, so that a lookup
+stays in flight, never stalled, until its client gives it up.
 """
 import argparse
 import http.server
@@ -34,6 +36,7 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--lifetime", type=float, default=120.0)
     parser.add_argument("--delay", type=float, default=0.0)
+    parser.add_argument("--trickle", action="store_true")
     options = parser.parse_args()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -47,12 +50,28 @@ def main():
                 self.send_error(404)
                 return
             time.sleep(options.delay)
+            if options.trickle:
+                self.trickle()
+                return
             body = answer(urllib.parse.parse_qs(url.query))
             self.send_response(200)
             self.send_header("Content-Type", "text/xml; charset=UTF-8")
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
+
+        def trickle(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml; charset=UTF-8")
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b" ")
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except OSError:  # the client went away
+                self.close_connection = True
 
         def log_message(self, *args):
             pass

@@ -1,9 +1,10 @@
-// Every kind of fault the codec and the compound file report reaches the user
+// Every kind of fault the codec, the compound file and the safe replace report reaches the user
 // as a Czech message that names the book; the texts stay the ones users know.
 #include "tripbook/BookError.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ std::vector<WorkbookError> EveryFault(WorkbookError::Kind kind)
 {
     std::vector<WorkbookError> errors;
     for (int f = 0; f <= static_cast<int>(CompoundFileFault::CannotWrite); ++f) {
+        errors.emplace_back(kind, kBook, CompoundFileError(static_cast<CompoundFileFault>(f), EIO));
         errors.emplace_back(kind, kBook, CompoundFileError(static_cast<CompoundFileFault>(f), "detail"));
+    }
+    for (int f = 0; f <= static_cast<int>(SaveFault::CannotRename); ++f) {
+        errors.emplace_back(kind, kBook, SaveError(static_cast<SaveFault>(f), kBook, EACCES, "detail"));
     }
     for (int f = 0; f <= static_cast<int>(WorkbookFault::SaveFailed); ++f) {
         if (static_cast<WorkbookFault>(f) != WorkbookFault::Container) {
@@ -60,20 +65,23 @@ TEST(BookError, KindsKeepTheUsersWords)
          "Soubor \"" + kBook +
              "\" nelze přečíst jako sešit Excel 97-2003 (.xls): hlavička souboru OLE2 chybí. Soubor zůstal beze "
              "změny a jízdy nebyly zapsány."},
-        {WorkbookError(Kind::Unreadable, kBook, CompoundFileError(CompoundFileFault::CannotOpen, "Permission denied")),
+        {WorkbookError(Kind::Unreadable, kBook, CompoundFileError(CompoundFileFault::CannotOpen, EACCES)),
          "Soubor \"" + kBook +
              "\" nelze přečíst jako sešit Excel 97-2003 (.xls): soubor nelze otevřít (Permission denied). Soubor "
              "zůstal beze změny a jízdy nebyly zapsány."},
         {WorkbookError(Kind::Unreadable, kBook, CompoundFileError(CompoundFileFault::NotCompoundFile)),
          "Soubor \"" + kBook +
-             "\" nelze přečíst jako sešit Excel 97-2003 (.xls): není to soubor OLE2 (neznámé uspořádání). Soubor "
-             "zůstal beze změny a jízdy nebyly zapsány."},
+             "\" nelze přečíst jako sešit Excel 97-2003 (.xls): není to soubor OLE2. Soubor zůstal beze změny a "
+             "jízdy nebyly zapsány."},
         {WorkbookError(Kind::Unsaved, kBook, CompoundFileError(CompoundFileFault::EntryNameUnwritable, "Kniha")),
          "Sešit \"" + kBook + "\" nelze uložit: název položky souboru OLE2 \"Kniha\" nelze zapsat."},
         {WorkbookError(Kind::Unsaved, kBook, WorkbookFault::TooManyFormats),
          "Sešit \"" + kBook + "\" nelze uložit: sešit už má nejvíce formátů buněk, kolik Excel dovolí."},
-        {WorkbookError(Kind::Unsaved, kBook, WorkbookFault::SaveFailed, "Disk je plný"),
-         "Sešit \"" + kBook + "\" nelze uložit: Disk je plný."},
+        {WorkbookError(Kind::Unsaved, kBook, SaveError(SaveFault::CannotFlush, "/home/řidič/.x.tmp", ENOSPC)),
+         "Sešit \"" + kBook + "\" nelze uložit: nelze uložit na disk /home/řidič/.x.tmp: No space left on device."},
+        {WorkbookError(Kind::Unsaved, kBook, SaveError(SaveFault::OtherOwner, kBook, EACCES, "jana")),
+         "Sešit \"" + kBook + "\" nelze uložit: " + kBook +
+             ": soubor patří uživateli jana a po uložení by patřil vám; uložit ho smí jen on: Permission denied."},
         {WorkbookError(Kind::Unsaved, "", WorkbookFault::NoPath), "Sešit nelze uložit: není zvolen žádný soubor."},
     };
     for (const auto& c : cases) {

@@ -188,11 +188,16 @@ TEST(SafeSave, NoNewFileOutlivesItsSave)
     waitpid(gone, nullptr, 0);
     const std::string stale = ".kniha.xls." + std::to_string(gone) + ".1234.tmp";
     const std::string working = ".kniha.xls." + std::to_string(getpid()) + ".5678.tmp";
+    // Names of another form are no save's: words, or a process id of a gone
+    // process without the random part (read with no dot to end the id).
     const std::string foreign = ".kniha.xls.notes.tmp";
-    for (const std::string& name : {stale, working, foreign})
+    const std::string noRandomPart = ".kniha.xls." + std::to_string(gone) + ".tmp";
+    for (const std::string& name : {stale, working, foreign, noRandomPart})
         std::ofstream(folder / name) << "half a book";
     WriteTripBook(trips, path);
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{working, foreign, "kniha.xls"}));
+    std::vector<std::string> kept{noRandomPart, working, foreign, "kniha.xls"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(folder.Path()), kept);
 }
 
 // The caller's work beside the flush (the book's memory given back) comes once
