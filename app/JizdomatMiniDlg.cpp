@@ -26,6 +26,7 @@
 #include "profile/Profile.h"
 #include "route/RouteKml.h"
 #include "route/RouteError.h"
+#include "viewer/DefaultRoutePath.h"
 
 namespace jizdomat {
 
