@@ -23,9 +23,10 @@
 #include "app/NamedPlacesDlg.h"
 #include "app/SummaryDlg.h"
 #include "places/PlaceStorePaths.h"
-#include "loadrun/Profile.h"
+#include "profile/Profile.h"
 #include "route/RouteKml.h"
 #include "route/RouteError.h"
+#include "viewer/DefaultRoutePath.h"
 
 namespace jizdomat {
 

@@ -15,7 +15,7 @@
 
 #include "app/DesktopServices.h"
 #include "app/DialogUnits.h"
-#include "loadrun/Profile.h"
+#include "profile/Profile.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"
 #include "printout/PdfError.h"

@@ -18,7 +18,7 @@
 #include "places/OfflinePlaceText.h"
 #include "places/PlaceCache.h"
 #include "places/PlaceStorePaths.h"
-#include "loadrun/Profile.h"
+#include "profile/Profile.h"
 
 namespace jizdomat::cli {
 

@@ -14,7 +14,7 @@
 #include "cli/StopSignal.h"
 #include "places/PlaceStorePaths.h"
 #include "loadrun/LoadRun.h"
-#include "loadrun/Profile.h"
+#include "profile/Profile.h"
 
 namespace jizdomat::cli {
 

@@ -13,7 +13,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
-#include "loadrun/Profile.h"
+#include "profile/Profile.h"
 #include "tripbook/TripBookReport.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"

@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "route/RouteKml.h"
+#include "viewer/DefaultRoutePath.h"
 #include "viewer/RouteViewer.h"
 #include "route/RouteError.h"
 

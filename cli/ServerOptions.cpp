@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "cli/CommandLine.h"
-#include "loadrun/Profile.h"
+#include "profile/Profile.h"
 
 namespace jizdomat::cli {
 

@@ -1,6 +1,6 @@
 #include "http/CurlErrors.h"
 
-#include "http/HResult.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "http/FileHandle.h"
 #include "http/HttpHandles.h"
+#include "systemcalls/FileHandle.h"
 
 namespace jizdomat {
 

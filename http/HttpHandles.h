@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "http/HResult.h"
 #include "http/HttpTerms.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

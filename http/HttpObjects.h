@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "http/AsyncTransferLoop.h"
-#include "http/HResult.h"
 #include "http/HttpTerms.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

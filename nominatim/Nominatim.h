@@ -17,11 +17,11 @@
 #include <functional>
 #include <string>
 
-#include "http/HResult.h"
 #include "http/HttpDownloader.h"
 #include "http/HttpHandles.h"
 #include "nominatim/NominatimAnswer.h"
 #include "nominatim/NominatimServers.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

@@ -9,7 +9,7 @@
 #include <exception>
 #include <string>
 
-#include "http/HResult.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "http/HResult.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

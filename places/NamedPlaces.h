@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "http/HResult.h"
 #include "places/SqliteDatabase.h"
 #include "records/TripRecord.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "http/FileHandle.h"
 #include "places/PlaceDistance.h"
+#include "systemcalls/FileHandle.h"
 
 namespace jizdomat {
 

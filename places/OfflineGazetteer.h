@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/HResult.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

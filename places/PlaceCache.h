@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "http/HResult.h"
 #include "nominatim/Nominatim.h"
 #include "places/SqliteDatabase.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "http/HResult.h"
+#include "systemcalls/HResult.h"
 
 namespace jizdomat {
 

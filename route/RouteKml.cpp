@@ -1,7 +1,5 @@
 #include "route/RouteKml.h"
 
-#include <QDir>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -158,15 +156,6 @@ void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
     } catch (const std::system_error& error) {
         throw RouteError("Trasu nelze zapsat do \"" + outputPath + "\": " + error.what() + ".");
     }
-}
-
-std::string DefaultRouteKmlPath()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath("TEST.KML").toStdString();
 }
 
 }  // namespace jizdomat

@@ -24,7 +24,4 @@ namespace jizdomat {
 // already).
 void WriteRouteKml(const std::string& outputPath, const std::string& recordFile, const WarningSink& reportWarning = {});
 
-// "TEST.KML" in the user's own application folder, which is created when missing.
-std::string DefaultRouteKmlPath();
-
 }  // namespace jizdomat

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "records/TripKind.h"
+#include "tripbook/ReimbursementRates.h"
 #include "tripbook/UnreadableRow.h"
 
 namespace jizdomat {
@@ -27,13 +28,6 @@ struct ReportPeriod {
     int nMonth = 0;  // 1 to 12, for Span::Month
 
     bool Holds(int year, int month) const;
-};
-
-// No rate is built in: they change by decree every year.
-struct ReimbursementRates {
-    std::optional<double> kmRate;           // money per km
-    std::optional<double> fuelConsumption;  // litres per 100 km
-    std::optional<double> fuelPrice;        // money per litre
 };
 
 struct KindSums {

@@ -21,7 +21,7 @@
 #include "app/ControlIds.h"
 #include "app/DialogUnits.h"
 #include "app/JizdomatMiniDlg.h"
-#include "route/RouteKml.h"
+#include "viewer/DefaultRoutePath.h"
 
 using namespace jizdomat;
 using jizdomat::test::IsolatedProfile;

@@ -4,6 +4,9 @@
 CONTRIBUTING.md holds the table of the folders, each with the folders it may
 include; this check reads every C++ file of those folders and fails on
 - an include of a folder that the file's folder may not include,
+- an include of a Qt header (<QString>, <QtCore/...>) outside the folders
+  that may use Qt: the front ends, the printout, the viewer hand-off and the
+  profile; the rest of the core is plain C++,
 - a folder of C++ sources at the top of the tree that the table does not name,
 - two files that include each other, also through a third (a file and its
   header count as one: CompoundFile.cpp and CompoundFile.h),
@@ -22,6 +25,8 @@ import sys
 ROW = re.compile(r"^\|\s*`([a-z]+)/`\s*\|[^|]*\|([^|]*)\|\s*$")
 FOLDER = re.compile(r"`([a-z]+)/`")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([^"]+)"')
+QT_INCLUDE = re.compile(r"^\s*#\s*include\s+<(Q[^>]*)>")
+QT_FOLDERS = {"app", "cli", "printout", "profile", "viewer"}
 SOURCES = (".h", ".cpp")
 # Folders of the tree that are not part of the program's layering.
 OUTSIDE = {"tests", "bench", "docs", "examples"}
@@ -62,11 +67,21 @@ def program_folders(root):
 
 
 def includes_of(path):
+    """(line number, folder, rest) of each include of a folder of the program."""
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             found = INCLUDE.match(line)
             if found:
                 yield number, found.group(1), found.group(2)
+
+
+def qt_includes_of(path):
+    """(line number, header) of each include of a Qt header."""
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            found = QT_INCLUDE.match(line)
+            if found:
+                yield number, found.group(1)
 
 
 def find_cycle(graph):
@@ -134,6 +149,10 @@ def check(root):
             if not name.endswith(SOURCES):
                 continue
             unit = folder + "/" + os.path.splitext(name)[0]
+            if folder not in QT_FOLDERS:
+                for number, header in qt_includes_of(os.path.join(root, folder, name)):
+                    faults.append("%s/%s:%d: includes <%s>, but only %s may use Qt"
+                                  % (folder, name, number, header, ", ".join(f + "/" for f in sorted(QT_FOLDERS))))
             after = units.setdefault(unit, set())
             for number, target, rest in includes_of(os.path.join(root, folder, name)):
                 if target != folder and target not in allowed[folder]:

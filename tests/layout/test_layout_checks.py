@@ -25,6 +25,7 @@ TABLE = """# Working on it
 | `records/` | record files | |
 | `xls/` | the codec | `records/` |
 | `tripbook/` | the trip book | `records/`, `xls/` |
+| `cli/` | the command line, on Qt | `records/`, `xls/`, `tripbook/` |
 """
 
 
@@ -41,6 +42,7 @@ class LayeringCheckTest(unittest.TestCase):
         self.write("xls/Sheet.h", '#pragma once\n#include "records/TripRecord.h"\n')
         self.write("xls/Sheet.cpp", '#include "xls/Sheet.h"\n')
         self.write("tripbook/TripBook.cpp", '#include "xls/Sheet.h"\n#include "records/TripRecord.h"\n')
+        self.write("cli/main.cpp", '#include <QCoreApplication>\n\n#include "tripbook/TripBook.h"\n')
         self.write("tests/xls/SheetTest.cpp", '#include "tripbook/TripBook.h"\n')  # tests may include anything
 
     def write(self, name, text):
@@ -69,6 +71,12 @@ class LayeringCheckTest(unittest.TestCase):
             ("a folder of sources the table does not name",
              "route/RouteKml.cpp", '#include "records/TripRecord.h"\n',
              "route/: a folder of sources that the layering table of CONTRIBUTING.md does not name"),
+            ("a Qt header in the core",
+             "xls/Workbook.cpp", '#include <string>\n#include <QString>\n',
+             "xls/Workbook.cpp:2: includes <QString>, but only app/, cli/, printout/, profile/, viewer/ may use Qt"),
+            ("a Qt header by its module's path in the core",
+             "records/Discovery.h", '#pragma once\n# include <QtCore/QDir>\n',
+             "records/Discovery.h:2: includes <QtCore/QDir>, but only app/, cli/, printout/, profile/, viewer/ may use Qt"),
         ]
         for name, path, text, fault in cases:
             with self.subTest(name):

@@ -17,6 +17,7 @@
 #include "ReceiverSentences.h"
 #include "route/RouteKml.h"
 #include "route/RouteError.h"
+#include "viewer/DefaultRoutePath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

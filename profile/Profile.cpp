@@ -1,4 +1,4 @@
-#include "loadrun/Profile.h"
+#include "profile/Profile.h"
 
 #include <QCoreApplication>
 #include <QDir>

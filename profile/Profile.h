@@ -9,7 +9,7 @@
 #include <string>
 
 #include "nominatim/NominatimServers.h"
-#include "tripbook/TripBookReport.h"
+#include "tripbook/ReimbursementRates.h"
 #include "records/TripKind.h"
 
 namespace jizdomat {
