@@ -599,18 +599,33 @@ std::optional<GazetteerMatch> OfflineGazetteer::PlaceAt(double lat, double lon) 
     if (!CheckBands(reach.firstBand, reach.lastBand))  // the position's own band among them
         return std::nullopt;
 
-    const std::array<char, 2> country = CountryAt(lat, lon);
+    // The places within reach, of any country. Where they are all of one
+    // country, the position's country cannot change the answer: its places
+    // are these, or it has none and these name it; its border is read only
+    // where places of two countries are within reach.
     NearestPlace nearest(lat, lon, reach.cosLat);
-    if (country != kNoCountry) {
-        VisitPlacesWithin(m_placeBands, m_places, reach, [&](std::uint32_t i) {
-            const unsigned char* entry = PlaceEntry(m_places, i);
-            if (PlaceCountry(entry) == country)
-                nearest.Consider(entry, i);
-        });
+    std::optional<std::array<char, 2>> seen;
+    bool bMixed = false;
+    VisitPlacesWithin(m_placeBands, m_places, reach, [&](std::uint32_t i) {
+        const unsigned char* entry = PlaceEntry(m_places, i);
+        if (!seen)
+            seen = PlaceCountry(entry);
+        bMixed = bMixed || PlaceCountry(entry) != *seen;
+        nearest.Consider(entry, i);
+    });
+    if (bMixed) {
+        const std::array<char, 2> country = CountryAt(lat, lon);
+        NearestPlace own(lat, lon, reach.cosLat);
+        if (country != kNoCountry) {
+            VisitPlacesWithin(m_placeBands, m_places, reach, [&](std::uint32_t i) {
+                const unsigned char* entry = PlaceEntry(m_places, i);
+                if (PlaceCountry(entry) == country)
+                    own.Consider(entry, i);
+            });
+        }
+        if (own.Found())
+            nearest = own;
     }
-    if (!nearest.Found())
-        VisitPlacesWithin(m_placeBands, m_places, reach,
-                          [&](std::uint32_t i) { nearest.Consider(PlaceEntry(m_places, i), i); });
     if (!nearest.Found())
         return std::nullopt;
     const GazetteerMatch match = MatchOf(nearest.Best(), nearest.Inside(), lat, lon);
