@@ -27,6 +27,8 @@
 #include <string_view>
 
 #include "http/HResult.h"
+#include "places/OfflineGazetteerBorders.h"
+#include "places/OfflineGazetteerFile.h"
 
 namespace jizdomat {
 
@@ -43,8 +45,6 @@ struct GazetteerMatch {
 
 class OfflineGazetteer {
 public:
-    static constexpr std::uint32_t kBandCount = 720;  // a quarter of a degree of latitude each
-
     OfflineGazetteer() = default;
     ~OfflineGazetteer();
     OfflineGazetteer(const OfflineGazetteer&) = delete;
@@ -75,9 +75,6 @@ private:
     bool CheckBands(std::uint32_t first, std::uint32_t last) const;
     bool CheckBand(std::uint32_t band) const;
     bool CheckPlaces(std::uint32_t band) const;
-    bool CheckBorders(std::uint32_t band) const;
-    std::uint32_t PiecesEnd(std::uint32_t record) const;
-    std::array<char, 2> CountryAt(double lat, double lon) const;
     GazetteerMatch MatchOf(std::uint32_t place, bool bInside, double lat, double lon) const;
 
     void* m_map = nullptr;
@@ -85,15 +82,11 @@ private:
     const unsigned char* m_placeBands = nullptr;  // the first place of each band
     const unsigned char* m_places = nullptr;      // 16-byte place entries
     const unsigned char* m_names = nullptr;
-    const unsigned char* m_borderBands = nullptr;  // the first border record of each band
-    const unsigned char* m_records = nullptr;      // 8-byte border records
-    const unsigned char* m_pieces = nullptr;       // 10-byte pieces of borders
     std::uint32_t m_placeCount = 0;
     std::uint32_t m_nameBytes = 0;
-    std::uint32_t m_recordCount = 0;
-    std::uint32_t m_pieceCount = 0;
+    OfflineBorders m_borders;
     // Which bands a lookup has read and found whole; whether one was damaged.
-    mutable std::array<bool, kBandCount> m_bandChecked{};
+    mutable std::array<bool, placesfile::kBandCount> m_bandChecked{};
     mutable bool m_bDamaged = false;
 };
 
