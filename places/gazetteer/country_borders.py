@@ -1,8 +1,9 @@
-"""Country borders for the offline places file, from a GeoJSON map of countries' land.
+"""Country borders for the offline places file, from GeoJSON maps of countries.
 
-The map (the npm packages @geo-maps/countries-land-*, one feature per country, its
-ISO 3166 alpha-3 code in the property "A3") becomes cells of a quarter degree, in the
-latitude bands of the places:
+A map (@geo-maps/countries-land-*: a feature per country, its ISO 3166 alpha-3 code
+in the property "A3"; @rapideditor/country-coder: a feature per country, territory
+or part, its alpha-2 code in "iso1A2" or "country") becomes cells of a quarter
+degree, in the latitude bands of the places:
 - a cell that no border crosses has one country (or none: the sea), the country of
   its centre; runs of such cells along a band are one record;
 - a cell that borders cross keeps the pieces of them inside it, each with its
@@ -33,6 +34,14 @@ def alpha2_by_alpha3(path=ISO_CODES):
         return {c["alpha_3"]: c["alpha_2"] for c in json.load(f)["3166-1"]}
 
 
+def country_code(properties, alpha2):
+    """ISO alpha-2: @geo-maps gives the alpha-3 code ("A3"), @rapideditor/country-coder the
+    alpha-2 code of a country or territory ("iso1A2"), or of the country a part belongs to."""
+    if "A3" in properties:
+        return alpha2.get(properties["A3"])
+    return properties.get("iso1A2") or properties.get("country")
+
+
 def band_of(lat):
     return min(BANDS - 1, max(0, (lat + 9000000) // CELL))
 
@@ -51,11 +60,11 @@ def read_edges(path, alpha2, box=None):
     if box:
         south, north = round(box[0] * 1e5), round(box[2] * 1e5)
     for feature in features:
-        code = alpha2.get(feature["properties"].get("A3"))
-        if code is None:
-            skipped.append(feature["properties"].get("A3"))
+        code = country_code(feature["properties"], alpha2)
+        geometry = feature.get("geometry")
+        if code is None or geometry is None:
+            skipped.append(feature["properties"].get("A3") or feature["properties"].get("nameEn"))
             continue
-        geometry = feature["geometry"]
         polygons = geometry["coordinates"] if geometry["type"] == "MultiPolygon" else [geometry["coordinates"]]
         cc = code.encode("ascii")
         for polygon in polygons:
