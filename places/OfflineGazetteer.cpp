@@ -262,7 +262,7 @@ void OfflineGazetteer::Close()
     m_map = nullptr;
     m_mapSize = 0;
     m_placeBands = m_places = m_names = nullptr;
-    m_placeCount = m_nameBytes = 0;
+    m_nameBytes = 0;
     m_borders = OfflineBorders();
     m_bandChecked.fill(false);
     m_bDamaged = false;
@@ -320,7 +320,6 @@ HRESULT OfflineGazetteer::Attach(const unsigned char* bytes, std::size_t size)
     m_placeBands = placeBands;
     m_places = bytes + layout.Places();
     m_names = bytes + layout.Names();
-    m_placeCount = layout.placeCount;
     m_nameBytes = layout.nameBytes;
     m_borders = OfflineBorders(borderBands, bytes + layout.Records(), layout.recordCount, bytes + layout.Pieces(),
                                layout.pieceCount);

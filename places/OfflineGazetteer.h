@@ -82,7 +82,6 @@ private:
     const unsigned char* m_placeBands = nullptr;  // the first place of each band
     const unsigned char* m_places = nullptr;      // 16-byte place entries
     const unsigned char* m_names = nullptr;
-    std::uint32_t m_placeCount = 0;
     std::uint32_t m_nameBytes = 0;
     OfflineBorders m_borders;
     // Which bands a lookup has read and found whole; whether one was damaged.
