@@ -58,10 +58,14 @@ int PrintOfflinePlace(const std::string& path, double lat, double lon)
 {
     OfflineGazetteer gazetteer;
     HRESULT status = gazetteer.Open(path);
+    std::optional<GazetteerMatch> match;
+    if (Succeeded(status)) {
+        match = gazetteer.PlaceAt(lat, lon);
+        status = gazetteer.Status();  // the part of the file this position needs may be damaged
+    }
     if (Failed(status))
         PrintError(QString::fromStdString("The offline places file " + path + " cannot be read (" +
                                           DescribeGazetteerStatus(status) + ")."));
-    const std::optional<GazetteerMatch> match = gazetteer.PlaceAt(lat, lon);
     CNominatimPlace place;
     if (match) {
         place.m_strDisplayName = OfflinePlaceText(match);

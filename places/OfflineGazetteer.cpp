@@ -1,132 +1,113 @@
 #include "places/OfflineGazetteer.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "places/PlaceDistance.h"
 #include "systemcalls/FileHandle.h"
 
 namespace jizdomat {
 
+using namespace placesfile;
+
 namespace {
 
-constexpr char kMagic[8] = {'J', 'M', 'P', 'L', 'A', 'C', 'E', 'S'};
-constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kHeaderSize = 24;
-constexpr std::uint32_t kBandCount = 720;  // a quarter of a degree of latitude each
-constexpr double kBandDegrees = 180.0 / kBandCount;
-constexpr std::size_t kPlaceSize = 16;
-constexpr std::int32_t kE5PerDegree = 100000;
 constexpr double kKmPerDegree = 111.195;  // on the sphere of 6371 km
 constexpr double kPi = 3.14159265358979323846;
 
 const HRESULT kDamaged = HResultFromError(ERROR_FILE_CORRUPT);
 
-std::uint32_t U32(const unsigned char* p)
+// A place entry: i32 latitude, i32 longitude (1e-5 degrees), u32 name offset,
+// u16 radius in metres, 2 bytes country.
+const unsigned char* PlaceEntry(const unsigned char* places, std::uint32_t i)
 {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return places + std::size_t(i) * kPlaceSize;
 }
 
-std::int32_t I32(const unsigned char* p)
+std::int32_t PlaceLat(const unsigned char* entry)
 {
-    std::int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return I32(entry);
 }
 
-struct Place {
-    std::int32_t lat;
-    std::int32_t lon;
-    std::uint32_t name;
-    std::uint16_t radius;
-    char country[2];
+std::int32_t PlaceLon(const unsigned char* entry)
+{
+    return I32(entry + 4);
+}
+
+std::uint32_t PlaceName(const unsigned char* entry)
+{
+    return U32(entry + 8);
+}
+
+double PlaceRadiusKm(const unsigned char* entry)
+{
+    return U16(entry + 12) / 1000.0;
+}
+
+std::array<char, 2> PlaceCountry(const unsigned char* entry)
+{
+    return Country(entry + 14);
+}
+
+// The sizes the header declares.
+struct Layout {
+    std::uint32_t placeCount = 0;
+    std::uint32_t nameBytes = 0;
+    std::uint32_t recordCount = 0;
+    std::uint32_t pieceCount = 0;
+
+    std::uint64_t Places() const { return kHeaderSize + kIndexSize; }
+    std::uint64_t Names() const { return Places() + std::uint64_t(kPlaceSize) * placeCount; }
+    std::uint64_t BorderBands() const { return Names() + nameBytes; }
+    std::uint64_t Records() const { return BorderBands() + kIndexSize; }
+    std::uint64_t Pieces() const { return Records() + std::uint64_t(kRecordSize) * recordCount; }
+    std::uint64_t End() const { return Pieces() + std::uint64_t(kPieceSize) * pieceCount; }
 };
 
-Place PlaceEntry(const unsigned char* places, std::uint32_t i)
+// The header of this version, whose sections add up to the file's size.
+bool ReadHeader(const unsigned char* header, std::uint64_t fileSize, Layout& layout)
 {
-    const unsigned char* p = places + std::size_t(i) * kPlaceSize;
-    Place place;
-    place.lat = I32(p);
-    place.lon = I32(p + 4);
-    place.name = U32(p + 8);
-    std::memcpy(&place.radius, p + 12, sizeof place.radius);
-    std::memcpy(place.country, p + 14, 2);
-    return place;
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || U32(header + 8) != kVersion ||
+        U32(header + 16) != kBandCount)
+        return false;
+    layout.placeCount = U32(header + 12);
+    layout.nameBytes = U32(header + 20);
+    layout.recordCount = U32(header + 24);
+    layout.pieceCount = U32(header + 28);
+    return layout.End() == fileSize;
 }
 
-std::uint32_t BandOf(double lat)
+// An index of bands: from 0, never falling, to the count of what it indexes.
+bool IsIndex(const unsigned char* index, std::uint32_t count)
 {
-    const double band = std::floor((lat + 90.0) / kBandDegrees);
-    return band < 0 ? 0 : band >= kBandCount ? kBandCount - 1 : static_cast<std::uint32_t>(band);
-}
-
-// Well-formed UTF-8 without control characters: the name goes into cells, CSV and JSON as it is.
-bool IsCleanUtf8(const unsigned char* s, std::size_t n)
-{
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        std::size_t follow = 0;
-        std::uint32_t min = 0;
-        if (c < 0x20 || c == 0x7F)
+    if (U32(index) != 0 || U32(index + 4 * kBandCount) != count)
+        return false;
+    for (std::uint32_t band = 0; band < kBandCount; ++band)
+        if (U32(index + 4 * (band + 1)) < U32(index + 4 * band))
             return false;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0)
-            follow = 1, min = 0x80;
-        else if ((c & 0xF0) == 0xE0)
-            follow = 2, min = 0x800;
-        else if ((c & 0xF8) == 0xF0)
-            follow = 3, min = 0x10000;
-        else
-            return false;
-        if (n - i <= follow)
-            return false;
-        std::uint32_t code = c & (0x3F >> follow);
-        for (std::size_t k = 1; k <= follow; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (s[i + k] & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += follow + 1;
-    }
     return true;
 }
 
-// The names are one length byte and the bytes each, one after the other, to
-// the end: each is checked once, and `starts` marks where one begins.
-bool CheckNames(const unsigned char* names, std::uint32_t size, std::vector<bool>& starts)
+// A name is one length byte and that many bytes of well-formed UTF-8 without
+// control characters: it goes into cells, CSV and JSON as it is.
+bool IsCleanName(const unsigned char* names, std::uint32_t nameBytes, std::uint32_t at)
 {
-    starts.assign(size, false);
-    std::uint32_t at = 0;
-    while (at < size) {
-        const std::uint32_t length = names[at];
-        if (length == 0 || size - at - 1 < length || !IsCleanUtf8(names + at + 1, length))
-            return false;
-        starts[at] = true;
-        at += 1 + length;
-    }
-    return true;
-}
-
-bool IsCountryCode(const char cc[2])
-{
-    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    return (upper(cc[0]) && upper(cc[1])) || (cc[0] == '?' && cc[1] == '?');
+    if (at >= nameBytes || names[at] == 0 || nameBytes - at - 1 < names[at])
+        return false;
+    const auto* text = reinterpret_cast<const gchar*>(names + at + 1);
+    const std::size_t length = names[at];
+    return g_utf8_validate_len(text, length, nullptr) &&
+           std::none_of(text, text + length, [](gchar c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
 }
 
 // Longitude difference folded into -180..180 degrees, so that places across
@@ -152,6 +133,121 @@ double BearingDegrees(double fromLat, double fromLon, double toLat, double toLon
     return deg < 0 ? deg + 360 : deg;
 }
 
+// The ground within kGazetteerReachKm of a position: its latitude bands, and in
+// each the longitudes from west to east in 1e-5 degrees, as one range, or two
+// across the antimeridian; near a pole the reach spans every longitude.
+struct Reach {
+    std::uint32_t firstBand = 0;
+    std::uint32_t lastBand = 0;
+    std::int32_t ranges[2][2] = {};
+    int rangeCount = 0;
+    double cosLat = 1;
+
+    Reach(double lat, double lon)
+    {
+        const double reachDeg = kGazetteerReachKm / kKmPerDegree;
+        cosLat = std::cos(lat * kPi / 180);
+        firstBand = BandOf(lat - reachDeg);
+        lastBand = BandOf(lat + reachDeg);
+        if (cosLat * 180 <= reachDeg) {
+            Add(kWest, kEast);
+            return;
+        }
+        const double lonReachDeg = reachDeg / cosLat;
+        const auto west = static_cast<std::int64_t>(std::floor((lon - lonReachDeg) * kE5PerDegree));
+        const auto east = static_cast<std::int64_t>(std::ceil((lon + lonReachDeg) * kE5PerDegree));
+        if (west < kWest) {
+            Add(west + 360 * kE5PerDegree, kEast);
+            Add(kWest, east);
+        } else if (east > kEast) {
+            Add(west, kEast);
+            Add(kWest, east - 360 * kE5PerDegree);
+        } else {
+            Add(west, east);
+        }
+    }
+
+    void Add(std::int64_t west, std::int64_t east)
+    {
+        ranges[rangeCount][0] = static_cast<std::int32_t>(west);
+        ranges[rangeCount][1] = static_cast<std::int32_t>(east);
+        ++rangeCount;
+    }
+};
+
+// The places of the bands within reach, each band's from its western to its
+// eastern longitude: `visit` gets each place's index.
+template <typename Visit>
+void VisitPlacesWithin(const unsigned char* bands, const unsigned char* places, const Reach& reach, Visit visit)
+{
+    for (std::uint32_t band = reach.firstBand; band <= reach.lastBand; ++band) {
+        const std::uint32_t begin = U32(bands + 4 * band);
+        const std::uint32_t end = U32(bands + 4 * (band + 1));
+        for (int r = 0; r < reach.rangeCount; ++r) {
+            const std::int32_t west = reach.ranges[r][0];
+            const std::int32_t east = reach.ranges[r][1];
+            const std::uint32_t first =
+                FirstNotBefore(begin, end, [&](std::uint32_t i) { return PlaceLon(PlaceEntry(places, i)) < west; });
+            for (std::uint32_t i = first; i < end && PlaceLon(PlaceEntry(places, i)) <= east; ++i)
+                visit(i);
+        }
+    }
+}
+
+// The scoring: a place whose circle holds the position, the smallest; else the
+// one whose circle is nearest. Distances in the plane of the position, from
+// whole 1e-5 degrees: the places are compared by a multiplication each, no division.
+class NearestPlace {
+public:
+    NearestPlace(double lat, double lon, double cosLat)
+        : m_latE5(lat * kE5PerDegree), m_lonE5(lon * kE5PerDegree), m_kmPerLonE5(kKmPerLatE5 * cosLat)
+    {
+    }
+
+    void Consider(const unsigned char* entry, std::uint32_t i)
+    {
+        const double dy = (PlaceLat(entry) - m_latE5) * kKmPerLatE5;
+        if (std::abs(dy) > kGazetteerReachKm)
+            return;
+        double dLonE5 = PlaceLon(entry) - m_lonE5;
+        if (dLonE5 > 180 * kE5PerDegree)  // across the antimeridian
+            dLonE5 -= 360 * kE5PerDegree;
+        else if (dLonE5 < -180 * kE5PerDegree)
+            dLonE5 += 360 * kE5PerDegree;
+        const double dx = dLonE5 * m_kmPerLonE5;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 > kGazetteerReachKm * kGazetteerReachKm)
+            return;
+        const double radiusKm = PlaceRadiusKm(entry);
+        if (d2 <= radiusKm * radiusKm) {
+            if (!m_bInside || radiusKm < m_key) {
+                m_bInside = true;
+                m_key = radiusKm;
+                m_best = i;
+            }
+        } else if (!m_bInside) {
+            const double edge = std::sqrt(d2) - radiusKm;
+            if (m_best < 0 || edge < m_key) {
+                m_key = edge;
+                m_best = i;
+            }
+        }
+    }
+
+    bool Found() const { return m_best >= 0; }
+    std::uint32_t Best() const { return static_cast<std::uint32_t>(m_best); }
+    bool Inside() const { return m_bInside; }
+
+private:
+    static constexpr double kKmPerLatE5 = kKmPerDegree / kE5PerDegree;
+    double m_latE5;
+    double m_lonE5;
+    double m_kmPerLonE5;
+    bool m_bInside = false;
+    double m_key = 0;  // the radius of the circle that holds it, or the distance to the nearest circle
+    std::int64_t m_best = -1;
+};
+
 }  // namespace
 
 OfflineGazetteer::~OfflineGazetteer()
@@ -165,8 +261,11 @@ void OfflineGazetteer::Close()
         ::munmap(m_map, m_mapSize);
     m_map = nullptr;
     m_mapSize = 0;
-    m_bands = m_places = m_names = nullptr;
-    m_placeCount = 0;
+    m_placeBands = m_places = m_names = nullptr;
+    m_nameBytes = 0;
+    m_borders = OfflineBorders();
+    m_bandChecked.fill(false);
+    m_bDamaged = false;
 }
 
 HRESULT OfflineGazetteer::Open(const std::string& path)
@@ -180,12 +279,20 @@ HRESULT OfflineGazetteer::Open(const std::string& path)
         return HResultFromError(errno);
     if (!S_ISREG(info.st_mode) || info.st_size < static_cast<off_t>(kHeaderSize))
         return kDamaged;
+    // The header and the sizes it declares first: a file of any size costs its
+    // header, and the pages of the map are read in only as lookups touch them.
+    unsigned char header[kHeaderSize];
+    const ssize_t got = ::pread(file.Get(), header, sizeof header, 0);
+    if (got < 0)
+        return HResultFromError(errno);
+    Layout layout;
     const auto size = static_cast<std::size_t>(info.st_size);
-    // Open checks every page, so they are all read in at once rather than one fault at a time.
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
+    if (got != static_cast<ssize_t>(sizeof header) || !ReadHeader(header, size, layout))
+        return kDamaged;
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
     if (map == MAP_FAILED)
         return HResultFromError(errno);
-    const HRESULT hr = OpenBytes(map, size);
+    const HRESULT hr = Attach(static_cast<const unsigned char*>(map), size);
     if (Failed(hr)) {
         ::munmap(map, size);
         return hr;
@@ -198,146 +305,127 @@ HRESULT OfflineGazetteer::Open(const std::string& path)
 HRESULT OfflineGazetteer::OpenBytes(const void* data, std::size_t size)
 {
     Close();
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (size < kHeaderSize || std::memcmp(bytes, kMagic, sizeof kMagic) != 0 || U32(bytes + 8) != kVersion ||
-        U32(bytes + 16) != kBandCount)
-        return kDamaged;
-    const std::uint32_t placeCount = U32(bytes + 12);
-    const std::uint32_t nameBytes = U32(bytes + 20);
-    const std::uint64_t bandsSize = 4ull * (kBandCount + 1);
-    if (kHeaderSize + bandsSize + std::uint64_t(kPlaceSize) * placeCount + nameBytes != size)
-        return kDamaged;
-    const unsigned char* bands = bytes + kHeaderSize;
-    const unsigned char* places = bands + bandsSize;
-    const unsigned char* names = places + std::size_t(kPlaceSize) * placeCount;
+    return Attach(static_cast<const unsigned char*>(data), size);
+}
 
-    // Every band's places lie in the band and go west to east; every name is
-    // whole inside the names: the lookups rely on both and check neither.
-    std::vector<bool> nameStarts;
-    if (U32(bands) != 0 || U32(bands + 4 * kBandCount) != placeCount || !CheckNames(names, nameBytes, nameStarts))
+HRESULT OfflineGazetteer::Attach(const unsigned char* bytes, std::size_t size)
+{
+    Layout layout;
+    if (size < kHeaderSize || !ReadHeader(bytes, size, layout))
         return kDamaged;
-    for (std::uint32_t band = 0; band < kBandCount; ++band) {
-        const std::uint32_t begin = U32(bands + 4 * band);
-        const std::uint32_t end = U32(bands + 4 * (band + 1));
-        if (end < begin || end > placeCount)
-            return kDamaged;
-        std::int32_t west = -180 * kE5PerDegree;
-        // The band's latitudes; the last band holds the pole too.
-        const std::int32_t south = std::int32_t(band * kBandDegrees * kE5PerDegree) - 90 * kE5PerDegree;
-        const std::int32_t north =
-            band + 1 == kBandCount ? 90 * kE5PerDegree + 1 : south + std::int32_t(kBandDegrees * kE5PerDegree);
-        for (std::uint32_t i = begin; i < end; ++i) {
-            const Place p = PlaceEntry(places, i);
-            if (p.lat < south || p.lat >= north || p.lon < west || p.lon > 180 * kE5PerDegree || p.name >= nameBytes ||
-                !nameStarts[p.name] || !IsCountryCode(p.country))
-                return kDamaged;
-            west = p.lon;
-        }
-    }
-    m_bands = bands;
-    m_places = places;
-    m_names = names;
-    m_placeCount = placeCount;
+    const unsigned char* placeBands = bytes + kHeaderSize;
+    const unsigned char* borderBands = bytes + layout.BorderBands();
+    if (!IsIndex(placeBands, layout.placeCount) || !IsIndex(borderBands, layout.recordCount))
+        return kDamaged;
+    m_placeBands = placeBands;
+    m_places = bytes + layout.Places();
+    m_names = bytes + layout.Names();
+    m_nameBytes = layout.nameBytes;
+    m_borders = OfflineBorders(borderBands, bytes + layout.Records(), layout.recordCount, bytes + layout.Pieces(),
+                               layout.pieceCount);
     return S_OK;
+}
+
+HRESULT OfflineGazetteer::Status() const
+{
+    return m_bDamaged ? kDamaged : S_OK;
+}
+
+bool OfflineGazetteer::CheckBands(std::uint32_t first, std::uint32_t last) const
+{
+    for (std::uint32_t band = first; band <= last; ++band)
+        if (!CheckBand(band))
+            return false;
+    return true;
+}
+
+// A band is checked whole when a lookup first reads it, so that no lookup reads
+// past the file and every name it gives is clean.
+bool OfflineGazetteer::CheckBand(std::uint32_t band) const
+{
+    if (m_bandChecked[band])
+        return true;
+    if (!CheckPlaces(band) || !m_borders.CheckBand(band)) {
+        m_bDamaged = true;
+        return false;
+    }
+    m_bandChecked[band] = true;
+    return true;
+}
+
+// The band's places lie in the band and go west to east; each has a whole,
+// clean name and a country code.
+bool OfflineGazetteer::CheckPlaces(std::uint32_t band) const
+{
+    const std::int32_t south = BandSouth(band);
+    // The last band holds the pole too.
+    const std::int32_t north = band + 1 == kBandCount ? 90 * kE5PerDegree + 1 : south + kCellE5;
+    std::int32_t west = kWest;
+    for (std::uint32_t i = U32(m_placeBands + 4 * band); i < U32(m_placeBands + 4 * (band + 1)); ++i) {
+        const unsigned char* entry = PlaceEntry(m_places, i);
+        if (PlaceLat(entry) < south || PlaceLat(entry) >= north || PlaceLon(entry) < west || PlaceLon(entry) > kEast ||
+            !IsCleanName(m_names, m_nameBytes, PlaceName(entry)) || !IsCountryCode(PlaceCountry(entry)))
+            return false;
+        west = PlaceLon(entry);
+    }
+    return true;
 }
 
 std::optional<GazetteerMatch> OfflineGazetteer::PlaceAt(double lat, double lon) const
 {
-    if (!IsOpen() || !(std::abs(lat) <= 90) || !(std::abs(lon) <= 180))
+    if (!IsOpen() || m_bDamaged || !(std::abs(lat) <= 90) || !(std::abs(lon) <= 180))
         return std::nullopt;
-    const double reachDeg = kGazetteerReachKm / kKmPerDegree;
-    const double cosLat = std::cos(lat * kPi / 180);
-    // Near a pole the reach spans every longitude.
-    const double lonReachDeg = cosLat * 180 > reachDeg ? reachDeg / cosLat : 360;
-    // Distances in the plane of the position, from whole 1e-5 degrees: the
-    // places are compared by a multiplication each, no division.
-    const double kmPerLatE5 = kKmPerDegree / kE5PerDegree;
-    const double kmPerLonE5 = kmPerLatE5 * cosLat;
-    const double latE5 = lat * kE5PerDegree;
-    const double lonE5 = lon * kE5PerDegree;
+    const Reach reach(lat, lon);
+    if (!CheckBands(reach.firstBand, reach.lastBand))  // the position's own band among them
+        return std::nullopt;
 
-    // The best so far: a place whose circle holds the position, the smallest;
-    // else the one whose circle is nearest.
-    bool bestInside = false;
-    double bestKey = 0;
-    std::int64_t best = -1;
-    auto consider = [&](std::uint32_t i) {
-        const unsigned char* entry = m_places + std::size_t(i) * kPlaceSize;
-        const double dy = (I32(entry) - latE5) * kmPerLatE5;
-        if (std::abs(dy) > kGazetteerReachKm)
-            return;
-        double dLonE5 = I32(entry + 4) - lonE5;
-        if (dLonE5 > 180 * kE5PerDegree)  // across the antimeridian
-            dLonE5 -= 360 * kE5PerDegree;
-        else if (dLonE5 < -180 * kE5PerDegree)
-            dLonE5 += 360 * kE5PerDegree;
-        const double dx = dLonE5 * kmPerLonE5;
-        const double d2 = dx * dx + dy * dy;
-        if (d2 > kGazetteerReachKm * kGazetteerReachKm)
-            return;
-        std::uint16_t radiusM;
-        std::memcpy(&radiusM, entry + 12, sizeof radiusM);
-        const double radiusKm = radiusM / 1000.0;
-        if (d2 <= radiusKm * radiusKm) {
-            if (!bestInside || radiusKm < bestKey) {
-                bestInside = true;
-                bestKey = radiusKm;
-                best = i;
-            }
-        } else if (!bestInside) {
-            const double edge = std::sqrt(d2) - radiusKm;
-            if (best < 0 || edge < bestKey) {
-                bestKey = edge;
-                best = i;
-            }
+    // The places within reach, of any country. Where they are all of one
+    // country, the position's country cannot change the answer: its places
+    // are these, or it has none and these name it; its border is read only
+    // where places of two countries are within reach.
+    NearestPlace nearest(lat, lon, reach.cosLat);
+    std::optional<std::array<char, 2>> seen;
+    bool bMixed = false;
+    VisitPlacesWithin(m_placeBands, m_places, reach, [&](std::uint32_t i) {
+        const unsigned char* entry = PlaceEntry(m_places, i);
+        if (!seen)
+            seen = PlaceCountry(entry);
+        bMixed = bMixed || PlaceCountry(entry) != *seen;
+        nearest.Consider(entry, i);
+    });
+    if (bMixed) {
+        const std::array<char, 2> country = m_borders.CountryAt(lat, lon);
+        NearestPlace own(lat, lon, reach.cosLat);
+        if (country != kNoCountry) {
+            VisitPlacesWithin(m_placeBands, m_places, reach, [&](std::uint32_t i) {
+                const unsigned char* entry = PlaceEntry(m_places, i);
+                if (PlaceCountry(entry) == country)
+                    own.Consider(entry, i);
+            });
         }
-    };
-    // The places of a band from longitude `west` to `east` (1e-5 degrees, west <= east).
-    auto scan = [&](std::uint32_t band, std::int32_t west, std::int32_t east) {
-        std::uint32_t lo = U32(m_bands + 4 * band);
-        std::uint32_t hi = U32(m_bands + 4 * (band + 1));
-        while (lo < hi) {  // the first place at or east of `west`
-            const std::uint32_t mid = lo + (hi - lo) / 2;
-            if (I32(m_places + std::size_t(mid) * kPlaceSize + 4) < west)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        const std::uint32_t end = U32(m_bands + 4 * (band + 1));
-        for (std::uint32_t i = lo; i < end && I32(m_places + std::size_t(i) * kPlaceSize + 4) <= east; ++i)
-            consider(i);
-    };
-    constexpr std::int32_t kWest = -180 * kE5PerDegree;
-    constexpr std::int32_t kEast = 180 * kE5PerDegree;
-    const auto west = static_cast<std::int64_t>(std::floor((lon - lonReachDeg) * kE5PerDegree));
-    const auto east = static_cast<std::int64_t>(std::ceil((lon + lonReachDeg) * kE5PerDegree));
-    for (std::uint32_t band = BandOf(lat - reachDeg); band <= BandOf(lat + reachDeg); ++band) {
-        if (lonReachDeg >= 180) {
-            scan(band, kWest, kEast);
-        } else if (west < kWest) {  // across the antimeridian
-            scan(band, static_cast<std::int32_t>(west + 360 * kE5PerDegree), kEast);
-            scan(band, kWest, static_cast<std::int32_t>(east));
-        } else if (east > kEast) {
-            scan(band, static_cast<std::int32_t>(west), kEast);
-            scan(band, kWest, static_cast<std::int32_t>(east - 360 * kE5PerDegree));
-        } else {
-            scan(band, static_cast<std::int32_t>(west), static_cast<std::int32_t>(east));
-        }
+        if (own.Found())
+            nearest = own;
     }
-    if (best < 0)
+    if (!nearest.Found())
         return std::nullopt;
+    const GazetteerMatch match = MatchOf(nearest.Best(), nearest.Inside(), lat, lon);
+    if (!match.bInside && match.dDistanceKm > kGazetteerReachKm)
+        return std::nullopt;  // only the flat measure near a pole brought it in
+    return match;
+}
 
-    const Place p = PlaceEntry(m_places, static_cast<std::uint32_t>(best));
-    const double placeLat = double(p.lat) / kE5PerDegree;
-    const double placeLon = double(p.lon) / kE5PerDegree;
+GazetteerMatch OfflineGazetteer::MatchOf(std::uint32_t place, bool bInside, double lat, double lon) const
+{
+    const unsigned char* entry = PlaceEntry(m_places, place);
+    const double placeLat = double(PlaceLat(entry)) / kE5PerDegree;
+    const double placeLon = double(PlaceLon(entry)) / kE5PerDegree;
+    const std::uint32_t name = PlaceName(entry);
     GazetteerMatch match;
-    match.name = std::string_view(reinterpret_cast<const char*>(m_names + p.name + 1), m_names[p.name]);
-    std::memcpy(match.countryCode, p.country, 2);
-    match.bInside = bestInside;
+    match.name = std::string_view(reinterpret_cast<const char*>(m_names + name + 1), m_names[name]);
+    std::memcpy(match.countryCode, entry + 14, 2);
+    match.bInside = bInside;
     match.dDistanceKm = DistanceMeters(placeLat, placeLon, lat, lon) / 1000.0;
     match.dBearingDeg = BearingDegrees(placeLat, placeLon, lat, lon);
-    if (!bestInside && match.dDistanceKm > kGazetteerReachKm)
-        return std::nullopt;  // only the flat measure near a pole brought it in
     return match;
 }
 

@@ -111,13 +111,24 @@ private:
     void OpenOfflinePlaces(const std::string& path)
     {
         if (const HRESULT hr = m_gazetteer.Open(path); Failed(hr))
-            Warn("The offline places file " + path + " cannot be read (" + DescribeGazetteerStatus(hr) +
-                 "); the places are \"?\".");
+            WarnOfflinePlaces(hr);
+    }
+
+    void WarnOfflinePlaces(HRESULT hr)
+    {
+        Warn("The offline places file " + m_options.strOfflinePlacesPath + " cannot be read (" +
+             DescribeGazetteerStatus(hr) + "); the places are \"?\".");
     }
 
     std::string OfflinePlaceAt(double lat, double lon)
     {
         const std::optional<GazetteerMatch> match = m_gazetteer.PlaceAt(lat, lon);
+        // A damaged part of the file is found by the first lookup that reads it:
+        // the same one message, and "?" from then on.
+        if (Failed(m_gazetteer.Status()) && !m_bOfflineDamageTold) {
+            m_bOfflineDamageTold = true;
+            WarnOfflinePlaces(m_gazetteer.Status());
+        }
         ++(match ? m_counts.nOffline : m_counts.nFailed);
         return OfflinePlaceText(match);
     }
@@ -136,6 +147,7 @@ private:
     std::vector<NamedPlace> m_namedPlaces;
     PlaceCache m_cache;
     OfflineGazetteer m_gazetteer;
+    bool m_bOfflineDamageTold = false;
     std::string m_strCachePath;
     PlaceCounts m_counts;
 };

@@ -72,7 +72,7 @@ std::vector<Position> EveryPlace(const std::string& path)
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::uint32_t count = 0;
     std::memcpy(&count, bytes.data() + 12, 4);
-    const std::size_t first = 24 + 4 * 721;
+    const std::size_t first = 32 + 4 * 721;  // after the header and the bands' index
     std::vector<Position> places(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::int32_t lat = 0;
@@ -110,7 +110,7 @@ int main(int argc, char* argv[])
     const std::string path = argv[1];
     const std::size_t lookups = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000;
 
-    // Opening: mapping and checking the whole file, 21 times, the median.
+    // Opening: the header, the map and the indexes, 21 times, the median.
     std::vector<double> opens;
     std::vector<double> openCpu;
     for (int round = 0; round < 21; ++round) {
@@ -126,6 +126,20 @@ int main(int argc, char* argv[])
     }
     std::sort(opens.begin(), opens.end());
     std::sort(openCpu.begin(), openCpu.end());
+
+    // What one `jizdomat geocode` pays: opening and one lookup, whose bands are checked when first read.
+    std::vector<double> firstLookups;
+    for (int round = 0; round < 21; ++round) {
+        const double cpuStart = CpuSeconds();
+        OfflineGazetteer gazetteer;
+        gazetteer.Open(path);
+        if (!gazetteer.PlaceAt(49.19, 16.6)) {
+            std::fprintf(stderr, "%s does not name Brno\n", path.c_str());
+            return 1;
+        }
+        firstLookups.push_back(CpuSeconds() - cpuStart);
+    }
+    std::sort(firstLookups.begin(), firstLookups.end());
 
     OfflineGazetteer gazetteer;
     gazetteer.Open(path);
@@ -154,8 +168,10 @@ int main(int argc, char* argv[])
 
     const double rate = lookups / indexed;
     const double scanRate = scanned / scan;
-    std::printf("opening %s: median %.2f ms wall, %.2f ms CPU; slowest %.2f ms wall of 21 (target <= 20 ms)\n",
+    std::printf("opening %s: median %.3f ms wall, %.3f ms CPU; slowest %.3f ms wall of 21 (target <= 20 ms)\n",
                 path.c_str(), opens[opens.size() / 2] * 1000, openCpu[openCpu.size() / 2] * 1000, opens.back() * 1000);
+    std::printf("opening and a first lookup in Brno: median %.3f ms CPU of 21\n",
+                firstLookups[firstLookups.size() / 2] * 1000);
     std::printf("%zu lookups over Europe: %.2f s wall, %.2f s CPU, %.0f lookups/s by CPU (target >= 200,000); "
                 "%.1f%% named, %zu text bytes\n",
                 lookups, indexed, indexedCpu, lookups / indexedCpu, 100.0 * named / lookups, textBytes);

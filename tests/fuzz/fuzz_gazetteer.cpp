@@ -1,5 +1,6 @@
 // One offline places file, any bytes: it is refused, or every lookup answers
-// from inside it (the reader checks the whole file when it opens it).
+// from inside it or reports the damage (the reader checks the header and the
+// indexes when it opens the file, and a band when a lookup first reads it).
 #include <cstddef>
 #include <cstdint>
 

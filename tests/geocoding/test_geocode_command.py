@@ -101,6 +101,8 @@ class GeocodeCommandTest(unittest.TestCase):
             (["50.0927", "14.45"], "Praha – Karlín", "cz"),
             (["49.5633", "15.4256"], "Věž (2 km Z)", "cz"),
             (["48.144", "17.11"], "Bratislava – Staré Mesto, SK", "sk"),
+            (["50.4110", "12.9242"], "Jáchymov (6 km S)", "cz"),  # Boží Dar, by Kurort Oberwiesenthal
+            (["49.7480", "18.6420"], "Cieszyn, PL", "pl"),  # 1 km inside Poland, by Český Těšín
         ]
         for args, text, country in cases:
             with self.subTest(args=args):

@@ -86,6 +86,24 @@ class OfflinePlacesTest(unittest.TestCase):
                 self.assertEqual(run.stderr.count(path), 1, run.stderr)
                 self.assertEqual(self.places(), [("?", "?"), ("?", "?")])
 
+    def test_a_damaged_band_found_by_a_lookup_is_one_message_and_the_run_goes_on(self):
+        # The shipped file with Brno's name no longer UTF-8: it opens, and the
+        # first lookup near Brno finds the damage.
+        shipped = os.path.join(os.path.dirname(JIZDOMAT), "..", "share", "jizdomat", "cities500.jmplaces")
+        with open(shipped, "rb") as f:
+            data = f.read()
+        at = data.find(b"\x04Brno")
+        self.assertGreater(at, 0)
+        damaged = os.path.join(self.dir, "damaged.jmplaces")
+        with open(damaged, "wb") as f:
+            f.write(data[:at + 2] + b"\xff" + data[at + 3:])
+        self.write_profile(OfflinePlacesFile=damaged)
+        run = self.load("--server", "offline")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr.count(damaged), 1, run.stderr)
+        self.assertIn("not a whole places file of this program", run.stderr)
+        self.assertEqual(self.places(), [("?", "?"), ("?", "?")])
+
     def test_a_later_load_completes_the_question_marks_and_changes_nothing_else(self):
         self.write_profile(OfflinePlacesFile=os.path.join(self.dir, "missing.jmplaces"))
         first = self.load("--server", "offline")
