@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -219,6 +220,54 @@ TEST_F(HttpDownloaderTest, TransportFailuresCarryWinHttpNumbers)
         EXPECT_FALSE(fs::exists(file) && c.status != HResultFromError(12006) && c.status != HResultFromError(12005));
         fs::remove(file);
     }
+}
+
+// An option that curl refuses fails the request before anything goes out:
+// curl's default in its place would be a header, a proxy or a login that the
+// caller did not ask for.
+TEST_F(HttpDownloaderTest, AnOptionCurlRefusesFailsTheRequest)
+{
+    LoopbackServer server(AddRoutes);
+    const std::string overLong(8'000'001, 'x');  // past curl's limit on a text option (CURL_MAX_INPUT_LENGTH)
+    const std::string loopbackProxy = "http://127.0.0.1:" + std::to_string(server.Port());
+    struct Case {
+        const char* name;
+        std::function<HRESULT(CHttpSession&)> openSession;
+        std::function<void(CSyncHttpDownloader&)> prepare;
+        std::string referrer;
+    } cases[] = {
+        {"ReferrerBeyondCurlsLimit", [](CHttpSession& session) { return session.Open("", ProxyAccess::None); },
+         [](CSyncHttpDownloader&) {}, overLong},
+        {"UserAgentBeyondCurlsLimit",
+         [&](CHttpSession& session) { return session.Open(overLong, ProxyAccess::None); },
+         [](CSyncHttpDownloader&) {},
+         {}},
+        {"ProxyBypassBeyondCurlsLimit",
+         [&](CHttpSession& session) { return session.Open("", ProxyAccess::Named, loopbackProxy, overLong); },
+         [](CSyncHttpDownloader&) {},
+         {}},
+        {"UserNameBeyondCurlsLimit",
+         [](CHttpSession& session) { return session.Open("", ProxyAccess::None); },
+         [&](CSyncHttpDownloader& downloader) {
+             downloader.m_strUserName = overLong;
+             downloader.m_strPassword = "pw";
+             downloader.m_dwServerPreAuthScheme = kAuthSchemeBasic;
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHttpSession session;
+        ASSERT_EQ(c.openSession(session), S_OK);
+        CHttpConnection connection;
+        ASSERT_EQ(connection.Open(session, server.BaseUrl()), S_OK);
+        CSyncHttpDownloader downloader;
+        c.prepare(downloader);
+        ASSERT_EQ(downloader.Initialize(connection, "ok", {}, {}, c.referrer), S_OK);
+        EXPECT_EQ(downloader.SendRequestSync(), HResultFromError(ERROR_WINHTTP_INTERNAL_ERROR));
+        EXPECT_TRUE(downloader.m_arrResponse.empty());
+    }
+    EXPECT_TRUE(server.Requests().empty()) << "a request went out without an option it was given";
 }
 
 TEST_F(HttpDownloaderTest, ProxyAndServerChallengesAreEachAnsweredOnce)
