@@ -20,7 +20,7 @@ import unittest
 import xlrd
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from jizdomat_test import (FAKE_NOMINATIM, FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
+from jizdomat_test import (FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
                            write_record_file)
 
 JIZDOMAT = None
@@ -180,11 +180,10 @@ class LoadRunTest(unittest.TestCase):
                 self.assertEqual(self.requests() - before, requests)
 
     def test_ctrl_c_during_the_lookups_leaves_the_book_as_it_was(self):
-        slow_log = os.path.join(self.dir, "slow.log")
-        slow = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", slow_log, "--lifetime", "60",
-                                 "--delay", "0.3"], stdout=subprocess.PIPE, text=True)
+        slow = FakeNominatim(self, self.dir, delay=0.3, log_name="slow.log")
+        slow_log = slow.log
         try:
-            port = int(slow.stdout.readline())
+            port = slow.port
             record_file(os.path.join(self.records, "a.clb"), "150713", 6 * 3600)
             self.assertEqual(self.load(port=port).returncode, 0)
             with open(self.workbook, "rb") as f:
@@ -192,13 +191,11 @@ class LoadRunTest(unittest.TestCase):
             for i in range(5):  # trips far apart: each a request, its arrival 20 m on from the cache
                 record_file(os.path.join(self.records, "t%d.clb" % i), "150713", (8 + i) * 3600,
                             lon="01%d36.5000" % (i + 1))
+            taken = len(slow.requests())
             os.remove(slow_log)
             run = subprocess.Popen(self.command(port=port), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    text=True, env=self.env)
-            deadline = time.monotonic() + 30
-            while not (os.path.exists(slow_log) and os.path.getsize(slow_log) > 0):
-                self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
-                time.sleep(0.01)
+            slow.wait_for_requests(taken + 1)
             run.send_signal(signal.SIGINT)
             _, stderr = run.communicate(timeout=60)
             self.assertEqual(run.returncode, 130, stderr)
@@ -216,18 +213,11 @@ class LoadRunTest(unittest.TestCase):
                 again = len(f.read().splitlines()) - asked
             self.assertIn(again, (5 - asked, 5 - asked + 1))
         finally:
-            slow.kill()
-            slow.wait()
-            slow.stdout.close()
+            slow.stop()
 
     def test_ctrl_c_on_a_terminal_ends_the_progress_line_and_says_so(self):
-        slow_log = os.path.join(self.dir, "slow.log")
-        slow = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", slow_log, "--lifetime", "60",
-                                 "--delay", "0.3"], stdout=subprocess.PIPE, text=True)
-        self.addCleanup(slow.stdout.close)
-        self.addCleanup(slow.wait)
-        self.addCleanup(slow.kill)
-        port = int(slow.stdout.readline())
+        slow = FakeNominatim(self, self.dir, delay=0.3, log_name="slow.log")
+        port = slow.port
         for i in range(5):
             record_file(os.path.join(self.records, "t%d.clb" % i), "150713", (8 + i) * 3600,
                         lon="01%d36.5000" % (i + 1))
@@ -235,10 +225,7 @@ class LoadRunTest(unittest.TestCase):
         master, slave = pty.openpty()
         run = subprocess.Popen(self.command(port=port), stdout=subprocess.DEVNULL, stderr=slave, env=self.env)
         os.close(slave)
-        deadline = time.monotonic() + 30
-        while not (os.path.exists(slow_log) and os.path.getsize(slow_log) > 0):
-            self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
-            time.sleep(0.01)
+        slow.wait_for_requests(1)
         run.send_signal(signal.SIGINT)
         self.assertEqual(run.wait(timeout=60), 130)
         said = b""
@@ -258,22 +245,16 @@ class LoadRunTest(unittest.TestCase):
 
     def test_a_stop_reaches_the_lookup_in_flight_and_leaves_no_file(self):
         # A server that takes every request and never answers.
-        silent_log = os.path.join(self.dir, "silent.log")
-        silent = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", silent_log, "--lifetime", "60",
-                                   "--delay", "300"], stdout=subprocess.PIPE, text=True)
+        silent = FakeNominatim(self, self.dir, delay=300, log_name="silent.log")
         try:
-            port = int(silent.stdout.readline())
+            port = silent.port
             record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
             for signal_number, code in ((signal.SIGINT, 130), (signal.SIGKILL, -signal.SIGKILL)):
                 with self.subTest(signal.Signals(signal_number).name):
-                    if os.path.exists(silent_log):
-                        os.remove(silent_log)
+                    taken = len(silent.requests())
                     run = subprocess.Popen(self.command("--no-cache", port=port), stdout=subprocess.PIPE,
                                            stderr=subprocess.PIPE, text=True, env=self.env)
-                    deadline = time.monotonic() + 30
-                    while not (os.path.exists(silent_log) and os.path.getsize(silent_log) > 0):
-                        self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
-                        time.sleep(0.01)
+                    silent.wait_for_requests(taken + 1)
                     time.sleep(0.3)  # well inside the transfer
                     stopped = time.monotonic()
                     run.send_signal(signal_number)
@@ -284,9 +265,7 @@ class LoadRunTest(unittest.TestCase):
                     self.assertFalse(os.path.exists(self.workbook))
                     self.assertEqual(os.listdir(self.env["TMPDIR"]), [], "a file of the lookup was left behind")
         finally:
-            silent.kill()
-            silent.wait()
-            silent.stdout.close()
+            silent.stop()
 
     def test_a_second_run_appends_below_the_first(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
