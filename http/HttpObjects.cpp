@@ -237,7 +237,6 @@ CURLcode HttpRequestObject::Configure()
 
 CURLcode HttpRequestObject::SetTransfer(const HttpSessionObject& session)
 {
-    // The stall time-out misses a server that drips a byte now and then; the total one does not.
     return FirstFailure({
         curl_easy_setopt(m_easy, CURLOPT_PRIVATE, static_cast<AsyncTransfer*>(this)),
         curl_easy_setopt(m_easy, CURLOPT_URL, m_strUrl.c_str()),
@@ -249,6 +248,7 @@ CURLcode HttpRequestObject::SetTransfer(const HttpSessionObject& session)
         curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, session.nConnectTimeoutMs),
         curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L),
         curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, session.nStallSeconds)),
+        // The stall time-out misses a server that drips a byte now and then; this one does not.
         curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, std::max(0L, session.nTotalTimeoutMs)),
         curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L),
         curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, 10L),
