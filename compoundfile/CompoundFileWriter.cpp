@@ -282,18 +282,10 @@ Bytes DirectoryEntryBytes(const Node& node, std::uint64_t size)
     return entry;
 }
 
-}  // namespace
-
-void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
+// The entries in the order of the directory they came from (entries new to it
+// last, in the order met); the root first, each entry's parent renumbered.
+std::vector<Node> NodesInPlace(const CompoundFile& file, const std::vector<std::span<const std::uint8_t>>& workbook)
 {
-    WriteCompoundFile(file, {file.workbook}, out);
-}
-
-void WriteCompoundFile(const CompoundFile& file, const std::vector<std::span<const std::uint8_t>>& workbook,
-                       std::FILE* out)
-{
-    // The entries in the order of the directory they came from (entries new to it
-    // last, in the order met); the root first.
     std::vector<Node> nodes;
     Node root;
     root.name = u"Root Entry";
@@ -326,6 +318,12 @@ void WriteCompoundFile(const CompoundFile& file, const std::vector<std::span<con
         node.parent = newIndex[node.parent];
         placed.push_back(std::move(node));
     }
+    return placed;
+}
+
+// Gives every storage the tree of its children; two siblings of one name are refused.
+void LinkStorages(std::vector<Node>& placed)
+{
     for (std::size_t i = 1; i < placed.size(); ++i) {
         placed[placed[i].parent].children.push_back(static_cast<std::uint32_t>(i));
     }
@@ -341,10 +339,20 @@ void WriteCompoundFile(const CompoundFile& file, const std::vector<std::span<con
         }
         storage.child = LinkTree(placed, sorted, 0, sorted.size());
     }
+}
 
-    // Large streams in sectors of their own, small ones in the mini stream.
-    SectorPlan plan;
-    Bytes miniStream;
+// The small streams' bytes and their allocation table, which the plan writes from here.
+struct MiniStream {
+    Bytes bytes;
+    Bytes fat;
+    std::uint32_t fatStart = kEndOfChain;
+    std::uint32_t fatSectors = 0;
+};
+
+// Large streams in sectors of their own, small ones in the mini stream, which
+// follows them in the plan with its allocation table.
+void PlaceStreams(std::vector<Node>& placed, SectorPlan& plan, MiniStream& mini)
+{
     std::vector<std::uint32_t> miniFat;
     for (Node& node : placed) {
         if (node.type != kStream || node.size == 0) {
@@ -360,24 +368,27 @@ void WriteCompoundFile(const CompoundFile& file, const std::vector<std::span<con
             miniFat.push_back(i + 1 < count ? node.start + static_cast<std::uint32_t>(i) + 1 : kEndOfChain);
         }
         for (const std::span<const std::uint8_t> piece : node.data) {
-            miniStream.insert(miniStream.end(), piece.begin(), piece.end());
+            mini.bytes.insert(mini.bytes.end(), piece.begin(), piece.end());
         }
-        miniStream.resize(miniFat.size() * kMiniSectorSize, 0);
+        mini.bytes.resize(miniFat.size() * kMiniSectorSize, 0);
     }
-    placed[0].start = plan.AppendChain(miniStream);
-    Bytes miniFatBytes;
+    placed[0].start = plan.AppendChain(mini.bytes);
     for (const std::uint32_t id : miniFat) {
-        PutU32(miniFatBytes, id);
+        PutU32(mini.fat, id);
     }
-    while (miniFatBytes.size() % kSectorSize != 0) {
-        PutU32(miniFatBytes, kFree);
+    while (mini.fat.size() % kSectorSize != 0) {
+        PutU32(mini.fat, kFree);
     }
-    const std::uint32_t miniFatStart = plan.AppendChain(miniFatBytes);
-    const auto miniFatSectors = static_cast<std::uint32_t>((miniFatBytes.size() + kSectorSize - 1) / kSectorSize);
+    mini.fatStart = plan.AppendChain(mini.fat);
+    mini.fatSectors = static_cast<std::uint32_t>((mini.fat.size() + kSectorSize - 1) / kSectorSize);
+}
 
+// The directory's entries, filled up to a whole sector with unused ones.
+Bytes DirectoryBytes(const std::vector<Node>& placed, std::size_t miniStreamSize)
+{
     Bytes directory;
     for (const Node& node : placed) {
-        const std::uint64_t size = node.type == kRoot ? miniStream.size() : node.size;
+        const std::uint64_t size = node.type == kRoot ? miniStreamSize : node.size;
         const Bytes entry = DirectoryEntryBytes(node, size);
         directory.insert(directory.end(), entry.begin(), entry.end());
     }
@@ -388,9 +399,26 @@ void WriteCompoundFile(const CompoundFile& file, const std::vector<std::span<con
         const Bytes entry = DirectoryEntryBytes(unused, 0);
         directory.insert(directory.end(), entry.begin(), entry.end());
     }
-    const std::uint32_t directoryStart = plan.AppendChain(directory);
+    return directory;
+}
 
-    plan.Finish(directoryStart, miniFatStart, miniFatSectors);
+}  // namespace
+
+void WriteCompoundFile(const CompoundFile& file, std::FILE* out)
+{
+    WriteCompoundFile(file, {file.workbook}, out);
+}
+
+void WriteCompoundFile(const CompoundFile& file, const std::vector<std::span<const std::uint8_t>>& workbook,
+                       std::FILE* out)
+{
+    std::vector<Node> placed = NodesInPlace(file, workbook);
+    LinkStorages(placed);
+    SectorPlan plan;
+    MiniStream mini;
+    PlaceStreams(placed, plan, mini);
+    const Bytes directory = DirectoryBytes(placed, mini.bytes.size());
+    plan.Finish(plan.AppendChain(directory), mini.fatStart, mini.fatSectors);
     plan.WriteTo(out);
 }
 

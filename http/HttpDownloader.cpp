@@ -270,17 +270,25 @@ HRESULT CAsyncHttpDownloader::OnReadData(const void* buffer, std::uint32_t count
     return hr;
 }
 
+std::chrono::duration<double, std::milli> BandwidthWait(std::uint64_t bytes,
+                                                        std::chrono::duration<double, std::milli> elapsed, double limit)
+{
+    if (limit <= 0 || elapsed.count() <= 0)
+        return {};
+    const double rate = static_cast<double>(bytes) / elapsed.count();
+    if (rate <= limit)
+        return {};
+    return std::chrono::duration<double, std::milli>(rate * elapsed.count() / limit - elapsed.count());
+}
+
 void CAsyncHttpDownloader::DoBandwidthThrottling()
 {
     if (m_dbBandwidthLimit <= 0)
         return;
-    using Milliseconds = std::chrono::duration<double, std::milli>;
-    const double elapsed = Milliseconds(std::chrono::steady_clock::now() - m_startTime).count();
-    if (elapsed <= 0)
-        return;
-    const double rate = static_cast<double>(m_nBytesDownloaded) / elapsed;
-    if (rate > m_dbBandwidthLimit)
-        std::this_thread::sleep_for(Milliseconds(rate * elapsed / m_dbBandwidthLimit - elapsed));
+    const auto wait =
+        BandwidthWait(m_nBytesDownloaded, std::chrono::steady_clock::now() - m_startTime, m_dbBandwidthLimit);
+    if (wait.count() > 0)
+        std::this_thread::sleep_for(wait);
 }
 
 HRESULT CAsyncHttpDownloader::WriteData()

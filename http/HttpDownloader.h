@@ -34,6 +34,12 @@ namespace jizdomat {
 
 class HttpRequestObject;
 
+// How long a transfer that has received `bytes` in `elapsed` waits to keep to
+// `limit` bytes a millisecond (0 or less: no limit): until its average rate is
+// the limit.
+std::chrono::duration<double, std::milli>
+BandwidthWait(std::uint64_t bytes, std::chrono::duration<double, std::milli> elapsed, double limit);
+
 class CAsyncHttpDownloader : public CHttpRequest {
 public:
     CAsyncHttpDownloader() = default;

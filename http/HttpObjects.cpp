@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "http/AsyncTransferLoop.h"
@@ -73,6 +74,16 @@ std::vector<std::string> HeaderLines(const std::string& headers)
         at = end + 2;
     }
     return lines;
+}
+
+// The first of the results that is a failure, else CURLE_OK.
+CURLcode FirstFailure(std::initializer_list<CURLcode> results)
+{
+    for (const CURLcode result : results) {
+        if (result != CURLE_OK)
+            return result;
+    }
+    return CURLE_OK;
 }
 
 }  // namespace
@@ -209,56 +220,86 @@ HRESULT HttpRequestObject::Send(const std::string& headers, const void* optional
     return S_OK;
 }
 
+// Every option of a request is checked: one that curl refuses (a value out of
+// its range, a protocol or a scheme it was built without) fails the request,
+// which then never goes out with curl's default in its place.
 CURLcode HttpRequestObject::Configure()
 {
     curl_easy_reset(m_easy);
     const HttpSessionObject& session = *m_connection->session;
-    curl_easy_setopt(m_easy, CURLOPT_PRIVATE, static_cast<AsyncTransfer*>(this));
-    curl_easy_setopt(m_easy, CURLOPT_URL, m_strUrl.c_str());
-    curl_easy_setopt(m_easy, CURLOPT_SHARE, session.share);
-    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, m_nHttpVersion);
-    if (!session.strUserAgent.empty())
-        curl_easy_setopt(m_easy, CURLOPT_USERAGENT, session.strUserAgent.c_str());
-    if (session.access == ProxyAccess::None) {
-        curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
-    } else if (session.access == ProxyAccess::Named) {
-        curl_easy_setopt(m_easy, CURLOPT_PROXY, session.strProxy.c_str());
-        std::string bypass = session.strProxyBypass;
-        std::replace(bypass.begin(), bypass.end(), ';', ',');
-        if (!bypass.empty())
-            curl_easy_setopt(m_easy, CURLOPT_NOPROXY, bypass.c_str());
-    }
-    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, session.nConnectTimeoutMs);
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, session.nStallSeconds));
-    // The stall time-out misses a server that drips a byte now and then; this one does not.
-    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, std::max(0L, session.nTotalTimeoutMs));
-    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, 10L);
-    // The options that keep a request safe are not left to defaults, and a
-    // request goes out only when curl took every one of them: HTTP(S) alone;
-    // redirects never from https down to plain http; certificates checked.
-    const bool bHttps = m_strUrl.starts_with("https:");
     for (const CURLcode set :
-         {curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https"),
-          curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, bHttps ? "https" : "http,https"),
-          curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L), curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L)}) {
+         {SetTransfer(session), SetProxy(session), SetSafety(), SetCallbacks(session), SetBody(), SetLogin()}) {
         if (set != CURLE_OK)
             return set;
     }
-    curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveChunk);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpRequestObject::OnCurlHeader);
-    if (session.stopRequested && !m_loop) {
-        curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &HttpRequestObject::OnCurlProgress);
-        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
-    }
-    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpRequestObject::OnCurlWrite);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    if (!m_strReferrer.empty())
-        curl_easy_setopt(m_easy, CURLOPT_REFERER, m_strReferrer.c_str());
+    return CURLE_OK;
+}
 
+CURLcode HttpRequestObject::SetTransfer(const HttpSessionObject& session)
+{
+    return FirstFailure({
+        curl_easy_setopt(m_easy, CURLOPT_PRIVATE, static_cast<AsyncTransfer*>(this)),
+        curl_easy_setopt(m_easy, CURLOPT_URL, m_strUrl.c_str()),
+        curl_easy_setopt(m_easy, CURLOPT_SHARE, session.share),
+        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, m_nHttpVersion),
+        session.strUserAgent.empty() ? CURLE_OK
+                                     : curl_easy_setopt(m_easy, CURLOPT_USERAGENT, session.strUserAgent.c_str()),
+        m_strReferrer.empty() ? CURLE_OK : curl_easy_setopt(m_easy, CURLOPT_REFERER, m_strReferrer.c_str()),
+        curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, session.nConnectTimeoutMs),
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L),
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, session.nStallSeconds)),
+        // The stall time-out misses a server that drips a byte now and then; this one does not.
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, std::max(0L, session.nTotalTimeoutMs)),
+        curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L),
+        curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, 10L),
+        curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveChunk),
+    });
+}
+
+CURLcode HttpRequestObject::SetProxy(const HttpSessionObject& session)
+{
+    if (session.access == ProxyAccess::None)
+        return curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+    if (session.access != ProxyAccess::Named)
+        return CURLE_OK;
+    std::string bypass = session.strProxyBypass;
+    std::replace(bypass.begin(), bypass.end(), ';', ',');
+    return FirstFailure({
+        curl_easy_setopt(m_easy, CURLOPT_PROXY, session.strProxy.c_str()),
+        bypass.empty() ? CURLE_OK : curl_easy_setopt(m_easy, CURLOPT_NOPROXY, bypass.c_str()),
+    });
+}
+
+// The options that keep a request safe are not left to defaults: HTTP(S)
+// alone; redirects never from https down to plain http; certificates checked.
+CURLcode HttpRequestObject::SetSafety()
+{
+    const bool bHttps = m_strUrl.starts_with("https:");
+    return FirstFailure({
+        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https"),
+        curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, bHttps ? "https" : "http,https"),
+        curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L),
+        curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L),
+    });
+}
+
+CURLcode HttpRequestObject::SetCallbacks(const HttpSessionObject& session)
+{
+    const bool bStopCheck = session.stopRequested && !m_loop;
+    return FirstFailure({
+        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpRequestObject::OnCurlHeader),
+        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this),
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpRequestObject::OnCurlWrite),
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this),
+        bStopCheck ? curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L) : CURLE_OK,
+        bStopCheck ? curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &HttpRequestObject::OnCurlProgress) : CURLE_OK,
+        bStopCheck ? curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this) : CURLE_OK,
+    });
+}
+
+// The verb, the request's headers and the body that goes with them.
+CURLcode HttpRequestObject::SetBody()
+{
     curl_slist* headers = nullptr;
     auto add = [&headers](const std::string& line) {
         if (curl_slist* grown = curl_slist_append(headers, line.c_str()))
@@ -268,34 +309,43 @@ CURLcode HttpRequestObject::Configure()
         add("Accept: " + m_strAccept);
     for (const std::string& line : HeaderLines(m_strExtraHeaders))
         add(line);
-    const std::string verb = m_strVerb.empty() ? "GET" : m_strVerb;
-    if (m_bHasBody) {
+    if (m_bHasBody)
         add("Expect:");  // send the body at once, without waiting for "100 Continue"
-        curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_nBodyLength));
-        curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &HttpRequestObject::OnCurlRead);
-        curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
-    } else if (verb == "HEAD") {
-        curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
-    } else if (verb != "GET") {
-        curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
-    }
-    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, headers);
     curl_slist_free_all(m_headerList);
     m_headerList = headers;
+    const CURLcode set = curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, headers);
+    if (set != CURLE_OK)
+        return set;
 
-    if (!m_strUser.empty()) {
-        curl_easy_setopt(m_easy, CURLOPT_USERNAME, m_strUser.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_PASSWORD, m_strPassword.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, CurlSchemeFor(m_dwServerScheme));
+    const std::string verb = m_strVerb.empty() ? "GET" : m_strVerb;
+    if (m_bHasBody) {
+        return FirstFailure({
+            curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 1L),
+            curl_easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_nBodyLength)),
+            curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &HttpRequestObject::OnCurlRead),
+            curl_easy_setopt(m_easy, CURLOPT_READDATA, this),
+            curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, verb.c_str()),
+        });
     }
-    if (!m_strProxyUser.empty()) {
-        curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_strProxyUser.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_strProxyPassword.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, CurlSchemeFor(m_dwProxyScheme));
-    }
+    if (verb == "HEAD")
+        return curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+    if (verb != "GET")
+        return curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
     return CURLE_OK;
+}
+
+CURLcode HttpRequestObject::SetLogin()
+{
+    const bool bServer = !m_strUser.empty();
+    const bool bProxy = !m_strProxyUser.empty();
+    return FirstFailure({
+        bServer ? curl_easy_setopt(m_easy, CURLOPT_USERNAME, m_strUser.c_str()) : CURLE_OK,
+        bServer ? curl_easy_setopt(m_easy, CURLOPT_PASSWORD, m_strPassword.c_str()) : CURLE_OK,
+        bServer ? curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, CurlSchemeFor(m_dwServerScheme)) : CURLE_OK,
+        bProxy ? curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_strProxyUser.c_str()) : CURLE_OK,
+        bProxy ? curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_strProxyPassword.c_str()) : CURLE_OK,
+        bProxy ? curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, CurlSchemeFor(m_dwProxyScheme)) : CURLE_OK,
+    });
 }
 
 // Puts the request (again) on its multi handle: a re-send after a challenge

@@ -86,9 +86,15 @@ public:
 
 private:
     HttpRequestObject() = default;
-    // Sets the request's options; a failure is that of an option that keeps
-    // the request safe, and the request must not go out.
+    // Sets the request's options, phase by phase; when curl refuses one, the
+    // request must not go out and fails with curl's answer.
     CURLcode Configure();
+    CURLcode SetTransfer(const HttpSessionObject& session);
+    CURLcode SetProxy(const HttpSessionObject& session);
+    CURLcode SetSafety();
+    CURLcode SetCallbacks(const HttpSessionObject& session);
+    CURLcode SetBody();
+    CURLcode SetLogin();
     void Start();
     void Unpause();
     template <class Pred>

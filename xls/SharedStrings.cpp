@@ -1,4 +1,5 @@
 #include "xls/SharedStrings.h"
+#include "xls/SstLayout.h"
 #include "xls/WorkbookError.h"
 
 #include "xls/UnicodeText.h"
@@ -144,8 +145,8 @@ struct TextHeader {
 // The SST record's header and its two counts.
 constexpr std::size_t kSstHead = 12;
 
-// Writes SST and CONTINUE records, cutting strings where BIFF8 allows it, into
-// the stream's own bytes, which go on after any bytes it refers to.
+// Writes SST and CONTINUE records into the stream's own bytes, which go on
+// after any bytes it refers to.
 class SstWriter {
 public:
     explicit SstWriter(StreamPieces& stream) : stream_(stream), out_(stream.Own()) { Begin(kSst); }
@@ -153,7 +154,6 @@ public:
     SstWriter(StreamPieces& stream, std::size_t lastRecord)
         : stream_(stream), out_(stream.Own()), start_(lastRecord) { }
 
-    std::size_t Room() const { return kMaxPayload - (out_.size() - start_ - 4); }
     std::size_t StreamPosition() const { return stream_.Size(); }
     std::size_t OffsetInRecord() const { return out_.size() - start_; }
 
@@ -180,64 +180,55 @@ private:
 
 using Buckets = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
 
-// Writes one string where the SST has got to: its header and first character
-// in one record, characters cut between characters (the width said again),
-// formatting runs whole, phonetic data anywhere. Every `perBucket`-th string
-// gets an EXTSST bucket.
-void WriteText(SstWriter& sst, Bytes& out, std::span<const std::uint8_t> chars, bool highByte,
+// Appends the piece's bytes of its part.
+void Append(Bytes& out, std::span<const std::uint8_t> bytes, const SstPiece& piece)
+{
+    const std::span<const std::uint8_t> taken = bytes.subspan(piece.from, piece.size);
+    out.insert(out.end(), taken.begin(), taken.end());
+}
+
+// Writes one string where the SST has got to, in the pieces the layout cuts
+// it into. Every `perBucket`-th string gets an EXTSST bucket.
+void WriteText(SstWriter& sst, SstLayout& layout, Bytes& out, std::span<const std::uint8_t> chars, bool highByte,
                std::span<const std::uint8_t> runs, std::span<const std::uint8_t> phonetic, bool bucket,
                Buckets& buckets)
 {
-    const std::size_t width = highByte ? 2 : 1;
-    const std::size_t count = chars.size() / width;
-    const std::size_t header = 3 + (runs.empty() ? 0 : 2) + (phonetic.empty() ? 0 : 4);
-    // The header and the first character stay in one record.
-    if (sst.Room() < header + (count == 0 ? 0 : width)) {
-        sst.Continue();
-    }
-    if (bucket) {
-        buckets.emplace_back(static_cast<std::uint32_t>(sst.StreamPosition()),
-                             static_cast<std::uint16_t>(sst.OffsetInRecord()));
-    }
-    std::uint8_t flags = highByte ? 0x01 : 0x00;
-    flags |= runs.empty() ? 0 : 0x08;
-    flags |= phonetic.empty() ? 0 : 0x04;
-    PutU16(out, static_cast<std::uint16_t>(count));
-    PutU8(out, flags);
-    if (!runs.empty()) {
-        PutU16(out, static_cast<std::uint16_t>(runs.size() / 4));
-    }
-    if (!phonetic.empty()) {
-        PutU32(out, static_cast<std::uint32_t>(phonetic.size()));
-    }
-    std::size_t written = 0;
-    while (written < count) {
-        if (sst.Room() < width) {
+    const SstTextShape shape{chars.size() / (highByte ? 2 : 1), highByte, runs.size() / 4, phonetic.size()};
+    layout.LayOut(shape, [&](const SstPiece& piece) {
+        if (piece.newRecord) {
             sst.Continue();
-            PutU8(out, highByte ? 0x01 : 0x00);
+            if (piece.part == SstPart::Characters) {
+                PutU8(out, highByte ? 0x01 : 0x00);
+            }
         }
-        const std::size_t take = std::min(count - written, sst.Room() / width);
-        const auto from = chars.begin() + static_cast<std::ptrdiff_t>(written * width);
-        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(take * width));
-        written += take;
-    }
-    for (std::size_t r = 0; r < runs.size(); r += 4) {
-        if (sst.Room() < 4) {
-            sst.Continue();
+        switch (piece.part) {
+        case SstPart::Header:
+            if (bucket) {
+                buckets.emplace_back(static_cast<std::uint32_t>(sst.StreamPosition()),
+                                     static_cast<std::uint16_t>(sst.OffsetInRecord()));
+            }
+            PutU16(out, static_cast<std::uint16_t>(shape.count));
+            PutU8(out, static_cast<std::uint8_t>((highByte ? 0x01 : 0x00) | (runs.empty() ? 0 : 0x08) |
+                                                 (phonetic.empty() ? 0 : 0x04)));
+            if (!runs.empty()) {
+                PutU16(out, static_cast<std::uint16_t>(shape.runCount));
+            }
+            if (!phonetic.empty()) {
+                PutU32(out, static_cast<std::uint32_t>(phonetic.size()));
+            }
+            break;
+        case SstPart::Characters:
+            Append(out, chars, piece);
+            break;
+        case SstPart::Runs:
+            Append(out, runs, piece);
+            break;
+        case SstPart::Phonetic:
+            Append(out, phonetic, piece);
+            break;
         }
-        out.insert(out.end(), runs.begin() + static_cast<std::ptrdiff_t>(r),
-                   runs.begin() + static_cast<std::ptrdiff_t>(r + 4));
-    }
-    std::size_t phoneticWritten = 0;
-    while (phoneticWritten < phonetic.size()) {
-        if (sst.Room() == 0) {
-            sst.Continue();
-        }
-        const std::size_t take = std::min(phonetic.size() - phoneticWritten, sst.Room());
-        const auto from = phonetic.begin() + static_cast<std::ptrdiff_t>(phoneticWritten);
-        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(take));
-        phoneticWritten += take;
-    }
+        return true;
+    });
 }
 
 // The characters in the width Write gives them.
@@ -247,6 +238,52 @@ bool Encode(const std::u16string& chars, Bytes& out)
     PutCharacters(out, chars, highByte);
     return highByte;
 }
+
+// The loaded segments taken piece by piece as the layout gives the pieces: a
+// record must end where the layout ends one, and each piece must lie whole in
+// its record.
+class LoadedPieces {
+public:
+    explicit LoadedPieces(const std::vector<std::span<const std::uint8_t>>& segments) : segments_(segments) { }
+
+    // True when the piece lies in the loaded records where the layout puts it;
+    // characters in a new record after their width, as `highByte` says it.
+    bool Take(const SstPiece& piece, bool highByte)
+    {
+        if (piece.newRecord) {
+            if (end_ != segments_[segment_].size() || segment_ + 1 >= segments_.size()) {
+                return false;
+            }
+            ++segment_;
+        }
+        const std::span<const std::uint8_t> in = segments_[segment_];
+        if (piece.newRecord && piece.part == SstPart::Characters && (in.empty() || in[0] != (highByte ? 1 : 0))) {
+            return false;
+        }
+        end_ = piece.at + piece.size;
+        return end_ <= in.size();
+    }
+
+    // Whether characters of two bytes taken last hold one beyond U+00FF.
+    bool BeyondOneByte(const SstPiece& piece) const
+    {
+        for (std::size_t i = 1; i < piece.size; i += 2) {
+            if (segments_[segment_][piece.at + i] != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::size_t Segment() const { return segment_; }
+    // True when the last piece ended the last record.
+    bool AtEnd() const { return segment_ + 1 == segments_.size() && end_ == segments_[segment_].size(); }
+
+private:
+    const std::vector<std::span<const std::uint8_t>>& segments_;
+    std::size_t segment_ = 0;
+    std::size_t end_ = 8;  // of the last piece, in its segment: after the SST's counts at first
+};
 
 }  // namespace
 
@@ -295,6 +332,30 @@ void SharedStrings::Load(const std::vector<std::span<const std::uint8_t>>& recor
     }
 }
 
+std::optional<SstTextShape> SharedStrings::ShapeOfLoaded(const Loaded& text) const
+{
+    const std::span<const std::uint8_t> at = segments_[text.segment];
+    if (text.pos + 3 > at.size()) {
+        return std::nullopt;
+    }
+    const std::uint8_t flags = at[text.pos + 2];
+    const bool runs = (flags & 0x08) != 0;
+    const bool phonetic = (flags & 0x04) != 0;
+    if ((flags & ~0x0D) != 0 || text.pos + 3 + (runs ? 2 : 0) + (phonetic ? 4 : 0) > at.size()) {
+        return std::nullopt;
+    }
+    SstTextShape shape;
+    shape.count = text.count;
+    shape.highByte = (flags & 0x01) != 0;
+    shape.runCount = runs ? ReadU16(at, text.pos + 3) : 0;
+    shape.phoneticSize = phonetic ? ReadU32(at, text.pos + 3 + (runs ? 2 : 0)) : 0;
+    // Write sets a flag only for what the text has.
+    if ((runs && shape.runCount == 0) || (phonetic && shape.phoneticSize == 0)) {
+        return std::nullopt;
+    }
+    return shape;
+}
+
 bool SharedStrings::LaidOutAsWritten(const std::vector<std::span<const std::uint8_t>>& records) const
 {
     // One run of CONTINUE records right after the SST, as Write leaves them.
@@ -303,84 +364,31 @@ bool SharedStrings::LaidOutAsWritten(const std::vector<std::span<const std::uint
             return false;
         }
     }
-    // Write's layout walked beside the loaded one: a record must end where
-    // Write ends one, each text's header must stand where Write puts it and
-    // say what Write says, each text must take the width Write gives it.
-    std::size_t segment = 0;
-    std::size_t pos = 8;
-    const auto next = [&] {
-        if (pos != segments_[segment].size() || segment + 1 >= segments_.size()) {
-            return false;
-        }
-        ++segment;
-        pos = 0;
-        return true;
-    };
-    const auto room = [&] { return kMaxPayload - pos; };
+    // Write's layout walked over the loaded one: each text's header must
+    // stand where Write puts it and say what Write says, and each text must
+    // take the width Write gives it.
+    SstLayout layout(8);
+    LoadedPieces pieces(segments_);
     for (const Loaded& text : loaded_) {
-        const std::span<const std::uint8_t> at = segments_[text.segment];
-        if (text.pos + 3 > at.size()) {
+        const std::optional<SstTextShape> shape = ShapeOfLoaded(text);
+        if (!shape) {
             return false;
         }
-        const std::uint8_t flags = at[text.pos + 2];
-        const std::size_t header = 3 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
-        if ((flags & ~0x0D) != 0 || text.pos + header > at.size()) {
-            return false;
-        }
-        const std::uint16_t runCount = (flags & 0x08) ? ReadU16(at, text.pos + 3) : 0;
-        const std::uint32_t phoneticSize = (flags & 0x04) ? ReadU32(at, text.pos + 3 + ((flags & 0x08) ? 2 : 0)) : 0;
-        if (((flags & 0x08) != 0 && runCount == 0) || ((flags & 0x04) != 0 && phoneticSize == 0)) {
-            return false;
-        }
-        const bool highByte = (flags & 0x01) != 0;
-        const std::size_t width = highByte ? 2 : 1;
-        if (room() < header + (text.count == 0 ? 0 : width) && !next()) {
-            return false;
-        }
-        if (segment != text.segment || pos != text.pos) {
-            return false;
-        }
-        pos += header;
         bool beyondOneByte = false;
-        for (std::size_t written = 0; written < text.count;) {
-            if (room() < width) {
-                if (!next() || pos >= segments_[segment].size() || segments_[segment][pos] != (highByte ? 1 : 0)) {
-                    return false;
-                }
-                ++pos;
-            }
-            const std::size_t take = std::min<std::size_t>(text.count - written, room() / width);
-            if (pos + take * width > segments_[segment].size()) {
+        const bool same = layout.LayOut(*shape, [&](const SstPiece& piece) {
+            if (!pieces.Take(piece, shape->highByte) ||
+                (piece.part == SstPart::Header && (pieces.Segment() != text.segment || piece.at != text.pos))) {
                 return false;
             }
-            for (std::size_t i = 0; highByte && !beyondOneByte && i < take; ++i) {
-                beyondOneByte = segments_[segment][pos + 2 * i + 1] != 0;
-            }
-            pos += take * width;
-            written += take;
-        }
-        if (highByte && !beyondOneByte) {
+            beyondOneByte =
+                beyondOneByte || (shape->highByte && piece.part == SstPart::Characters && pieces.BeyondOneByte(piece));
+            return true;
+        });
+        if (!same || (shape->highByte && !beyondOneByte)) {
             return false;
-        }
-        for (std::size_t r = 0; r < runCount; ++r) {
-            if ((room() < 4 && !next()) || pos + 4 > segments_[segment].size()) {
-                return false;
-            }
-            pos += 4;
-        }
-        for (std::size_t left = phoneticSize; left > 0;) {
-            if (room() == 0 && !next()) {
-                return false;
-            }
-            const std::size_t take = std::min(left, room());
-            if (pos + take > segments_[segment].size()) {
-                return false;
-            }
-            pos += take;
-            left -= take;
         }
     }
-    return segment + 1 == segments_.size() && pos == segments_[segment].size();
+    return pieces.AtEnd();
 }
 
 SharedStrings::Key SharedStrings::KeyOfLoaded(const Loaded& text)
@@ -596,6 +604,8 @@ void SharedStrings::Write(StreamPieces& stream) const
         }
     }
     std::optional<SstWriter> sst;
+    // The new texts go on in the last loaded record, or after the counts of a new SST.
+    SstLayout layout(loadedRecords_.empty() ? 8 : segments_.back().size());
     if (!loadedRecords_.empty()) {
         sst.emplace(stream, lastRecord);
     } else {
@@ -617,11 +627,11 @@ void SharedStrings::Write(StreamPieces& stream) const
             reader.Bytes(std::size_t{header.runCount} * 4, runs);
             reader.Bytes(header.phoneticSize, phonetic);
             const bool highByte = Encode(chars, encoded);
-            WriteText(*sst, out, encoded, highByte, runs, phonetic, i % perBucket == 0, buckets);
+            WriteText(*sst, layout, out, encoded, highByte, runs, phonetic, i % perBucket == 0, buckets);
         }
     }
     for (std::size_t i = loaded_.size(); i < Count(); ++i) {
-        WriteText(*sst, out, keys_[i].bytes, keys_[i].highByte, {}, {}, i % perBucket == 0, buckets);
+        WriteText(*sst, layout, out, keys_[i].bytes, keys_[i].highByte, {}, {}, i % perBucket == 0, buckets);
     }
     sst->Finish();
 

@@ -10,10 +10,12 @@
 #pragma once
 
 #include "xls/BiffRecords.h"
+#include "xls/SstLayout.h"
 #include "compoundfile/StreamPieces.h"
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,6 +72,9 @@ private:
         bool highByte = false;
     };
 
+    // A loaded text's shape as its header gives it; nothing when the header is
+    // not one that Write would write.
+    std::optional<SstTextShape> ShapeOfLoaded(const Loaded& text) const;
     // True when the loaded records are what Write would make of their texts.
     bool LaidOutAsWritten(const std::vector<std::span<const std::uint8_t>>& records) const;
     // The index of the texts is made at the first Add: a book that is only

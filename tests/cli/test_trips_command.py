@@ -155,14 +155,18 @@ class TripsCommandTest(unittest.TestCase):
         self.assertEqual(err.splitlines(), ["jizdomat: cannot enter the folder " + self.path("missing")])
 
     def test_a_folder_named_in_bytes_that_are_not_utf8(self):
-        # A memory card written by another system: the folder's name is Latin-1.
-        folder = os.path.join(os.fsencode(self.dir), b"karta-\xe9\xff")
-        write_trip(os.fsdecode(os.path.join(folder, b"a.clb")), "140524", 7 * 3600)
-        for argument, cwd in ((folder, None), (b"karta-\xe9\xff/.", self.dir)):
-            with self.subTest(argument=argument):
-                p = subprocess.run([JIZDOMAT, "trips", argument], capture_output=True, cwd=cwd, timeout=60)
-                self.assertEqual((p.returncode, p.stderr), (0, b""))
-                self.assertEqual(len(json.loads(p.stdout)), 1)
+        # A memory card written by another system: the folder's name is Latin-1, or
+        # bytes that only look like UTF-8 (an overlong "/", a surrogate, a sequence
+        # cut short), beside real UTF-8 that must stay as it is.
+        for name in (b"karta-\xe9\xff", b"over\xc0\xaflong", b"sur\xed\xa0\x80rogate", b"cut-\xc5",
+                     b"\xc5\xbe-\xc5\xc5\xbe-\xf4\x90\x80\x80"):
+            folder = os.path.join(os.fsencode(self.dir), name)
+            write_trip(os.fsdecode(os.path.join(folder, b"a.clb")), "140524", 7 * 3600)
+            for argument, cwd in ((folder, None), (name + b"/.", self.dir)):
+                with self.subTest(argument=argument):
+                    p = subprocess.run([JIZDOMAT, "trips", argument], capture_output=True, cwd=cwd, timeout=60)
+                    self.assertEqual((p.returncode, p.stderr), (0, b""))
+                    self.assertEqual(len(json.loads(p.stdout)), 1)
 
     def test_usage(self):
         self.assertEqual(run()[0], 2)

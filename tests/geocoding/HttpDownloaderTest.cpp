@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -221,6 +222,54 @@ TEST_F(HttpDownloaderTest, TransportFailuresCarryWinHttpNumbers)
     }
 }
 
+// An option that curl refuses fails the request before anything goes out:
+// curl's default in its place would be a header, a proxy or a login that the
+// caller did not ask for.
+TEST_F(HttpDownloaderTest, AnOptionCurlRefusesFailsTheRequest)
+{
+    LoopbackServer server(AddRoutes);
+    const std::string overLong(8'000'001, 'x');  // past curl's limit on a text option (CURL_MAX_INPUT_LENGTH)
+    const std::string loopbackProxy = "http://127.0.0.1:" + std::to_string(server.Port());
+    struct Case {
+        const char* name;
+        std::function<HRESULT(CHttpSession&)> openSession;
+        std::function<void(CSyncHttpDownloader&)> prepare;
+        std::string referrer;
+    } cases[] = {
+        {"ReferrerBeyondCurlsLimit", [](CHttpSession& session) { return session.Open("", ProxyAccess::None); },
+         [](CSyncHttpDownloader&) {}, overLong},
+        {"UserAgentBeyondCurlsLimit",
+         [&](CHttpSession& session) { return session.Open(overLong, ProxyAccess::None); },
+         [](CSyncHttpDownloader&) {},
+         {}},
+        {"ProxyBypassBeyondCurlsLimit",
+         [&](CHttpSession& session) { return session.Open("", ProxyAccess::Named, loopbackProxy, overLong); },
+         [](CSyncHttpDownloader&) {},
+         {}},
+        {"UserNameBeyondCurlsLimit",
+         [](CHttpSession& session) { return session.Open("", ProxyAccess::None); },
+         [&](CSyncHttpDownloader& downloader) {
+             downloader.m_strUserName = overLong;
+             downloader.m_strPassword = "pw";
+             downloader.m_dwServerPreAuthScheme = kAuthSchemeBasic;
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHttpSession session;
+        ASSERT_EQ(c.openSession(session), S_OK);
+        CHttpConnection connection;
+        ASSERT_EQ(connection.Open(session, server.BaseUrl()), S_OK);
+        CSyncHttpDownloader downloader;
+        c.prepare(downloader);
+        ASSERT_EQ(downloader.Initialize(connection, "ok", {}, {}, c.referrer), S_OK);
+        EXPECT_EQ(downloader.SendRequestSync(), HResultFromError(ERROR_WINHTTP_INTERNAL_ERROR));
+        EXPECT_TRUE(downloader.m_arrResponse.empty());
+    }
+    EXPECT_TRUE(server.Requests().empty()) << "a request went out without an option it was given";
+}
+
 TEST_F(HttpDownloaderTest, ProxyAndServerChallengesAreEachAnsweredOnce)
 {
     LoopbackServer proxy(AddProxyRoutes);
@@ -322,24 +371,40 @@ public:
     std::uint32_t m_nLargestChunk = 0;
 };
 
-TEST_F(HttpDownloaderTest, BandwidthLimitStretchesTheDownload)
+// A limited download still brings the whole body, in pieces no larger than the
+// receive chunk; how long the limit holds it is BandwidthWait's.
+TEST_F(HttpDownloaderTest, BandwidthLimitKeepsTheBodyWhole)
 {
     LoopbackServer server(AddRoutes);
-    for (double limit : {0.0, 100.0}) {  // 100 bytes/ms: 40000 bytes take at least 400 ms
+    for (double limit : {0.0, 100.0}) {
         SCOPED_TRACE(limit);
         ChunkCountingDownloader downloader;
         downloader.m_dbBandwidthLimit = limit;
-        const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(Fetch(downloader, server.BaseUrl(), "big"), S_OK);
-        const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(downloader.m_arrResponse.size(), 40000u);
         EXPECT_LE(downloader.m_nLargestChunk, 8096u);
-        // The limit is a floor that a slow machine cannot break; how fast the
-        // unlimited download is belongs to the benchmarks, here only a hang counts.
-        if (limit > 0)
-            EXPECT_GE(took, std::chrono::milliseconds(390));
-        else
-            EXPECT_LT(took, std::chrono::seconds(60)) << "the unlimited download hung";
+    }
+}
+
+TEST(HttpDownloader, BandwidthWaitBringsTheRateDownToTheLimit)
+{
+    using Ms = std::chrono::duration<double, std::milli>;
+    const struct Case {
+        std::uint64_t bytes;
+        double elapsedMs;
+        double limit;  // bytes a millisecond
+        double waitMs;
+    } cases[] = {
+        {40000, 100, 100, 300},                       // 400 ms is the least that 40000 bytes may take
+        {40000, 400, 100, 0},                         // at the limit
+        {40000, 800, 100, 0},                         // below it
+        {8096, 0.5, 100, 80.46},                      // a first chunk at once
+        {40000, 100, 0, 0},                           // no limit
+        {40000, 100, -1, 0},     {40000, 0, 100, 0},  // no time measured yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes in " << c.elapsedMs << " ms at " << c.limit);
+        EXPECT_NEAR(BandwidthWait(c.bytes, Ms(c.elapsedMs), c.limit).count(), c.waitMs, 1e-9);
     }
 }
 
@@ -417,11 +482,12 @@ TEST_F(HttpDownloaderTest, NonBlockingTransferRunsOnNotifications)
         std::future<HRESULT> done = downloader.m_done.get_future();
         ASSERT_EQ(downloader.SendRequest(), S_OK);
         if (std::string(c.path) == "held") {
-            // The send came back while the server still holds the answer.
-            EXPECT_EQ(done.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+            // The send came back, and the request reached the server, which
+            // still holds the answer: the transfer cannot have ended.
+            ASSERT_TRUE(server.WaitForRequests(1));
+            EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
             release.set_value();
         }
-        ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(done.get(), c.status);
         EXPECT_EQ(fs::exists(file), c.status == S_OK);
         if (c.status == S_OK) {

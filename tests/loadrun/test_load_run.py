@@ -21,7 +21,7 @@ import unittest
 import xlrd
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from jizdomat_test import (FAKE_NOMINATIM, FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
+from jizdomat_test import (FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
                            write_record_file)
 
 JIZDOMAT = None
@@ -193,11 +193,10 @@ class LoadRunTest(unittest.TestCase):
                 self.assertEqual(self.requests() - before, requests)
 
     def test_ctrl_c_during_the_lookups_leaves_the_book_as_it_was(self):
-        slow_log = os.path.join(self.dir, "slow.log")
-        slow = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", slow_log, "--lifetime", "60",
-                                 "--delay", "0.3"], stdout=subprocess.PIPE, text=True)
+        slow = FakeNominatim(self, self.dir, delay=0.3, log_name="slow.log")
+        slow_log = slow.log
         try:
-            port = int(slow.stdout.readline())
+            port = slow.port
             record_file(os.path.join(self.records, "a.clb"), "150713", 6 * 3600)
             self.assertEqual(self.load(port=port).returncode, 0)
             with open(self.workbook, "rb") as f:
@@ -205,10 +204,11 @@ class LoadRunTest(unittest.TestCase):
             for i in range(5):  # trips far apart: each a request, its arrival 20 m on from the cache
                 record_file(os.path.join(self.records, "t%d.clb" % i), "150713", (8 + i) * 3600,
                             lon="01%d36.5000" % (i + 1))
+            taken = len(slow.requests())
             os.remove(slow_log)
             run = subprocess.Popen(self.command(port=port), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    text=True, env=self.env)
-            self.wait_for_a_request(slow_log, run)
+            slow.wait_for_requests(taken + 1)
             run.send_signal(signal.SIGINT)
             _, stderr = run.communicate(timeout=60)
             self.assertEqual(run.returncode, 130, stderr)
@@ -226,18 +226,11 @@ class LoadRunTest(unittest.TestCase):
                 again = len(f.read().splitlines()) - asked
             self.assertIn(again, (5 - asked, 5 - asked + 1))
         finally:
-            slow.kill()
-            slow.wait()
-            slow.stdout.close()
+            slow.stop()
 
     def test_ctrl_c_on_a_terminal_ends_the_progress_line_and_says_so(self):
-        slow_log = os.path.join(self.dir, "slow.log")
-        slow = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", slow_log, "--lifetime", "60",
-                                 "--delay", "0.3"], stdout=subprocess.PIPE, text=True)
-        self.addCleanup(slow.stdout.close)
-        self.addCleanup(slow.wait)
-        self.addCleanup(slow.kill)
-        port = int(slow.stdout.readline())
+        slow = FakeNominatim(self, self.dir, delay=0.3, log_name="slow.log")
+        port = slow.port
         for i in range(5):
             record_file(os.path.join(self.records, "t%d.clb" % i), "150713", (8 + i) * 3600,
                         lon="01%d36.5000" % (i + 1))
@@ -245,7 +238,7 @@ class LoadRunTest(unittest.TestCase):
         master, slave = pty.openpty()
         run = subprocess.Popen(self.command(port=port), stdout=subprocess.DEVNULL, stderr=slave, env=self.env)
         os.close(slave)
-        self.wait_for_a_request(slow_log, run)
+        slow.wait_for_requests(1)
         run.send_signal(signal.SIGINT)
         self.assertEqual(run.wait(timeout=60), 130)
         said = b""

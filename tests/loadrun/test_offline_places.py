@@ -10,13 +10,12 @@ import re
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 import xlrd
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from jizdomat_test import (FAKE_NOMINATIM, FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
+from jizdomat_test import (FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
                            write_record_file)
 
 JIZDOMAT = None
@@ -182,20 +181,11 @@ class OfflinePlacesTest(unittest.TestCase):
         self.assertEqual(self.load("--server", "offline").returncode, 0)
         with open(self.workbook, "rb") as f:
             before = f.read()
-        slow_log = os.path.join(self.dir, "slow.log")
-        slow = subprocess.Popen([sys.executable, FAKE_NOMINATIM, "--log", slow_log, "--lifetime", "60",
-                                 "--delay", "0.5"], stdout=subprocess.PIPE, text=True)
-        self.addCleanup(slow.stdout.close)
-        self.addCleanup(slow.wait)
-        self.addCleanup(slow.kill)
-        port = int(slow.stdout.readline())
+        slow = FakeNominatim(self, self.dir, delay=0.5, log_name="slow.log")
         run = subprocess.Popen([JIZDOMAT, "load", self.records, "--workbook", self.workbook, "--no-cache",
-                                "--nominatim-url", "http://127.0.0.1:%d/" % port], stdout=subprocess.PIPE,
+                                "--nominatim-url", slow.base_url], stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True, env=self.env)
-        deadline = time.monotonic() + 30
-        while not (os.path.exists(slow_log) and os.path.getsize(slow_log) > 0):
-            self.assertLess(time.monotonic(), deadline, "no lookup reached the server")
-            time.sleep(0.01)
+        slow.wait_for_requests(1)
         run.send_signal(signal.SIGINT)
         _, stderr = run.communicate(timeout=60)
         self.assertEqual(run.returncode, 130, stderr)

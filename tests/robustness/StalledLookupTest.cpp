@@ -1,9 +1,6 @@
-// The place lookup with the client's own time-outs: a server that accepts and
-// never answers costs one stall time-out (30 s), then the run goes on. Slow by
-// design, so it runs in the ordinary build only.
+// The place lookup against a server that accepts and never answers: the
+// lookup ends at its deadline, here a short one, and the run goes on.
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 #include "places/PlaceLookup.h"
 #include "tests/support/LoopbackServer.h"
@@ -15,21 +12,20 @@ namespace {
 using test::Answer;
 using test::LoopbackServer;
 
-TEST(StalledLookup, EndsAfterTheStallTimeOutAndTheRunGoesOn)
+TEST(StalledLookup, EndsAtItsDeadlineAndTheRunGoesOn)
 {
     test::TempFolder temp(test::TempFolder::AsTmpdir);
     LoopbackServer server([](int request) { return request == 0 ? Answer::Silent : Answer::Good; });
+    NominatimServers servers{server.BaseUrl(), server.BaseUrl()};
+    servers.nLookupDeadlineMs = 3000;  // short, yet ample for an answered lookup in a sanitized build
     TripList trips(2);
-    const auto start = std::chrono::steady_clock::now();
-    LookUpPlaces(trips, NominatimServer::MapQuest, NominatimServers{server.BaseUrl(), server.BaseUrl()});
-    const auto took = std::chrono::steady_clock::now() - start;
+    LookUpPlaces(trips, NominatimServer::MapQuest, servers);
 
-    // One stall time-out of 30 s and three quick answers; the bound only
-    // catches a lookup that never gives up, however slow the machine.
-    EXPECT_LT(took, std::chrono::seconds(100));
+    // One lookup given up, three answered.
     EXPECT_EQ(server.Requests().size(), 4u);
     EXPECT_EQ(trips[0].strDeparturePlace, "?");
     EXPECT_EQ(trips[0].strArrivalPlace, LoopbackServer::PlaceName(1));
+    EXPECT_EQ(trips[1].strDeparturePlace, LoopbackServer::PlaceName(2));
     EXPECT_EQ(trips[1].strArrivalPlace, LoopbackServer::PlaceName(3));
     EXPECT_TRUE(temp.Files().empty());
 }

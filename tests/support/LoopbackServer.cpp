@@ -87,8 +87,11 @@ void LoopbackServer::Start(const std::function<void(httplib::Server&)>& routes)
     m_server.set_keep_alive_timeout(1);
     m_server.set_tcp_nodelay(true);
     m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        std::lock_guard lock(m_mutex);
-        m_requests.push_back({req.method, req.target, req.headers, req.remote_port});
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back({req.method, req.target, req.headers, req.remote_port});
+        }
+        m_requestSeen.notify_all();
         return httplib::Server::HandlerResponse::Unhandled;
     });
     routes(m_server);
@@ -100,8 +103,14 @@ void LoopbackServer::Start(const std::function<void(httplib::Server&)>& routes)
     while (!m_server.is_running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_watchdog = std::thread([this] {
-        if (!WaitForEnd(std::chrono::minutes(1)))
+        if (!WaitForEnd(std::chrono::minutes(1))) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_bGaveUp = true;
+            }
+            m_requestSeen.notify_all();
             m_server.stop();
+        }
     });
 }
 
@@ -121,6 +130,13 @@ std::vector<SeenRequest> LoopbackServer::Requests()
 {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+bool LoopbackServer::WaitForRequests(std::size_t count)
+{
+    std::unique_lock lock(m_mutex);
+    m_requestSeen.wait(lock, [this, count] { return m_requests.size() >= count || m_bGaveUp; });
+    return m_requests.size() >= count;
 }
 
 bool LoopbackServer::WaitForEnd(std::chrono::milliseconds time)

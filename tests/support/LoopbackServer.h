@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -56,6 +57,9 @@ public:
     int Port() const { return m_nPort; }
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + "/"; }
     std::vector<SeenRequest> Requests();
+    // Waits until the server has been sent `count` requests in all (a client
+    // has reached it); false when it stopped by itself first.
+    bool WaitForRequests(std::size_t count);
 
     // The display name of the good answer to the request of that number.
     static std::string PlaceName(int request);
@@ -73,6 +77,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ended;
     bool m_bEnded = false;
+    std::condition_variable m_requestSeen;
+    bool m_bGaveUp = false;  // the owner hung: the server stopped by itself
     std::vector<SeenRequest> m_requests;
     std::thread m_thread;
     std::thread m_watchdog;

@@ -7,7 +7,9 @@ which lookup gave which text. Every request line is appended to the log file
 given with --log. It stops by itself after --lifetime seconds; --delay holds
 each answer back that many seconds (a slow server, for stopping a run mid-lookup);
 --trickle sends an answer that never ends, a byte at a time, so that a lookup
-stays in flight, never stalled, until its client gives it up.
+stays in flight, never stalled, until its client gives it up. With --tell it
+also prints each request line as it takes it, so that a test can wait for a
+request to arrive.
 """
 import argparse
 import http.server
@@ -37,7 +39,9 @@ def main():
     parser.add_argument("--lifetime", type=float, default=120.0)
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--trickle", action="store_true")
+    parser.add_argument("--tell", action="store_true")
     options = parser.parse_args()
+    telling = threading.Lock()
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -45,6 +49,9 @@ def main():
         def do_GET(self):
             with open(options.log, "a", encoding="utf-8") as log:
                 log.write(self.path + "\n")
+            if options.tell:
+                with telling:
+                    print(self.path, flush=True)
             url = urllib.parse.urlsplit(self.path)
             if "reverse" not in url.path:
                 self.send_error(404)
@@ -80,7 +87,8 @@ def main():
     server.daemon_threads = True
     threading.Timer(options.lifetime, server.shutdown).start()
     print(server.server_address[1], flush=True)
-    sys.stdout.close()
+    if not options.tell:
+        sys.stdout.close()
     server.serve_forever()
 
 

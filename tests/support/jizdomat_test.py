@@ -78,16 +78,20 @@ def write_record_file(path, date, start, fixes=12, can=None, first_can=None, las
 
 class FakeNominatim:
     """The stand-in Nominatim on 127.0.0.1, stopped when the test ends; every
-    request target it is sent goes to its log."""
+    request target it is sent goes to its log. A slow one (a delay in seconds
+    before each answer) also tells each request as it takes it, so that a test
+    can wait for a run to reach it (wait_for_requests)."""
 
-    def __init__(self, test, folder, lifetime=60):
-        self.log = os.path.join(folder, "requests.log")
-        self.process = subprocess.Popen(
-            [sys.executable, FAKE_NOMINATIM, "--log", self.log, "--lifetime", str(lifetime)],
-            stdout=subprocess.PIPE, text=True)
+    def __init__(self, test, folder, lifetime=60, delay=0.0, log_name="requests.log"):
+        self.log = os.path.join(folder, log_name)
+        command = [sys.executable, FAKE_NOMINATIM, "--log", self.log, "--lifetime", str(lifetime)]
+        if delay:
+            command += ["--delay", str(delay), "--tell"]
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         test.addCleanup(self.stop)
         self.port = int(self.process.stdout.readline())
         self.base_url = "http://127.0.0.1:%d/" % self.port
+        self.told = 0
 
     def requests(self):
         try:
@@ -95,6 +99,14 @@ class FakeNominatim:
                 return log.read().splitlines()
         except FileNotFoundError:
             return []
+
+    def wait_for_requests(self, count):
+        """Returns once a slow server has taken `count` requests since it started;
+        fails when it ends (its lifetime over) before that."""
+        while self.told < count:
+            if not self.process.stdout.readline():
+                raise AssertionError("the stand-in Nominatim ended after %d requests" % self.told)
+            self.told += 1
 
     def stop(self):
         self.process.kill()
