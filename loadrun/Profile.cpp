@@ -1,9 +1,14 @@
 #include "loadrun/Profile.h"
 
+#include <glib.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "places/PlaceLookup.h"
@@ -50,23 +55,79 @@ std::string ReadText(const QString& application, const QString& name)
     return StoredText(settings, name, QStringLiteral(", ")).toStdString();
 }
 
+// One value as QSettings writes it into an INI file (quoted when it holds a
+// comma, escaped where needed), so that QSettings reads the very text back.
+std::optional<std::string> IniValue(const QString& name, const QString& text)
+{
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return std::nullopt;
+    const QString path = scratch.filePath(QStringLiteral("value.ini"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(Key(name), text);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return std::nullopt;
+    }
+    const std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), g_key_file_free);
+    const QByteArray group = kSection.toUtf8();
+    const QByteArray key = name.toUtf8();
+    if (!g_key_file_load_from_file(file.get(), QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr))
+        return std::nullopt;
+    const std::unique_ptr<gchar, decltype(&g_free)> value(
+        g_key_file_get_value(file.get(), group.constData(), key.constData(), nullptr), g_free);
+    return value ? std::optional<std::string>(value.get()) : std::nullopt;
+}
+
+// Sets one value and leaves every other line of the profile as the user wrote
+// it. QSettings would write the whole file anew from what it read: a
+// hand-written "KmRate=5,90" would come back as the list "5, 90". GLib's key
+// file keeps the other lines, comments included, and replaces the file whole.
+bool WriteOneValue(const QString& profile, const QString& name, const std::string& value)
+{
+    const std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), g_key_file_free);
+    const QByteArray path = QFile::encodeName(profile);
+    const GKeyFileFlags keep = static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS);
+    if (QFileInfo::exists(profile) && !g_key_file_load_from_file(file.get(), path.constData(), keep, nullptr))
+        return false;
+    const std::optional<std::string> text = IniValue(name, QString::fromStdString(value));
+    if (!text || !QDir().mkpath(QFileInfo(profile).absolutePath()))
+        return false;
+    g_key_file_set_value(file.get(), kSection.toUtf8().constData(), name.toUtf8().constData(), text->c_str());
+    return g_key_file_save_to_file(file.get(), path.constData(), nullptr);
+}
+
 void WriteText(const QString& application, const QString& name, const std::string& text)
 {
     QSettings settings(QStringLiteral("KORDEX"), application);
+    if (settings.format() == QSettings::IniFormat && WriteOneValue(settings.fileName(), name, text))
+        return;
+    // A profile GLib cannot read (a line that is no key, group or comment) is
+    // still the program's: QSettings writes it as it reads it.
     settings.setValue(Key(name), QString::fromStdString(text));
 }
 
-// A rate as people write it here: "5,90" as well as "5.90".
-void ReadRate(const QSettings& settings, const QString& name, std::optional<double>& rate, std::string& badKey)
+// A number as people write it here: "5,90" as well as "5.90". Nothing when
+// unset or empty; `valid` says whether the text read as a number.
+std::optional<double> StoredNumber(const QSettings& settings, const QString& name, bool& valid)
 {
     const QString text = StoredText(settings, name, QStringLiteral(",")).trimmed();
+    valid = true;
     if (text.isEmpty())
-        return;
-    bool ok = false;
-    const double value = QString(text).replace(',', '.').toDouble(&ok);
-    if (ok && std::isfinite(value) && value >= 0)
+        return std::nullopt;
+    const double value = QString(text).replace(',', '.').toDouble(&valid);
+    valid = valid && std::isfinite(value);
+    return valid ? std::optional<double>(value) : std::nullopt;
+}
+
+void ReadRate(const QSettings& settings, const QString& name, std::optional<double>& rate, std::string& badKey)
+{
+    bool valid = false;
+    const std::optional<double> value = StoredNumber(settings, name, valid);
+    if (value && *value >= 0)
         rate = value;
-    else if (badKey.empty())
+    else if ((!valid || value) && badKey.empty())
         badKey = name.toStdString();
 }
 
@@ -80,8 +141,7 @@ std::string ReadLastXlsFile(const QString& application)
 
 void WriteLastXlsFile(const QString& application, const std::string& path)
 {
-    QSettings settings(QStringLiteral("KORDEX"), application);
-    settings.setValue(Key(kLastXlsFile), QString::fromStdString(path));
+    WriteText(application, kLastXlsFile, path);
 }
 
 NominatimServers ReadNominatimServers(const QString& application)
@@ -91,18 +151,18 @@ NominatimServers ReadNominatimServers(const QString& application)
     ReadIfSet(settings, kOsmUrl, servers.strOsmBaseUrl);
     ReadIfSet(settings, kMapQuestUrl, servers.strMapQuestBaseUrl);
     bool valid = false;
-    const double seconds = settings.value(Key(kLookupDeadline)).toDouble(&valid);
-    if (valid && seconds > 0 && seconds <= 3600)
-        servers.nLookupDeadlineMs = static_cast<long>(seconds * 1000);
+    const std::optional<double> seconds = StoredNumber(settings, kLookupDeadline, valid);
+    if (seconds && *seconds > 0 && *seconds <= 3600)
+        servers.nLookupDeadlineMs = static_cast<long>(*seconds * 1000);
     return servers;
 }
 
 double ReadPlaceReuseMeters(const QString& application)
 {
     const QSettings settings(QStringLiteral("KORDEX"), application);
-    bool ok = false;
-    const double meters = settings.value(Key(kPlaceReuseMeters)).toDouble(&ok);
-    return ok && std::isfinite(meters) && meters >= 0 ? meters : kDefaultPlaceReuseMeters;
+    bool valid = false;
+    const std::optional<double> meters = StoredNumber(settings, kPlaceReuseMeters, valid);
+    return meters && *meters >= 0 ? *meters : kDefaultPlaceReuseMeters;
 }
 
 std::string ReadDriver(const QString& application)
