@@ -1,14 +1,13 @@
 #include "loadrun/Profile.h"
 
-#include <glib.h>
-
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cmath>
-#include <memory>
 #include <optional>
 
 #include "places/PlaceLookup.h"
@@ -55,9 +54,9 @@ std::string ReadText(const QString& application, const QString& name)
     return StoredText(settings, name, QStringLiteral(", ")).toStdString();
 }
 
-// One value as QSettings writes it into an INI file (quoted when it holds a
-// comma, escaped where needed), so that QSettings reads the very text back.
-std::optional<std::string> IniValue(const QString& name, const QString& text)
+// The line QSettings writes for one value, so that QSettings reads the very
+// text back: quoted where it holds a comma, escaped where it must be.
+std::optional<QByteArray> IniLine(const QString& name, const QString& text)
 {
     const QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -70,38 +69,76 @@ std::optional<std::string> IniValue(const QString& name, const QString& text)
         if (settings.status() != QSettings::NoError)
             return std::nullopt;
     }
-    const std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), g_key_file_free);
-    const QByteArray group = kSection.toUtf8();
-    const QByteArray key = name.toUtf8();
-    if (!g_key_file_load_from_file(file.get(), QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const std::unique_ptr<gchar, decltype(&g_free)> value(
-        g_key_file_get_value(file.get(), group.constData(), key.constData(), nullptr), g_free);
-    return value ? std::optional<std::string>(value.get()) : std::nullopt;
+    const QByteArray prefix = name.toUtf8() + '=';
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line;
+    return std::nullopt;
 }
 
 // Sets one value and leaves every other line of the profile as the user wrote
 // it. QSettings would write the whole file anew from what it read: a
-// hand-written "KmRate=5,90" would come back as the list "5, 90". GLib's key
-// file keeps the other lines, comments included, and replaces the file whole.
-bool WriteOneValue(const QString& profile, const QString& name, const std::string& value)
+// hand-written "KmRate=5,90" would come back as the list "5, 90". So the
+// value's line is replaced, or added at the end of its section, and the file
+// is replaced whole. (GLib's key file would do it, but takes no ";" comments.)
+bool WriteOneValue(const QString& profile, const QString& name, const QString& text)
 {
-    const std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), g_key_file_free);
-    const QByteArray path = QFile::encodeName(profile);
-    const GKeyFileFlags keep = static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS);
-    if (QFileInfo::exists(profile) && !g_key_file_load_from_file(file.get(), path.constData(), keep, nullptr))
+    const std::optional<QByteArray> value = IniLine(name, text);
+    if (!value || !QDir().mkpath(QFileInfo(profile).absolutePath()))
         return false;
-    const std::optional<std::string> text = IniValue(name, QString::fromStdString(value));
-    if (!text || !QDir().mkpath(QFileInfo(profile).absolutePath()))
-        return false;
-    g_key_file_set_value(file.get(), kSection.toUtf8().constData(), name.toUtf8().constData(), text->c_str());
-    return g_key_file_save_to_file(file.get(), path.constData(), nullptr);
+    QByteArray old;
+    if (QFile file(profile); file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        old = file.readAll();
+    }
+    QList<QByteArray> lines = old.split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    const QByteArray header = '[' + kSection.toUtf8() + ']';
+    const QByteArray key = name.toUtf8();
+    qsizetype section = -1;    // the section's header line
+    qsizetype afterKeys = -1;  // the line after the section's last value
+    bool inSection = false;
+    bool replaced = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.startsWith('[')) {
+            inSection = line == header;
+            if (inSection && section < 0)
+                section = i;
+            continue;
+        }
+        if (!inSection || line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        afterKeys = i + 1;
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && line.left(equals).trimmed() == key) {
+            lines[i] = *value;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        if (section < 0) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines.append(QByteArray());
+            lines.append(header);
+            section = lines.size() - 1;
+        }
+        lines.insert(afterKeys >= 0 ? afterKeys : section + 1, *value);
+    }
+    QSaveFile file(profile);
+    return file.open(QIODevice::WriteOnly) && file.write(lines.join('\n') + '\n') >= 0 && file.commit();
 }
 
 void WriteText(const QString& application, const QString& name, const std::string& text)
 {
+    // The profile is an INI file (QSettings' native format here).
     QSettings settings(QStringLiteral("KORDEX"), application);
-    if (settings.format() == QSettings::IniFormat && WriteOneValue(settings.fileName(), name, text))
+    if (WriteOneValue(settings.fileName(), name, QString::fromStdString(text)))
         return;
     // A profile GLib cannot read (a line that is no key, group or comment) is
     // still the program's: QSettings writes it as it reads it.
