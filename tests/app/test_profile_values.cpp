@@ -68,13 +68,13 @@ private slots:
             CSummaryDlg window(desktop, QCoreApplication::applicationName(),
                                m_folder.filePath("kniha.xls").toStdString());
             QCOMPARE(window.m_editDriver->text(), QString("Dvořák, Jan"));
-            QTest::keyClicks(window.m_editVehicle, "1BX 2345, Škoda");
+            QTest::keyClicks(window.m_editVehicle, "1BX 2345, Octavia");
             window.accept();
         }
         const QByteArray written = ProfileText();
         for (const QByteArray& line : kHandWritten.split('\n'))
             QVERIFY2(written.split('\n').contains(line), written.constData());
-        QCOMPARE(ReadVehicle(QCoreApplication::applicationName()), std::string("1BX 2345, Škoda"));
+        QCOMPARE(ReadVehicle(QCoreApplication::applicationName()), std::string("1BX 2345, Octavia"));
         QCOMPARE(ReadDriver(QCoreApplication::applicationName()), std::string("Dvořák, Jan"));
         std::string badKey;
         const ReimbursementRates rates = ReadReimbursementRates(QCoreApplication::applicationName(), badKey);
