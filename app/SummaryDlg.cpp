@@ -242,9 +242,9 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
     // folder tells of that, the file itself only of changes in place.
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &CSummaryDlg::OnBookMaybeChanged);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &CSummaryDlg::OnBookMaybeChanged);
-    m_watcher.addPath(PathText(m_strBookFolder));
-    if (QFileInfo::exists(PathText(m_strBook)))
-        m_watcher.addPath(PathText(m_strBook));
+    for (const QString& path : {PathText(m_strBookFolder), PathText(m_strBook)})
+        if (QFileInfo::exists(path))
+            m_watcher.addPath(path);
     ReadBook();
 }
 
