@@ -22,8 +22,9 @@ public:
     virtual std::optional<QString> ChooseRecordFolder(QWidget* owner) = 0;
     // The trip-book workbook, existing or new: its absolute path, or nothing on cancel.
     virtual std::optional<QString> ChooseWorkbookFile(QWidget* owner) = 0;
-    // Where to save the printable trip book: a path ending in ".pdf", or nothing on cancel.
-    virtual std::optional<QString> ChoosePdfFile(QWidget* owner) = 0;
+    // Where to save the printable trip book: a path ending in ".pdf", or nothing
+    // on cancel. The dialog opens at `suggested`, a folder and a file name.
+    virtual std::optional<QString> ChoosePdfFile(QWidget* owner, const QString& suggested) = 0;
     // A message box with an OK button and no icon.
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
     // The error that ended a command.

@@ -2,6 +2,7 @@
 
 #include "app/JizdomatMiniDlg.h"
 #include "app/QtDesktop.h"
+#include "app/QtTranslations.h"
 
 namespace jizdomat {
 
@@ -11,6 +12,7 @@ CJizdomatMiniApp::CJizdomatMiniApp(int& argc, char** argv) : m_app(argc, argv)
     // Qt's application name when none is set.
     QCoreApplication::setOrganizationName(QStringLiteral("KORDEX"));
     QCoreApplication::setApplicationVersion(QStringLiteral(JM_VERSION));
+    InstallQtTranslations(m_app, QLocale::system());
 }
 
 int CJizdomatMiniApp::InitInstance()

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,12 +55,14 @@ QString ApplicationName()
     return QCoreApplication::applicationName();
 }
 
-// A command button that shows its icon; its caption stays its accessible name.
-QPushButton* CreateIconButton(QWidget& dialog, int id, const QString& caption, const QString& icon)
+// A command button that shows its icon alone: its name is read out by a
+// screen reader, its tip says what a click does.
+QPushButton* CreateIconButton(QWidget& dialog, int id, const QString& name, const QString& tip, const QString& icon)
 {
     auto* button = new QPushButton(&dialog);
     button->setObjectName(QString::number(id));
-    button->setAccessibleName(caption);
+    button->setAccessibleName(name);
+    button->setToolTip(tip);
     button->setIcon(QIcon(icon));
     button->setIconSize(QSize(32, 32));
     return button;
@@ -98,11 +101,14 @@ void CJizdomatMiniDlg::CreateControls()
     resize(units.ToPixels(320, 210));
 
     // Created in tab order; no control moves when the window is resized.
-    QPushButton* load = CreateIconButton(*this, IDC_LOAD, QStringLiteral("Load"), ":/icons/135.png");
+    QPushButton* load = CreateIconButton(*this, IDC_LOAD, QStringLiteral("Načíst jízdy"),
+                                         QStringLiteral("Načíst jízdy ze záznamů ve složce a zapsat je do knihy jízd"),
+                                         ":/icons/135.png");
     PlaceControl(*load, units, 7, 7, 30, 27);
     connect(load, &QPushButton::clicked, this, &CJizdomatMiniDlg::OnLoad);
 
-    QPushButton* open = CreateIconButton(*this, IDC_OPEN_WORKBOOK, QStringLiteral("Open excel"), ":/icons/132.png");
+    QPushButton* open = CreateIconButton(*this, IDC_OPEN_WORKBOOK, QStringLiteral("Otevřít knihu jízd"),
+                                         QStringLiteral("Otevřít knihu jízd v tabulkovém programu"), ":/icons/132.png");
     PlaceControl(*open, units, 37, 7, 30, 27);
     connect(open, &QPushButton::clicked, this, &CJizdomatMiniDlg::OnOpenWorkbook);
 
@@ -121,11 +127,15 @@ void CJizdomatMiniDlg::CreateControls()
     PlaceControl(*link, units, 259, 6, 47, 9);
     connect(link, &QPushButton::clicked, this, [this, url = MakerWebPage()] { m_desktop.OpenUrl(url); });
 
-    QPushButton* choose = CreateIconButton(*this, IDC_CHOOSE_WORKBOOK, QStringLiteral("Open excel"), ":/icons/136.png");
+    QPushButton* choose = CreateIconButton(
+        *this, IDC_CHOOSE_WORKBOOK, QStringLiteral("Zvolit knihu jízd"),
+        QStringLiteral("Zvolit sešit knihy jízd (.xls), do kterého se jízdy zapisují"), ":/icons/136.png");
     PlaceControl(*choose, units, 67, 7, 30, 27);
     connect(choose, &QPushButton::clicked, this, &CJizdomatMiniDlg::OnChooseWorkbook);
 
-    QPushButton* earth = CreateIconButton(*this, IDC_SHOW_ROUTE, QStringLiteral("Earth"), ":/icons/131.png");
+    QPushButton* earth =
+        CreateIconButton(*this, IDC_SHOW_ROUTE, QStringLiteral("Zobrazit trasu"),
+                         QStringLiteral("Zobrazit trasu vybraného záznamu v Google Earth"), ":/icons/131.png");
     PlaceControl(*earth, units, 97, 7, 30, 27);
     connect(earth, &QPushButton::clicked, this, &CJizdomatMiniDlg::OnShowRoute);
 
@@ -373,7 +383,7 @@ CSummaryDlg* CJizdomatMiniDlg::OpenSummary()
         m_desktop.ShowMessage(this, QStringLiteral("Nejprve zvolte sešit knihy jízd."));
         return nullptr;
     }
-    auto* summary = new CSummaryDlg(m_desktop, ApplicationName(), m_strXlsPath.toStdString(), this);
+    auto* summary = new CSummaryDlg(m_desktop, ApplicationName(), QFile::encodeName(m_strXlsPath).toStdString(), this);
     summary->setAttribute(Qt::WA_DeleteOnClose);
     summary->open();
     return summary;

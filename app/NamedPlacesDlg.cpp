@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableWidget>
@@ -45,6 +46,9 @@ QLineEdit* Field(QWidget& owner, const char* name)
     return field;
 }
 
+// How many average characters of a name the name field shows.
+constexpr int kNameChars = 30;
+
 // The longest coordinate the window shows, sign and six decimals.
 const QString kWidestCoordinate = QStringLiteral("-179.123456");
 
@@ -78,7 +82,8 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
     m_tablePlaces->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tablePlaces->verticalHeader()->hide();
     m_tablePlaces->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
-    for (const int column : {kLat, kLon, kRadius})
+    m_tablePlaces->horizontalHeader()->setSectionResizeMode(kPurpose, QHeaderView::Stretch);
+    for (const int column : {kLat, kLon, kRadius, kKind})
         m_tablePlaces->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     connect(m_tablePlaces, &QTableWidget::itemSelectionChanged, this, &CNamedPlacesDlg::OnSelectionChanged);
 
@@ -99,16 +104,24 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
     for (const TripKind kind : kKinds)
         m_comboKind->addItem(QString::fromStdString(TripKindText(kind)));
 
+    // The name on a line of its own, as wide as the window: names such as
+    // "Zákazník Novák, Brno-Líšeň" are read whole while typed.
+    auto* nameLine = new QHBoxLayout;
+    auto* nameLabel = new QLabel(QStringLiteral("Název"), this);
+    nameLabel->setBuddy(m_editName);
+    nameLine->addWidget(nameLabel);
+    nameLine->addWidget(m_editName, 1);
+    m_editName->setMinimumWidth(m_editName->fontMetrics().averageCharWidth() * kNameChars);
     auto* fields = new QHBoxLayout;
     const struct {
         const char* caption;
         QLineEdit* field;
-    } captions[] = {{"Název", m_editName}, {"Šířka", m_editLat}, {"Délka", m_editLon}, {"Poloměr (m)", m_editRadius}};
+    } captions[] = {{"Šířka", m_editLat}, {"Délka", m_editLon}, {"Poloměr (m)", m_editRadius}};
     for (const auto& c : captions) {
         auto* label = new QLabel(QString::fromUtf8(c.caption), this);
         label->setBuddy(c.field);
         fields->addWidget(label);
-        fields->addWidget(c.field, c.field == m_editName ? 2 : 1);
+        fields->addWidget(c.field, 1);
     }
 
     // Purpose and kind: what the trips to this place are, for the trip book's P and Q.
@@ -145,12 +158,21 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tablePlaces);
+    layout->addLayout(nameLine);
     layout->addLayout(fields);
     layout->addWidget(m_labelAddress);
     layout->addLayout(trips);
     layout->addLayout(commands);
 
     Reload();
+    // Every column in sight, the purpose and the kind too, without scrolling sideways.
+    int columns = 2 * m_tablePlaces->frameWidth() + m_tablePlaces->verticalScrollBar()->sizeHint().width();
+    const int coordinate = m_tablePlaces->fontMetrics().horizontalAdvance(kWidestCoordinate) + 12;
+    for (int column = 0; column < m_tablePlaces->columnCount(); ++column)
+        columns += std::max(m_tablePlaces->horizontalHeader()->sectionSizeHint(column), coordinate);
+    columns += m_editName->fontMetrics().averageCharWidth() * kNameChars;  // the name and purpose stretch
+    resize(size().expandedTo(
+        QSize(columns + layout->contentsMargins().left() + layout->contentsMargins().right(), sizeHint().height())));
 }
 
 void CNamedPlacesDlg::PrefillPosition(double lat, double lon, const QString& address)
@@ -208,6 +230,18 @@ bool CNamedPlacesDlg::Reload()
     return true;
 }
 
+void CNamedPlacesDlg::ShowPlace(const std::string& name)
+{
+    const QString text = QString::fromStdString(name);
+    for (int row = 0; row < m_tablePlaces->rowCount(); ++row) {
+        if (m_tablePlaces->item(row, kName)->text() == text) {
+            m_tablePlaces->selectRow(row);
+            m_tablePlaces->scrollToItem(m_tablePlaces->item(row, kName));
+            return;
+        }
+    }
+}
+
 std::optional<NamedPlace> CNamedPlacesDlg::PlaceInFields()
 {
     const std::optional<double> lat = TypedNumber(*m_editLat);
@@ -258,7 +292,8 @@ void CNamedPlacesDlg::OnAdd()
         return;
     if (const HRESULT hr = store.Add(*place); Failed(hr))
         ReportFailure(hr);
-    Reload();
+    if (Reload())
+        ShowPlace(place->strName);
 }
 
 void CNamedPlacesDlg::OnEdit()
@@ -278,7 +313,8 @@ void CNamedPlacesDlg::OnEdit()
         hr = store.Remove(*old);
     if (Failed(hr))
         ReportFailure(hr);
-    Reload();
+    if (Reload())
+        ShowPlace(Succeeded(hr) ? place->strName : *old);
 }
 
 void CNamedPlacesDlg::OnRemove()

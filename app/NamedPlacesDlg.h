@@ -52,6 +52,8 @@ private:
     bool OpenStore(NamedPlaces& store);
     // The fields as a place; nothing after a box saying what is wrong.
     std::optional<NamedPlace> PlaceInFields();
+    // Selects the line of the named place and scrolls it into view.
+    void ShowPlace(const std::string& name);
     // The name of the selected line, or nothing.
     std::optional<std::string> SelectedName() const;
     void ReportFailure(HRESULT hr);

@@ -40,9 +40,10 @@ std::optional<QString> QtDesktop::ChooseWorkbookFile(QWidget* owner)
     return dialog.selectedFiles().first();
 }
 
-std::optional<QString> QtDesktop::ChoosePdfFile(QWidget* owner)
+std::optional<QString> QtDesktop::ChoosePdfFile(QWidget* owner, const QString& suggested)
 {
     QFileDialog dialog(owner);
+    dialog.selectFile(suggested);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.setNameFilter(QStringLiteral("PDF *.pdf (*.pdf *.PDF)"));

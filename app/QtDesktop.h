@@ -9,7 +9,7 @@ class QtDesktop final : public DesktopServices {
 public:
     std::optional<QString> ChooseRecordFolder(QWidget* owner) override;
     std::optional<QString> ChooseWorkbookFile(QWidget* owner) override;
-    std::optional<QString> ChoosePdfFile(QWidget* owner) override;
+    std::optional<QString> ChoosePdfFile(QWidget* owner, const QString& suggested) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowError(QWidget* owner, const QString& text) override;
     bool AskYesNo(QWidget* owner, const QString& text) override;

@@ -1,6 +1,9 @@
 #include "app/SummaryDlg.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,13 +11,19 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <set>
 
 #include "app/DesktopServices.h"
 #include "app/DialogUnits.h"
+#include "app/PeriodReport.h"
 #include "profile/Profile.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"
@@ -37,6 +46,60 @@ QString Text(const std::string& utf8)
 QVariant PeriodData(int year, int month)
 {
     return year * 100 + month;
+}
+
+// The most lines the totals have: with both fuel rates, three of reimbursement.
+constexpr int kMostTotalLines = 11;
+
+// A path's bytes shown as text; bytes that are not UTF-8 show as U+FFFD.
+QString PathText(const std::string& path)
+{
+    return QFile::decodeName(path.c_str());
+}
+
+BookStamp StampOf(const std::string& path)
+{
+    struct stat status { };
+    if (stat(path.c_str(), &status) != 0)
+        return {};
+    return {true, status.st_dev, status.st_ino, status.st_size,
+            static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec};
+}
+
+// Runs off the GUI thread: nothing of the window is touched here.
+BookReading ReadWholeBook(const std::string& book, const ReimbursementRates& rates)
+{
+    BookReading reading;
+    reading.stamp = StampOf(book);
+    try {
+        reading.report = ReadTripBookReport(book, {}, rates);
+    } catch (const BookError& e) {
+        reading.strError = e.what();
+    } catch (const std::exception& e) {
+        reading.strError = "Knihu jízd nelze přečíst: " + std::string(e.what());
+    }
+    return reading;
+}
+
+// "kniha-jizd-2026-03.pdf", or "kniha-jizd-2026.pdf" for a whole year.
+std::string PdfFileName(const ReportPeriod& period)
+{
+    char name[32];
+    if (period.span == ReportPeriod::Span::Month)
+        std::snprintf(name, sizeof name, "kniha-jizd-%04d-%02d.pdf", period.nYear, period.nMonth);
+    else
+        std::snprintf(name, sizeof name, "kniha-jizd-%04d.pdf", period.nYear);
+    return name;
+}
+
+// The chosen PDF's path as bytes. In the book's folder the folder's own bytes
+// are kept: its name need not be UTF-8, and its text form cannot be opened.
+std::string PdfPathBytes(const QString& chosen, const std::string& bookFolder)
+{
+    const QFileInfo file(chosen);
+    if (file.absolutePath() == QFileInfo(PathText(bookFolder)).absoluteFilePath())
+        return bookFolder + "/" + QFile::encodeName(file.fileName()).toStdString();
+    return QFile::encodeName(chosen).toStdString();
 }
 
 }  // namespace
@@ -100,11 +163,11 @@ void CMonthBars::paintEvent(QPaintEvent*)
 }
 
 CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::string bookPath, QWidget* parent)
-    : QDialog(parent), m_desktop(desktop), m_strApplication(std::move(application)), m_strBook(std::move(bookPath))
+    : QDialog(parent), m_desktop(desktop), m_strApplication(std::move(application)), m_strBook(std::move(bookPath)),
+      m_strBookFolder(std::filesystem::absolute(m_strBook).parent_path().string())
 {
     setWindowTitle(QStringLiteral("Souhrn"));
     setFont(DialogFont());
-    resize(DialogUnits::Of(font()).ToPixels(260, 260));
 
     m_comboPeriod = new QComboBox(this);
     m_comboPeriod->setObjectName(QStringLiteral("period"));
@@ -114,28 +177,46 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
     m_tableTotals->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableTotals->verticalHeader()->hide();
     m_tableTotals->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tableTotals->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Tall enough for every line of the totals: a summary is read at a glance, not scrolled.
+    m_tableTotals->setMinimumHeight(kMostTotalLines * m_tableTotals->verticalHeader()->defaultSectionSize() +
+                                    m_tableTotals->horizontalHeader()->sizeHint().height() +
+                                    2 * m_tableTotals->frameWidth());
     m_bars = new CMonthBars(this);
+    m_labelState = new QLabel(this);
+    m_labelState->setObjectName(QStringLiteral("state"));
+    m_labelState->setAlignment(Qt::AlignCenter);
+    m_labelState->setWordWrap(true);
+    m_labelState->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_editDriver = new QLineEdit(Text(ReadDriver(m_strApplication)), this);
     m_editDriver->setObjectName(QStringLiteral("driver"));
     m_editVehicle = new QLineEdit(Text(ReadVehicle(m_strApplication)), this);
     m_editVehicle->setObjectName(QStringLiteral("vehicle"));
-    // Kept in the profile as they are typed: the Load and the report read them from there.
-    connect(m_editDriver, &QLineEdit::textEdited, this,
-            [this](const QString& text) { WriteDriver(m_strApplication, text.trimmed().toStdString()); });
-    connect(m_editVehicle, &QLineEdit::textEdited, this,
-            [this](const QString& text) { WriteVehicle(m_strApplication, text.trimmed().toStdString()); });
+    // Stored when an edit is finished (Enter, another field): the Load and the
+    // report read them from the profile.
+    connect(m_editDriver, &QLineEdit::editingFinished, this, &CSummaryDlg::StoreHeading);
+    connect(m_editVehicle, &QLineEdit::editingFinished, this, &CSummaryDlg::StoreHeading);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Období"), m_comboPeriod);
     form->addRow(QStringLiteral("Řidič"), m_editDriver);
     form->addRow(QStringLiteral("Vozidlo"), m_editVehicle);
 
+    auto* totals = new QWidget(this);
+    auto* totalsLayout = new QVBoxLayout(totals);
+    totalsLayout->setContentsMargins(0, 0, 0, 0);
+    totalsLayout->addWidget(m_tableTotals);
+    totalsLayout->addWidget(m_bars, 1);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_labelState);
+    m_stack->addWidget(totals);
+
     auto* commands = new QHBoxLayout;
-    auto* save = new QPushButton(QStringLiteral("Uložit PDF…"), this);
-    save->setObjectName(QStringLiteral("savePdf"));
-    save->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, &CSummaryDlg::OnSavePdf);
-    commands->addWidget(save);
+    m_buttonSavePdf = new QPushButton(QStringLiteral("Uložit PDF…"), this);
+    m_buttonSavePdf->setObjectName(QStringLiteral("savePdf"));
+    m_buttonSavePdf->setAutoDefault(false);
+    connect(m_buttonSavePdf, &QPushButton::clicked, this, &CSummaryDlg::OnSavePdf);
+    commands->addWidget(m_buttonSavePdf);
     commands->addStretch();
     auto* close = new QPushButton(QStringLiteral("Zavřít"), this);
     close->setAutoDefault(false);
@@ -144,9 +225,9 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(m_tableTotals, 1);
-    layout->addWidget(m_bars, 1);
+    layout->addWidget(m_stack, 1);
     layout->addLayout(commands);
+    resize(DialogUnits::Of(font()).ToPixels(260, 260).expandedTo(sizeHint()));
 
     std::string badKey;
     m_rates = ReadReimbursementRates(m_strApplication, badKey);
@@ -154,22 +235,90 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
         m_desktop.ShowMessage(this, QStringLiteral("Hodnota %1 v nastavení není číslo (např. 5,90); náhrada se "
                                                    "počítá bez ní.")
                                         .arg(Text(badKey)));
-    try {
-        m_all = ReadTripBookReport(m_strBook, {}, m_rates);
-        m_bReadable = true;
-    } catch (const BookError& e) {
-        m_desktop.ShowError(this, QString::fromUtf8(e.what()));
-    }
-    // Newest first: the month just ended is the one wanted most.
-    std::set<int> years;
-    for (auto month = m_all.months.rbegin(); month != m_all.months.rend(); ++month) {
-        if (years.insert(month->nYear).second)
-            m_comboPeriod->addItem(QStringLiteral("celý rok %1").arg(month->nYear), PeriodData(month->nYear, 0));
-        m_comboPeriod->addItem(Text(CzechMonth(month->nYear, month->nMonth)), PeriodData(month->nYear, month->nMonth));
-    }
-    if (m_comboPeriod->count() > 1)
-        m_comboPeriod->setCurrentIndex(1);
+
     connect(m_comboPeriod, &QComboBox::currentIndexChanged, this, &CSummaryDlg::OnPeriodChanged);
+    connect(&m_reading, &QFutureWatcher<BookReading>::finished, this, &CSummaryDlg::OnBookRead);
+    // A book saved anew is often a new file renamed over the old one: the
+    // folder tells of that, the file itself only of changes in place.
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &CSummaryDlg::OnBookMaybeChanged);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &CSummaryDlg::OnBookMaybeChanged);
+    for (const QString& path : {PathText(m_strBookFolder), PathText(m_strBook)})
+        if (QFileInfo::exists(path))
+            m_watcher.addPath(path);
+    ReadBook();
+}
+
+CSummaryDlg::~CSummaryDlg()
+{
+    m_reading.waitForFinished();
+}
+
+void CSummaryDlg::ReadBook()
+{
+    m_labelState->setText(QStringLiteral("Načítá se kniha jízd…"));
+    m_stack->setCurrentWidget(m_labelState);
+    m_comboPeriod->setEnabled(false);
+    m_buttonSavePdf->setEnabled(false);
+    m_bReading = true;
+    m_reading.setFuture(QtConcurrent::run(ReadWholeBook, m_strBook, m_rates));
+}
+
+void CSummaryDlg::OnBookRead()
+{
+    m_bReading = false;
+    ShowReading(m_reading.result());
+    // Changed again while it was read: what is shown is already old.
+    if (StampOf(m_strBook) != m_shownStamp)
+        ReadBook();
+}
+
+void CSummaryDlg::OnBookMaybeChanged()
+{
+    // A file renamed over the book is a new file: the watch follows the name.
+    const QString book = PathText(m_strBook);
+    if (!m_watcher.files().contains(book) && QFileInfo::exists(book))
+        m_watcher.addPath(book);
+    if (!m_bReading && StampOf(m_strBook) != m_shownStamp)
+        ReadBook();
+}
+
+void CSummaryDlg::changeEvent(QEvent* event)
+{
+    // Back from the spreadsheet the book may have changed, and a folder the
+    // watcher cannot name (not UTF-8) tells nothing.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        OnBookMaybeChanged();
+    QDialog::changeEvent(event);
+}
+
+void CSummaryDlg::ShowReading(BookReading reading)
+{
+    m_shownStamp = reading.stamp;
+    m_whole = std::move(reading.report);
+    const bool hadPeriod = m_comboPeriod->currentIndex() >= 0;
+    const QVariant before = m_comboPeriod->currentData();
+    {
+        const QSignalBlocker quiet(m_comboPeriod);
+        m_comboPeriod->clear();
+        // Newest first: the month just ended is the one wanted most.
+        std::set<int> years;
+        for (auto month = m_whole.months.rbegin(); month != m_whole.months.rend(); ++month) {
+            if (years.insert(month->nYear).second)
+                m_comboPeriod->addItem(QStringLiteral("celý rok %1").arg(month->nYear), PeriodData(month->nYear, 0));
+            m_comboPeriod->addItem(Text(CzechMonth(month->nYear, month->nMonth)),
+                                   PeriodData(month->nYear, month->nMonth));
+        }
+        const int kept = hadPeriod ? m_comboPeriod->findData(before) : -1;
+        m_comboPeriod->setCurrentIndex(kept >= 0 ? kept : std::min(1, m_comboPeriod->count() - 1));
+    }
+    const bool any = reading.strError.empty() && !m_whole.months.empty();
+    if (!reading.strError.empty())
+        m_labelState->setText(QString::fromUtf8(reading.strError));
+    else if (!any)
+        m_labelState->setText(QStringLiteral("V knize jízd %1 není žádná jízda.").arg(PathText(m_strBook)));
+    m_stack->setCurrentIndex(any ? 1 : 0);
+    m_comboPeriod->setEnabled(any);
+    m_buttonSavePdf->setEnabled(any);
     OnPeriodChanged();
 }
 
@@ -184,18 +333,11 @@ ReportPeriod CSummaryDlg::ChosenPeriod() const
 
 void CSummaryDlg::OnPeriodChanged()
 {
-    m_chosen = TripBookReport();
-    if (m_bReadable && m_comboPeriod->currentIndex() >= 0) {
-        try {
-            m_chosen = ReadTripBookReport(m_strBook, ChosenPeriod(), m_rates);
-        } catch (const BookError& e) {
-            m_desktop.ShowError(this, QString::fromUtf8(e.what()));
-        }
-    }
+    const bool chosen = m_comboPeriod->currentIndex() >= 0;
+    m_chosen = chosen ? ReportOfPeriod(m_whole, ChosenPeriod(), m_rates) : TripBookReport();
     ShowTotals(m_chosen.total);
-    ShowYear(m_comboPeriod->currentIndex() >= 0 ? ChosenPeriod().nYear : 0);
+    ShowYear(chosen ? ChosenPeriod().nYear : 0);
 }
-
 void CSummaryDlg::ShowTotals(const ReportSums& sums)
 {
     std::vector<std::pair<QString, std::string>> rows = {
@@ -226,7 +368,7 @@ void CSummaryDlg::ShowTotals(const ReportSums& sums)
 void CSummaryDlg::ShowYear(int year)
 {
     std::array<CMonthBars::MonthKm, 12> months{};
-    for (const ReportSums& month : m_all.months) {
+    for (const ReportSums& month : m_whole.months) {
         if (month.nYear == year && month.nMonth >= 1 && month.nMonth <= 12)
             months[static_cast<std::size_t>(month.nMonth - 1)] = {month.km.dBusiness, month.km.dPrivate};
     }
@@ -235,18 +377,42 @@ void CSummaryDlg::ShowYear(int year)
 
 void CSummaryDlg::OnSavePdf()
 {
-    if (!m_bReadable)
+    if (m_comboPeriod->currentIndex() < 0 || m_whole.months.empty())
         return;
-    const std::optional<QString> path = m_desktop.ChoosePdfFile(this);
+    const ReportPeriod period = ChosenPeriod();
+    const std::optional<QString> path =
+        m_desktop.ChoosePdfFile(this, PathText(m_strBookFolder + "/" + PdfFileName(period)));
     if (!path)
         return;
+    StoreHeading();
+    const std::string pdf = PdfPathBytes(*path, m_strBookFolder);
     const ReportHeading heading{m_editVehicle->text().trimmed().toStdString(),
                                 m_editDriver->text().trimmed().toStdString(), m_strBook};
     try {
-        WriteTripBookPdf(path->toStdString(), m_chosen, heading, m_rates);
+        WriteTripBookPdf(pdf, m_chosen, heading, m_rates);
     } catch (const PdfError& e) {
         m_desktop.ShowError(this, QString::fromUtf8(e.what()));
+        return;
     }
+    m_desktop.ShowMessage(this, QStringLiteral("Kniha jízd za období %1 je uložena v souboru %2.")
+                                    .arg(Text(CzechMonth(period.nYear, period.nMonth)), PathText(pdf)));
+}
+
+void CSummaryDlg::StoreHeading()
+{
+    // Only what changed: each write is a write of the user's profile.
+    const std::string driver = m_editDriver->text().trimmed().toStdString();
+    const std::string vehicle = m_editVehicle->text().trimmed().toStdString();
+    if (driver != ReadDriver(m_strApplication))
+        WriteDriver(m_strApplication, driver);
+    if (vehicle != ReadVehicle(m_strApplication))
+        WriteVehicle(m_strApplication, vehicle);
+}
+
+void CSummaryDlg::done(int result)
+{
+    StoreHeading();
+    QDialog::done(result);
 }
 
 }  // namespace jizdomat

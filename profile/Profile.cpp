@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <cmath>
 #include <optional>
 
@@ -50,23 +54,117 @@ std::string ReadText(const QString& application, const QString& name)
     return StoredText(settings, name, QStringLiteral(", ")).toStdString();
 }
 
+// The line QSettings writes for one value, so that QSettings reads the very
+// text back: quoted where it holds a comma, escaped where it must be.
+std::optional<QByteArray> IniLine(const QString& name, const QString& text)
+{
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return std::nullopt;
+    const QString path = scratch.filePath(QStringLiteral("value.ini"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(Key(name), text);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray prefix = name.toUtf8() + '=';
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line;
+    return std::nullopt;
+}
+
+// Sets one value and leaves every other line of the profile as the user wrote
+// it. QSettings would write the whole file anew from what it read: a
+// hand-written "KmRate=5,90" would come back as the list "5, 90". So the
+// value's line is replaced, or added at the end of its section, and the file
+// is replaced whole. (GLib's key file would do it, but takes no ";" comments.)
+bool WriteOneValue(const QString& profile, const QString& name, const QString& text)
+{
+    const std::optional<QByteArray> value = IniLine(name, text);
+    if (!value || !QDir().mkpath(QFileInfo(profile).absolutePath()))
+        return false;
+    QByteArray old;
+    if (QFile file(profile); file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        old = file.readAll();
+    }
+    QList<QByteArray> lines = old.split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    const QByteArray header = '[' + kSection.toUtf8() + ']';
+    const QByteArray key = name.toUtf8();
+    qsizetype section = -1;    // the section's header line
+    qsizetype afterKeys = -1;  // the line after the section's last value
+    bool inSection = false;
+    bool replaced = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.startsWith('[')) {
+            inSection = line == header;
+            if (inSection && section < 0)
+                section = i;
+            continue;
+        }
+        if (!inSection || line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        afterKeys = i + 1;
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && line.left(equals).trimmed() == key) {
+            lines[i] = *value;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        if (section < 0) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines.append(QByteArray());
+            lines.append(header);
+            section = lines.size() - 1;
+        }
+        lines.insert(afterKeys >= 0 ? afterKeys : section + 1, *value);
+    }
+    QSaveFile file(profile);
+    return file.open(QIODevice::WriteOnly) && file.write(lines.join('\n') + '\n') >= 0 && file.commit();
+}
+
 void WriteText(const QString& application, const QString& name, const std::string& text)
 {
+    // The profile is an INI file (QSettings' native format here).
     QSettings settings(QStringLiteral("KORDEX"), application);
+    if (WriteOneValue(settings.fileName(), name, QString::fromStdString(text)))
+        return;
+    // A profile GLib cannot read (a line that is no key, group or comment) is
+    // still the program's: QSettings writes it as it reads it.
     settings.setValue(Key(name), QString::fromStdString(text));
 }
 
-// A rate as people write it here: "5,90" as well as "5.90".
-void ReadRate(const QSettings& settings, const QString& name, std::optional<double>& rate, std::string& badKey)
+// A number as people write it here: "5,90" as well as "5.90". Nothing when
+// unset or empty; `valid` says whether the text read as a number.
+std::optional<double> StoredNumber(const QSettings& settings, const QString& name, bool& valid)
 {
     const QString text = StoredText(settings, name, QStringLiteral(",")).trimmed();
+    valid = true;
     if (text.isEmpty())
-        return;
-    bool ok = false;
-    const double value = QString(text).replace(',', '.').toDouble(&ok);
-    if (ok && std::isfinite(value) && value >= 0)
+        return std::nullopt;
+    const double value = QString(text).replace(',', '.').toDouble(&valid);
+    valid = valid && std::isfinite(value);
+    return valid ? std::optional<double>(value) : std::nullopt;
+}
+
+void ReadRate(const QSettings& settings, const QString& name, std::optional<double>& rate, std::string& badKey)
+{
+    bool valid = false;
+    const std::optional<double> value = StoredNumber(settings, name, valid);
+    if (value && *value >= 0)
         rate = value;
-    else if (badKey.empty())
+    else if ((!valid || value) && badKey.empty())
         badKey = name.toStdString();
 }
 
@@ -80,8 +178,7 @@ std::string ReadLastXlsFile(const QString& application)
 
 void WriteLastXlsFile(const QString& application, const std::string& path)
 {
-    QSettings settings(QStringLiteral("KORDEX"), application);
-    settings.setValue(Key(kLastXlsFile), QString::fromStdString(path));
+    WriteText(application, kLastXlsFile, path);
 }
 
 NominatimServers ReadNominatimServers(const QString& application)
@@ -91,18 +188,18 @@ NominatimServers ReadNominatimServers(const QString& application)
     ReadIfSet(settings, kOsmUrl, servers.strOsmBaseUrl);
     ReadIfSet(settings, kMapQuestUrl, servers.strMapQuestBaseUrl);
     bool valid = false;
-    const double seconds = settings.value(Key(kLookupDeadline)).toDouble(&valid);
-    if (valid && seconds > 0 && seconds <= 3600)
-        servers.nLookupDeadlineMs = static_cast<long>(seconds * 1000);
+    const std::optional<double> seconds = StoredNumber(settings, kLookupDeadline, valid);
+    if (seconds && *seconds > 0 && *seconds <= 3600)
+        servers.nLookupDeadlineMs = static_cast<long>(*seconds * 1000);
     return servers;
 }
 
 double ReadPlaceReuseMeters(const QString& application)
 {
     const QSettings settings(QStringLiteral("KORDEX"), application);
-    bool ok = false;
-    const double meters = settings.value(Key(kPlaceReuseMeters)).toDouble(&ok);
-    return ok && std::isfinite(meters) && meters >= 0 ? meters : kDefaultPlaceReuseMeters;
+    bool valid = false;
+    const std::optional<double> meters = StoredNumber(settings, kPlaceReuseMeters, valid);
+    return meters && *meters >= 0 ? *meters : kDefaultPlaceReuseMeters;
 }
 
 std::string ReadDriver(const QString& application)

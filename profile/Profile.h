@@ -2,7 +2,8 @@
 // two Nominatim base URLs a user may set instead of the public servers and the
 // reuse distance of the place cache.
 // They live under organisation "KORDEX", the given application name, section
-// "JizdomatMini".
+// "JizdomatMini". A value written replaces its own line alone: every other line
+// stays as the user wrote it. Every number takes a decimal comma or point.
 #pragma once
 
 #include <QString>
@@ -18,7 +19,7 @@ std::string ReadLastXlsFile(const QString& application);
 void WriteLastXlsFile(const QString& application, const std::string& path);
 
 // The defaults of NominatimServers, each replaced by its profile value when set
-// (the lookup deadline "LookupDeadlineSeconds", up to an hour).
+// (the lookup deadline "LookupDeadlineSeconds", up to an hour, "2,5" as well as "2.5").
 NominatimServers ReadNominatimServers(const QString& application);
 
 // "PlaceReuseMeters": how far from a cached place a position may lie and still

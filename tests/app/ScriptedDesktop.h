@@ -23,6 +23,7 @@ public:
     QStringList messages;  // "message: text", "error: text" or "question: text", in the order shown
     QList<QUrl> openedUrls;
     QStringList shownRoutes;
+    QStringList suggestedPdfs;  // the path each "save PDF" dialog opened at
     int workbookDialogs = 0;
 
     std::optional<QString> ChooseRecordFolder(QWidget*) override
@@ -36,7 +37,11 @@ public:
         ++workbookDialogs;
         return Next(workbookAnswers);
     }
-    std::optional<QString> ChoosePdfFile(QWidget*) override { return Next(pdfAnswers); }
+    std::optional<QString> ChoosePdfFile(QWidget*, const QString& suggested) override
+    {
+        suggestedPdfs << suggested;
+        return Next(pdfAnswers);
+    }
     void ShowMessage(QWidget*, const QString& text) override { messages << "message: " + text; }
     void ShowError(QWidget*, const QString& text) override { messages << "error: " + text; }
     bool AskYesNo(QWidget*, const QString& text) override

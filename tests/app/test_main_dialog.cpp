@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QTimer>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "app/ControlIds.h"
 #include "app/DialogUnits.h"
 #include "app/JizdomatMiniDlg.h"
+#include "app/QtTranslations.h"
 #include "viewer/DefaultRoutePath.h"
 
 using namespace jizdomat;
@@ -81,15 +83,15 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("place");  // dialog units
         QTest::newRow("1000") << 1000 << "QPushButton"
-                              << "Load" << QRect(7, 7, 30, 27);
+                              << "Načíst jízdy" << QRect(7, 7, 30, 27);
         QTest::newRow("1001") << 1001 << "QPushButton"
-                              << "Open excel" << QRect(37, 7, 30, 27);
+                              << "Otevřít knihu jízd" << QRect(37, 7, 30, 27);
         QTest::newRow("1002") << 1002 << "QPushButton"
                               << "KORDEX s.r.o." << QRect(259, 6, 47, 9);
         QTest::newRow("1003") << 1003 << "QPushButton"
-                              << "Open excel" << QRect(67, 7, 30, 27);
+                              << "Zvolit knihu jízd" << QRect(67, 7, 30, 27);
         QTest::newRow("1004") << 1004 << "QPushButton"
-                              << "Earth" << QRect(97, 7, 30, 27);
+                              << "Zobrazit trasu" << QRect(97, 7, 30, 27);
         QTest::newRow("1005") << 1005 << "QLineEdit"
                               << "" << QRect(7, 49, 306, 12);
         QTest::newRow("1006") << 1006 << "QListWidget"
@@ -144,6 +146,40 @@ private slots:
         QCOMPARE(Item<QCheckBox>(dialog, 1009)->text(), QString("Upravovat GPS čas na středoevropský"));
         QVERIFY(!dialog.m_listRecords->isSortingEnabled());
         QCOMPARE(dialog.m_listRecords, Item<QListWidget>(dialog, 1006));
+    }
+
+    // A first-time user sees icons only: each says in Czech what it does.
+    void iconButtonsHaveCzechTips_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("1000") << 1000 << "Načíst jízdy ze záznamů ve složce a zapsat je do knihy jízd";
+        QTest::newRow("1001") << 1001 << "Otevřít knihu jízd v tabulkovém programu";
+        QTest::newRow("1003") << 1003 << "Zvolit sešit knihy jízd (.xls), do kterého se jízdy zapisují";
+        QTest::newRow("1004") << 1004 << "Zobrazit trasu vybraného záznamu v Google Earth";
+    }
+
+    void iconButtonsHaveCzechTips()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, tip);
+        ScriptedDesktop desktop;
+        CJizdomatMiniDlg dialog(desktop);
+        QCOMPARE(Item<QPushButton>(dialog, id)->toolTip(), tip);
+    }
+
+    // Qt's own dialogs speak Czech on a Czech desktop, English elsewhere.
+    void qtDialogsSpeakTheDesktopsLanguage()
+    {
+        QVERIFY(!InstallQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::English)));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QString("Save As"));
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::Czech, QLocale::Czechia)));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QString("Uložit jako"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Zrušit"));
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
     }
 
     void firstStartShowsTheDefaults()

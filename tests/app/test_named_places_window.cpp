@@ -3,10 +3,12 @@
 // refuses, and a damaged file reported and left alone.
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <memory>
@@ -116,6 +118,59 @@ private slots:
             const int text = table.fontMetrics().horizontalAdvance(table.item(0, column)->text());
             QVERIFY2(text < table.columnWidth(column), qPrintable(table.item(0, column)->text()));
         }
+    }
+
+    // A first-time user sees what each column and field is for, without scrolling.
+    void everyColumnAndTheNameShowWhole()
+    {
+        ScriptedDesktop desktop;
+        CJizdomatMiniDlg dialog(desktop);
+        CNamedPlacesDlg* window = dialog.OpenNamedPlaces();
+        Fill(*window, "Zákazník Novák, Brno-Líšeň", "49.2", "16.6", "80");
+        window->m_editPurpose->setText("Servis vozidla");
+        window->m_comboKind->setCurrentIndex(1);
+        Click(*window, "add");
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QTableWidget& table = *window->m_tablePlaces;
+        QVERIFY(!table.horizontalScrollBar()->isVisible());
+        for (int column = 0; column < table.columnCount(); ++column) {
+            const QString caption = table.horizontalHeaderItem(column)->text();
+            QVERIFY2(table.columnViewportPosition(column) + table.columnWidth(column) <= table.viewport()->width(),
+                     qPrintable(caption));
+            QVERIFY2(table.columnWidth(column) >= table.horizontalHeader()->sectionSizeHint(column),
+                     qPrintable(caption));
+            const int text = table.fontMetrics().horizontalAdvance(table.item(0, column)->text());
+            QVERIFY2(
+                text < table.columnWidth(column),
+                qPrintable(
+                    caption +
+                    QString(" %1 of %2 px, window %3").arg(text).arg(table.columnWidth(column)).arg(window->width())));
+        }
+        QLineEdit& name = *window->m_editName;
+        const int text = name.fontMetrics().horizontalAdvance(name.text());
+        QVERIFY2(text < name.contentsRect().width() - 4,
+                 qPrintable(QString("%1 of %2 px").arg(text).arg(name.contentsRect().width())));
+    }
+
+    // A place added below the last visible line is selected and scrolled into view.
+    void aNewPlaceIsShown()
+    {
+        NamedPlaces store;
+        QVERIFY(Succeeded(store.Open(DefaultNamedPlacesPath(), true)));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(Succeeded(store.Add({QString("Místo %1").arg(i, 2, 10, QChar('0')).toStdString(), 49.0 + i / 100.0,
+                                         16.0, 150, "", TripKind::None})));
+        ScriptedDesktop desktop;
+        CJizdomatMiniDlg dialog(desktop);
+        CNamedPlacesDlg* window = dialog.OpenNamedPlaces();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        Fill(*window, "Žďár", "49.56", "15.94", "150");
+        Click(*window, "add");
+        const QTableWidget& table = *window->m_tablePlaces;
+        const QList<QTableWidgetItem*> found = table.findItems("Žďár", Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        QVERIFY(found.first()->isSelected());
+        QVERIFY(table.viewport()->rect().contains(table.visualItemRect(found.first())));
     }
 
     void addEditAndRemoveGoStraightIntoTheFile()

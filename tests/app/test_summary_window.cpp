@@ -1,14 +1,22 @@
 // The window "Souhrn" reached from the main window's context menu: the
-// periods of the book, the totals of the chosen one, the bars of its year, the
-// driver and vehicle kept in the profile, and the PDF it saves.
+// periods of the book, the totals of the chosen one (the very texts that
+// `jizdomat report` prints), the bars of its year, the driver and vehicle kept
+// in the profile, the PDF it saves, a book replaced while the window is open,
+// and a book that cannot be summed up.
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "IsolatedProfile.h"
@@ -23,7 +31,10 @@ using jizdomat::test::ScriptedDesktop;
 
 namespace {
 
-TripRecord Trip(const char* date, double km, TripKind kind)
+// How long a reading of a small book may take on a loaded machine: a bound, not a measure.
+constexpr int kReadingBound = 60000;
+
+TripRecord Trip(const char* date, double km, TripKind kind, double odometer = 0, double refuelled = 0)
 {
     TripRecord trip;
     trip.strDepartureDate = trip.strArrivalDate = date;
@@ -33,9 +44,17 @@ TripRecord Trip(const char* date, double km, TripKind kind)
     trip.strArrivalPlace = "Praha";
     trip.dDistanceGps = km;
     trip.dDistanceOdometer = km;
+    trip.dOdometerDeparture = odometer;
+    trip.dOdometerArrival = odometer > 0 ? odometer + km : 0;
+    trip.bRefuelled = refuelled > 0;
+    trip.dRefuelledAmount = refuelled;
     trip.kind = kind;
     return trip;
 }
+
+const TripList kTrips{Trip("05-01-2026", 100, TripKind::Business, 1000), Trip("06-01-2026", 30, TripKind::Private),
+                      Trip("02-03-2026", 50, TripKind::Business, 1130, 41.5),
+                      Trip("20-12-2025", 12, TripKind::None, 988)};
 
 // The table's lines as "item value".
 QStringList TotalLines(const QTableWidget& table)
@@ -44,6 +63,37 @@ QStringList TotalLines(const QTableWidget& table)
     for (int row = 0; row < table.rowCount(); ++row)
         lines << table.item(row, 0)->text() + " " + table.item(row, 1)->text();
     return lines;
+}
+
+QStringList TotalValues(const QTableWidget& table)
+{
+    QStringList values;
+    for (int row = 0; row < table.rowCount(); ++row)
+        values << table.item(row, 1)->text();
+    return values;
+}
+
+QStringList Periods(const CSummaryDlg& window)
+{
+    QStringList periods;
+    for (int i = 0; i < window.m_comboPeriod->count(); ++i)
+        periods << window.m_comboPeriod->itemText(i);
+    return periods;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A trip book written elsewhere and renamed over `book`, as a program saving it does.
+void ReplaceBook(const QString& book, const TripList& trips)
+{
+    const QString fresh = book + ".new.xls";
+    WriteTripBook(trips, fresh.toStdString());
+    QVERIFY(QFile::exists(fresh));
+    QVERIFY(std::rename(fresh.toUtf8().constData(), book.toUtf8().constData()) == 0);
 }
 
 }  // namespace
@@ -61,9 +111,7 @@ private slots:
     {
         m_profile = std::make_unique<IsolatedProfile>();
         m_book = m_folder.filePath("kniha.xls");
-        TripList trips{Trip("05-01-2026", 100, TripKind::Business), Trip("06-01-2026", 30, TripKind::Private),
-                       Trip("02-03-2026", 50, TripKind::Business), Trip("20-12-2025", 12, TripKind::None)};
-        WriteTripBook(trips, m_book.toStdString());
+        WriteTripBook(kTrips, m_book.toStdString());
     }
     void init()
     {
@@ -84,20 +132,32 @@ private slots:
         auto* window = dialog.findChild<CSummaryDlg*>();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QString("Souhrn"));
-        QStringList periods;
-        for (int i = 0; i < window->m_comboPeriod->count(); ++i)
-            periods << window->m_comboPeriod->itemText(i);
-        QCOMPARE(periods,
+        QTRY_VERIFY_WITH_TIMEOUT(!window->IsReading(), kReadingBound);
+        QCOMPARE(Periods(*window),
                  (QStringList{"celý rok 2026", "březen 2026", "leden 2026", "celý rok 2025", "prosinec 2025"}));
         QCOMPARE(window->m_comboPeriod->currentText(), QString("březen 2026"));
         QVERIFY(TotalLines(*window->m_tableTotals).contains("Služební km 50,0"));
         QVERIFY(desktop.messages.isEmpty());
     }
 
+    // The window opens at once and reads the book behind it: it says so meanwhile.
+    void theWindowSaysItIsReading()
+    {
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+        QVERIFY(window.IsReading());
+        QCOMPARE(window.m_labelState->text(), QString("Načítá se kniha jízd…"));
+        QVERIFY(!window.m_buttonSavePdf->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        QVERIFY(window.m_buttonSavePdf->isEnabled());
+        QCOMPARE(window.m_comboPeriod->count(), 5);
+    }
+
     void totalsAndBarsOfTheChosenPeriod()
     {
         ScriptedDesktop desktop;
         CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
         window.m_comboPeriod->setCurrentIndex(0);  // the whole of 2026
         const QStringList lines = TotalLines(*window.m_tableTotals);
         for (const char* line : {"Počet jízd 3", "Služební km 150,0", "Soukromé km 30,0", "Nezařazené km 0,0",
@@ -111,56 +171,219 @@ private slots:
         window.m_comboPeriod->setCurrentIndex(4);  // December 2025
         QCOMPARE(window.m_bars->Year(), 2025);
         QVERIFY(TotalLines(*window.m_tableTotals).contains("Nezařazené km 12,0"));
+    }
+
+    // Each value of the table is the text `jizdomat report` prints for the same
+    // book and period: the "Celkem" line's columns, in the table's order.
+    void theTableShowsWhatTheCommandLineReports_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("March 2026") << 1 << QStringList{"--month", "2026-03"};
+        QTest::newRow("the year 2026") << 0 << QStringList{"--year", "2026"};
+        QTest::newRow("January 2026") << 2 << QStringList{"--month", "2026-01"};
+        QTest::newRow("December 2025") << 4 << QStringList{"--month", "2025-12"};
+    }
+
+    void theTableShowsWhatTheCommandLineReports()
+    {
+        QFETCH(int, period);
+        QFETCH(QStringList, options);
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        window.m_comboPeriod->setCurrentIndex(period);
+
+        // The command line's own profile, with the same rate.
+        QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkpath("KORDEX"));
+        QFile profile(config.filePath("KORDEX/JizdomatMini.conf"));
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write("[JizdomatMini]\nKmRate=5,90\n");
+        profile.close();
+        QProcess report;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        report.setProcessEnvironment(environment);
+        report.start(JM_JIZDOMAT, QStringList{"report", m_book} + options);
+        QVERIFY(report.waitForFinished(kReadingBound));
+        QCOMPARE(report.exitCode(), 0);
+        const QStringList printed = QString::fromUtf8(report.readAllStandardOutput()).split('\n');
+
+        QStringList total;
+        for (const QString& line : printed)
+            if (line.startsWith("Celkem"))
+                total = line.split(' ', Qt::SkipEmptyParts).mid(1);
+        // Trips, business, private and unclassified km, GPS km, odometer at the start and the end, fuel, money.
+        QCOMPARE(total.size(), 9);
+        const QStringList shown = TotalValues(*window.m_tableTotals);
+        QCOMPARE(shown.mid(0, 8), total.mid(0, 8));
+        QCOMPARE(shown.last(), total.last());
+        const QString kmMoney = printed.filter("Náhrada za km: ").value(0).section(' ', 3, 3);
+        QCOMPARE(shown.at(8), kmMoney);
+    }
+
+    void theTableShowsWithoutScrolling()
+    {
+        ScriptedDesktop desktop;
+        IsolatedProfile::Open().setValue("JizdomatMini/FuelConsumption", "6,5");
+        IsolatedProfile::Open().setValue("JizdomatMini/FuelPrice", "38,90");
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        QCoreApplication::processEvents();
+        QTableWidget& table = *window.m_tableTotals;
+        QCOMPARE(table.rowCount(), 11);
+        QVERIFY(!table.verticalScrollBar()->isVisible());
+        QVERIFY(!table.horizontalScrollBar()->isVisible());
+        for (int row = 0; row < table.rowCount(); ++row)
+            for (int column = 0; column < 2; ++column)
+                QVERIFY2(table.viewport()->rect().contains(table.visualItemRect(table.item(row, column))),
+                         qPrintable(table.item(row, 0)->text()));
         QVERIFY(!window.m_bars->grab().isNull());
     }
 
-    void driverAndVehicleAreKeptInTheProfile()
+    // Stored when the edit is finished, not at every key: each store rewrites the user's profile.
+    void driverAndVehicleAreKeptInTheProfileWhenTheEditIsFinished()
     {
         ScriptedDesktop desktop;
         {
             CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.activateWindow();
+            window.m_editDriver->setFocus();
             QTest::keyClicks(window.m_editDriver, "Jan Novak");
+            QVERIFY(!IsolatedProfile::Open().contains("JizdomatMini/Driver"));
+            QTest::keyClick(window.m_editDriver, Qt::Key_Return);
+            QCOMPARE(IsolatedProfile::Open().value("JizdomatMini/Driver").toString(), QString("Jan Novak"));
             QTest::keyClicks(window.m_editVehicle, "1BX 2345");
+            QVERIFY(!IsolatedProfile::Open().contains("JizdomatMini/Vehicle"));
+            window.reject();  // the close box, Escape
         }
-        QCOMPARE(IsolatedProfile::Open().value("JizdomatMini/Driver").toString(), QString("Jan Novak"));
         QCOMPARE(IsolatedProfile::Open().value("JizdomatMini/Vehicle").toString(), QString("1BX 2345"));
         CSummaryDlg again(desktop, QCoreApplication::applicationName(), m_book.toStdString());
         QCOMPARE(again.m_editDriver->text(), QString("Jan Novak"));
+        QCOMPARE(again.m_editVehicle->text(), QString("1BX 2345"));
     }
 
-    void savePdfWritesThePrintableBookOfThePeriod()
+    void savePdfSuggestsAFileBesideTheBookAndSaysWhenDone()
     {
         ScriptedDesktop desktop;
         CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
-        const QString pdf = m_folder.filePath("souhrn.pdf");
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        const QString pdf = m_folder.filePath("kniha-jizd-2026-03.pdf");
         desktop.pdfAnswers = {pdf, m_book};
-        QTest::mouseClick(window.findChild<QPushButton*>("savePdf"), Qt::LeftButton);
-        QFile file(pdf);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.read(5) == "%PDF-");
-        QVERIFY(desktop.messages.isEmpty());
+        QTest::mouseClick(window.m_buttonSavePdf, Qt::LeftButton);
+        QCOMPARE(desktop.suggestedPdfs, QStringList{pdf});
+        QVERIFY(FileBytes(pdf).startsWith("%PDF-"));
+        QCOMPARE(desktop.messages,
+                 QStringList{"message: Kniha jízd za období březen 2026 je uložena v souboru " + pdf + "."});
 
         // The book itself is never the PDF.
-        QFile book(m_book);
-        QVERIFY(book.open(QIODevice::ReadOnly));
-        const QByteArray before = book.readAll();
-        QTest::mouseClick(window.findChild<QPushButton*>("savePdf"), Qt::LeftButton);
-        QCOMPARE(desktop.messages.size(), 1);
-        QVERIFY(desktop.messages.first().startsWith("error: PDF nelze zapsat"));
-        book.seek(0);
-        QCOMPARE(book.readAll(), before);
+        const QByteArray before = FileBytes(m_book);
+        QTest::mouseClick(window.m_buttonSavePdf, Qt::LeftButton);
+        QCOMPARE(desktop.messages.size(), 2);
+        QVERIFY(desktop.messages.last().startsWith("error: PDF nelze zapsat"));
+        QCOMPARE(FileBytes(m_book), before);
+
+        window.m_comboPeriod->setCurrentIndex(0);
+        QTest::mouseClick(window.m_buttonSavePdf, Qt::LeftButton);  // cancelled
+        QCOMPARE(desktop.suggestedPdfs.last(), m_folder.filePath("kniha-jizd-2026.pdf"));
     }
 
-    void aBookThatCannotBeReadIsReported()
+    // A book and a folder named in bytes that are not UTF-8 (a card from another
+    // system): the window reads the book and saves the PDF beside it.
+    void aBookNamedInOtherBytesIsSummedUp()
     {
+        const std::string folder = m_folder.path().toStdString() + "/sl\xf8\x9f"
+                                                                   "ka";
+        const std::string book = folder + "/b\xe9k.xls";
+        QVERIFY(std::filesystem::create_directory(folder));
+        WriteTripBook(kTrips, book);
         ScriptedDesktop desktop;
-        const QString missing = m_folder.filePath("chybí.xls");
-        CSummaryDlg window(desktop, QCoreApplication::applicationName(), missing.toStdString());
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), book);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        QCOMPARE(window.m_comboPeriod->count(), 5);
+        QVERIFY(window.m_buttonSavePdf->isEnabled());
+        desktop.pdfAnswers = {std::nullopt};
+        QTest::mouseClick(window.m_buttonSavePdf, Qt::LeftButton);
+        QCOMPARE(desktop.suggestedPdfs.size(), 1);
+        desktop.pdfAnswers = {desktop.suggestedPdfs.first()};
+        QTest::mouseClick(window.m_buttonSavePdf, Qt::LeftButton);
+        std::ifstream pdf(folder + "/kniha-jizd-2026-03.pdf", std::ios::binary);
+        char magic[5] = {};
+        QVERIFY(pdf.read(magic, 5));
+        QCOMPARE(QByteArray(magic, 5), QByteArray("%PDF-"));
+        QVERIFY2(desktop.messages.size() == 1 && desktop.messages.first().startsWith("message: "),
+                 qPrintable(desktop.messages.join(" | ")));
+        pdf.close();
+        std::filesystem::remove_all(folder);  // QTemporaryDir cannot name it
+    }
+
+    // The periods, the table and the bars all show the book as it is now.
+    void aBookReplacedWhileOpenIsShownAnew()
+    {
+        const QString book = m_folder.filePath("nahrazena.xls");
+        WriteTripBook(kTrips, book.toStdString());
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), book.toStdString());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        window.m_comboPeriod->setCurrentIndex(0);  // the whole of 2026
+        ReplaceBook(book, {Trip("03-01-2026", 70, TripKind::Private), Trip("10-04-2026", 20, TripKind::Business)});
+        QTRY_COMPARE_WITH_TIMEOUT(Periods(window), (QStringList{"celý rok 2026", "duben 2026", "leden 2026"}),
+                                  kReadingBound);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        QCOMPARE(window.m_comboPeriod->currentText(), QString("celý rok 2026"));
+        const QStringList lines = TotalLines(*window.m_tableTotals);
+        QVERIFY2(lines.contains("Služební km 20,0") && lines.contains("Soukromé km 70,0"),
+                 qPrintable(lines.join(" | ")));
+        QCOMPARE(window.m_bars->Months()[0].dPrivate, 70.0);
+        QCOMPARE(window.m_bars->Months()[0].dBusiness, 0.0);
+        QCOMPARE(window.m_bars->Months()[2].dBusiness, 0.0);
+        QCOMPARE(window.m_bars->Months()[3].dBusiness, 20.0);
+        QVERIFY(desktop.messages.isEmpty());
+    }
+
+    // Said in the window itself, with nothing to choose or save; no box, no bars of a year 0.
+    void aBookThatCannotBeSummedUpIsSaidInTheWindow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");  // empty: a book with no trip; "-": no file
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing") << "chybí.xls" << QByteArray("-") << "neexistuje";
+        QTest::newRow("not a workbook") << "rozbitá.xls" << QByteArray("toto není sešit") << "nelze přečíst";
+        QTest::newRow("no trip") << "prázdná.xls" << QByteArray() << "není žádná jízda";
+    }
+
+    void aBookThatCannotBeSummedUpIsSaidInTheWindow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        const QString book = m_folder.filePath(name);
+        if (content.isEmpty()) {
+            WriteTripBook({}, book.toStdString());
+        } else if (content != "-") {
+            QFile file(book);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), book.toStdString());
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        QVERIFY2(window.m_labelState->isVisible() && window.m_labelState->text().contains(said),
+                 qPrintable(window.m_labelState->text()));
+        QVERIFY(window.m_labelState->text().contains(book));
+        QVERIFY(!window.m_bars->isVisible());
+        QVERIFY(!window.m_tableTotals->isVisible());
+        QVERIFY(!window.m_buttonSavePdf->isEnabled());
         QCOMPARE(window.m_comboPeriod->count(), 0);
-        QCOMPARE(desktop.messages.size(), 1);
-        QVERIFY(desktop.messages.first().startsWith("error: ") && desktop.messages.first().contains(missing));
+        QCOMPARE(desktop.messages, QStringList());
     }
 };
 
