@@ -5,10 +5,15 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "loadrun/BookHistory.h"
+#include "loadrun/OdometerChain.h"
+#include "loadrun/TripClassification.h"
+#include "places/NamedPlaces.h"
 #include "places/PlaceLookup.h"
 #include "tripbook/BookedTrips.h"
 #include "tripbook/BookChecks.h"
@@ -94,20 +99,47 @@ void LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& tr
     places.strOfflinePlacesPath = settings.strOfflinePlacesPath;
     places.bKeepPlacesSet = true;  // the known place of a booked trip with a "?"
     places.dReuseMeters = settings.dPlaceReuseMeters;
+    places.bCacheReadOnly = settings.bDryRun;
     places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
     places.stopRequested = [&host] { return host.StopRequested(); };
     places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
     host.ReportPlaceCounts(LookUpPlaces(trips, settings.server, settings.servers, places));
 }
 
-// What the named places left open comes from the profile (or the command line).
-void TakeProfileKindAndDriver(const LoadSettings& settings, TripList& trips)
+// The named places as the lookup read them; one that cannot be read has been
+// told by the lookup already, and gives no purpose or kind either.
+std::vector<NamedPlace> ReadNamedPlaces(const std::string& path)
 {
-    for (TripRecord& trip : trips) {
-        if (trip.kind == TripKind::None)
-            trip.kind = settings.defaultTripKind;
+    std::vector<NamedPlace> places;
+    NamedPlaces named;
+    if (path.empty() || Failed(named.Open(path, false)) || Failed(named.List(places)))
+        places.clear();
+    return places;
+}
+
+// Purpose and kind by the rules of TripClassification.h, the driver from the
+// profile (or the command line); then the odometer's chain is checked and the
+// host reviews the rows, or with a dry run is shown them. False: nothing is to
+// be written.
+bool ClassifyAndReview(LoadHost& host, const LoadSettings& settings, TripList& trips, const OpenedTripBook& book)
+{
+    ClassificationRules rules{ReadNamedPlaces(settings.strNamedPlacesPath), settings.workHours,
+                              settings.defaultTripKind};
+    BookHistory history(*book.sheet);
+    std::set<std::string> known = history.Purposes();
+    for (const NamedPlace& place : rules.namedPlaces)
+        if (!place.strPurpose.empty())
+            known.insert(place.strPurpose);
+    const std::vector<TripClassSources> sources = ClassifyTrips(trips, rules, history);
+    for (TripRecord& trip : trips)
         trip.strDriver = settings.strDriver;
+    for (const std::string& gap : OdometerGaps(trips, *book.sheet, book.row))
+        host.ReportWarning(gap);
+    if (settings.bDryRun) {
+        host.ReportRowsNotWritten(trips, sources);
+        return false;
     }
+    return trips.empty() || host.ReviewNewTrips(trips, std::vector<std::string>(known.begin(), known.end()));
 }
 
 // The stages after discovery. Each trip's line is shown before its file is
@@ -138,7 +170,6 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         return;  // nothing new: the book stays as it is
     AddUnknownPlaces(trips, unknownPlaces);
     LookUpTripPlaces(host, settings, trips);
-    TakeProfileKindAndDriver(settings, trips);
     StopIfRequested(host);
     const std::vector<CompletedPlace> completed = TakeCompletedPlaces(trips, unknownPlaces);
     // The new trips' places only: a booked trip asked again is no line the user names.
@@ -146,6 +177,11 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
         host.ReportTripPlaces(trip);
     if (hadTrips && trips.empty() && completed.empty())
         return;  // nothing new and nothing found again
+    if (!ClassifyAndReview(host, settings, trips, checked.book)) {
+        if (settings.bDryRun)
+            return;
+        throw RunStopped{};
+    }
     WriteTripBook(
         trips, std::move(checked.book), settings.strXlsPath, [&host] { StopIfRequested(host); }, completed);
     if (!completed.empty())
