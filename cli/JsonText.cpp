@@ -1,5 +1,6 @@
 #include "cli/JsonText.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace jizdomat::cli {
@@ -35,6 +36,12 @@ std::string JsonString(std::string_view utf8)
         }
     }
     return out + '"';
+}
+
+std::string JsonNumber(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 }  // namespace jizdomat::cli

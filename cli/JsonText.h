@@ -10,4 +10,7 @@ namespace jizdomat::cli {
 
 std::string JsonString(std::string_view utf8);
 
+// A finite number as the shortest text that reads back as the same number.
+std::string JsonNumber(double value);
+
 }  // namespace jizdomat::cli
