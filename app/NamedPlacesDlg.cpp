@@ -258,6 +258,8 @@ void CNamedPlacesDlg::OnAdd()
         return;
     if (const HRESULT hr = store.Add(*place); Failed(hr))
         ReportFailure(hr);
+    else
+        emit PlaceStored(*place);
     Reload();
 }
 
@@ -278,6 +280,8 @@ void CNamedPlacesDlg::OnEdit()
         hr = store.Remove(*old);
     if (Failed(hr))
         ReportFailure(hr);
+    else
+        emit PlaceStored(*place);
     Reload();
 }
 

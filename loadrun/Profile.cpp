@@ -139,7 +139,7 @@ TripKind ReadDefaultTripKind(const QString& application, std::string& warning)
 
 std::optional<WorkHours> ReadWorkHours(const QString& application, std::string& error)
 {
-    // The parts of "Po-Pá 7:00-12:00, 13:00-17:00" are no list here: the commas go back in.
+    // A comma makes the value a list to QSettings; joined again, the parse judges the text as typed.
     const std::string text = ReadText(application, kWorkHours);
     if (QString::fromStdString(text).trimmed().isEmpty())
         return std::nullopt;
