@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -359,6 +360,29 @@ private slots:
         nameArrival("Dům");
         QCOMPARE(desktop.messages, QStringList{});
         QCOMPARE(TripBookCells(m_workbook), after);
+    }
+
+    void unreadableWorkHoursStopTheLoadWithABoxNamingThem()
+    {
+        WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600);
+        {
+            QSettings settings = IsolatedProfile::Open();
+            settings.setValue("JizdomatMini/WorkHours", "Po-Pá 7-17");
+        }
+        ScriptedDesktop desktop;
+        desktop.folderAnswers = {m_records};
+        CJizdomatMiniDlg dialog(desktop);
+        dialog.m_strXlsPath = m_workbook;
+        dialog.OnLoad();
+        {
+            QSettings settings = IsolatedProfile::Open();
+            settings.remove("JizdomatMini/WorkHours");
+        }
+        QVERIFY(!dialog.IsLoadRunning());
+        QCOMPARE(desktop.messages.size(), 1);
+        QVERIFY2(desktop.messages.first().contains("WorkHours \"Po-Pá 7-17\""), qPrintable(desktop.messages.first()));
+        QCOMPARE(desktop.folderAnswers.size(), std::size_t(1));  // no folder asked for
+        QVERIFY(!QFile::exists(m_workbook));
     }
 
     void commandsWaitWhileLoadRuns()
