@@ -140,9 +140,9 @@ int RunLoadCommand(const QStringList& args)
                                     "The driver written into column S for this run (default: the\n"
                                     "profile value Driver).",
                                     "NAME");
-    const QCommandLineOption dryRun("dry-run", "Print the rows the run would append as JSON on stdout (with the\n"
-                                               "source of each purpose and kind) and write nothing: neither\n"
-                                               "the trip book nor the place cache.");
+    const QCommandLineOption dryRun("dry-run", "Print the rows the run would append as JSON on stdout (with the "
+                                               "source of each purpose and kind) and write nothing: neither the "
+                                               "trip book nor the place cache.");
     parser.addOptions({workbook, utc, again, noCache, driver, dryRun});
     const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, args, 1))

@@ -120,8 +120,8 @@ int Add(const QStringList& args)
     const QCommandLineOption purpose("purpose", "The purpose of trips there (column P), e.g. a customer.", "TEXT");
     const QCommandLineOption kind("kind", "business or private (column Q) for trips there.", "KIND");
     const QCommandLineOption apply("apply",
-                                   "Also name the place in the rows of this trip book already written\n"
-                                   "(their record files still there); prints the rows changed.",
+                                   "Also name the place in the rows of this trip book already written (their "
+                                   "record files still there); prints the rows changed.",
                                    "BOOK");
     parser.addOptions({radius, purpose, kind, apply});
     if (const auto exit =
