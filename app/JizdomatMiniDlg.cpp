@@ -23,8 +23,11 @@
 #include "app/DialogUnits.h"
 #include "app/NamedPlacesDlg.h"
 #include "app/SummaryDlg.h"
+#include "loadrun/BookMending.h"
 #include "places/PlaceStorePaths.h"
 #include "profile/Profile.h"
+#include "tripbook/BookError.h"
+#include "tripbook/TripBookColumns.h"
 #include "route/RouteKml.h"
 #include "route/RouteError.h"
 #include "viewer/DefaultRoutePath.h"
@@ -262,6 +265,13 @@ void CJizdomatMiniDlg::OnLoad()
     settings.defaultTripKind = ReadDefaultTripKind(ApplicationName(), kindWarning);
     if (!kindWarning.empty())
         m_desktop.ShowMessage(this, QString::fromStdString(kindWarning));
+    // Working hours that cannot be read end the Load before it starts: no trip gets a guessed kind.
+    std::string workHoursError;
+    settings.workHours = ReadWorkHours(ApplicationName(), workHoursError);
+    if (!workHoursError.empty()) {
+        m_desktop.ShowMessage(this, QString::fromStdString(workHoursError));
+        return;
+    }
     if (m_nServer == kOfflinePlaces) {
         settings.strOfflinePlacesPath = OfflinePlacesPath(ApplicationName());
         settings.strPlaceCachePath.clear();
@@ -358,12 +368,50 @@ void CJizdomatMiniDlg::AddContextMenuItems(QMenu& menu, const QString& recordLin
     if (trip == m_tripPositions.constEnd())
         return;
     const TripPositions positions = *trip;
-    menu.addAction(QStringLiteral("Pojmenovat místo odjezdu…"), this, [this, positions] {
-        OpenNamedPlaces(std::pair(positions.dDepartureLat, positions.dDepartureLon), positions.strDeparturePlace);
+    // A place stored in the window opened here mends the trip's row when it reaches the trip's end.
+    const auto nameEnd = [this, recordLine](double lat, double lon, const QString& address, bool departure) {
+        CNamedPlacesDlg* places = OpenNamedPlaces(std::pair(lat, lon), address);
+        connect(places, &CNamedPlacesDlg::PlaceStored, this,
+                [this, recordLine, lat, lon, departure](const NamedPlace& place) {
+                    if (NamedPlaceAt({place}, lat, lon) != nullptr)
+                        MendTripRow(recordLine, departure, place);
+                });
+    };
+    menu.addAction(QStringLiteral("Pojmenovat místo odjezdu…"), this, [nameEnd, positions] {
+        nameEnd(positions.dDepartureLat, positions.dDepartureLon, positions.strDeparturePlace, true);
     });
-    menu.addAction(QStringLiteral("Pojmenovat místo příjezdu…"), this, [this, positions] {
-        OpenNamedPlaces(std::pair(positions.dArrivalLat, positions.dArrivalLon), positions.strArrivalPlace);
+    menu.addAction(QStringLiteral("Pojmenovat místo příjezdu…"), this, [nameEnd, positions] {
+        nameEnd(positions.dArrivalLat, positions.dArrivalLon, positions.strArrivalPlace, false);
     });
+}
+
+void CJizdomatMiniDlg::MendTripRow(const QString& recordFile, bool departure, const NamedPlace& place)
+{
+    const auto trip = m_tripPositions.constFind(recordFile);
+    if (trip == m_tripPositions.constEnd())
+        return;
+    const int column = departure ? kDeparturePlace : kArrivalPlace;
+    const std::string written = (departure ? trip->strDeparturePlace : trip->strArrivalPlace).toStdString();
+    const std::string file = recordFile.toStdString();
+    // The trip's row is the last one with its record file (a Load with --again writes it once more).
+    const auto changes = [&](const Sheet& sheet) {
+        int row = -1;
+        sheet.ForEachRow([&](int index, const Sheet::RowCells& cells) {
+            if (index > 0 && cells.TextIs(kRecordFile, file))
+                row = index;
+        });
+        return row < 0 ? std::vector<CellChange>{} : NamePlaceInRow(sheet, row, column, {written}, place);
+    };
+    try {
+        // A Load of this dialog holds the lock until it ends: no long wait for it.
+        const std::vector<CellChange> changed =
+            ChangeBookCells(m_strXlsPath.toStdString(), changes, BookWait{{}, {}, std::chrono::seconds(3)});
+        if (!changed.empty())
+            m_desktop.ShowMessage(this, QStringLiteral("Upraveno v knize jízd: ") +
+                                            QString::fromStdString(ChangedRowsText(changed)));
+    } catch (const BookError& e) {
+        m_desktop.ShowMessage(this, QString::fromStdString(e.what()));
+    }
 }
 
 CNamedPlacesDlg* CJizdomatMiniDlg::OpenNamedPlaces(std::optional<std::pair<double, double>> position,

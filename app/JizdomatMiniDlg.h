@@ -49,6 +49,9 @@ public:
     // Opens the named-places window, its fields prefilled with the position when given.
     CNamedPlacesDlg* OpenNamedPlaces(std::optional<std::pair<double, double>> position = std::nullopt,
                                      const QString& address = {});
+    // The trip's row of the book takes the name of a place just stored for one
+    // of its ends (BookMending.h); a box says which row changed.
+    void MendTripRow(const QString& recordFile, bool departure, const NamedPlace& place);
     // The summary of the chosen trip book; nothing (after a box) when none is chosen.
     CSummaryDlg* OpenSummary();
     bool IsLoadRunning() const { return m_loadThread != nullptr; }

@@ -292,6 +292,8 @@ void CNamedPlacesDlg::OnAdd()
         return;
     if (const HRESULT hr = store.Add(*place); Failed(hr))
         ReportFailure(hr);
+    else
+        emit PlaceStored(*place);
     if (Reload())
         ShowPlace(place->strName);
 }
@@ -313,6 +315,8 @@ void CNamedPlacesDlg::OnEdit()
         hr = store.Remove(*old);
     if (Failed(hr))
         ReportFailure(hr);
+    else
+        emit PlaceStored(*place);
     if (Reload())
         ShowPlace(Succeeded(hr) ? place->strName : *old);
 }

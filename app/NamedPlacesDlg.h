@@ -39,6 +39,10 @@ public:
     QLineEdit* m_editPurpose = nullptr;
     QComboBox* m_comboKind = nullptr;  // "", "služební", "soukromá"
 
+signals:
+    // A place just stored by Add or Edit, as it is now in the file.
+    void PlaceStored(const jizdomat::NamedPlace& place);
+
 public slots:
     void OnAdd();
     void OnEdit();

@@ -1,7 +1,9 @@
 // jizdomat load: the dialog's Load command on the command line. The folder
 // argument stands for the folder chooser's answer; the list box becomes stdout
 // (one analysed record file a line, in analysis order) and every message box
-// becomes a line on stderr, and so does the count of where the addresses came from.
+// becomes a line on stderr, and so does the count of where the addresses came
+// from. The trips are written as the rules classify them (no review); with
+// --dry-run stdout holds the rows as JSON instead, and nothing is written.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "cli/ArgumentBytes.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/ServerOptions.h"
 #include "cli/StopSignal.h"
 #include "places/PlaceStorePaths.h"
@@ -22,8 +25,9 @@ namespace {
 
 class CommandLineHost : public LoadHost {
 public:
-    CommandLineHost(std::string folder, bool offline)
-        : m_strFolder(std::move(folder)), m_bProgress(isatty(fileno(stderr)) != 0), m_bOffline(offline)
+    CommandLineHost(std::string folder, bool offline, bool dryRun)
+        : m_strFolder(std::move(folder)), m_bProgress(isatty(fileno(stderr)) != 0), m_bOffline(offline),
+          m_bDryRun(dryRun)
     {
     }
 
@@ -31,8 +35,24 @@ public:
     void ResetRecordList() override { }
     void InsertRecordLine(const std::string& recordFile) override
     {
+        if (m_bDryRun)
+            return;  // stdout is the JSON's
         std::printf("%s\n", recordFile.c_str());
         std::fflush(stdout);
+    }
+    void ReportRowsNotWritten(const TripList& trips, const std::vector<TripClassSources>& sources) override
+    {
+        std::string out = "[";
+        for (std::size_t i = 0; i < trips.size(); ++i)
+            out += std::string(i == 0 ? "\n" : ",\n") + RowJson(trips[i], sources[i]);
+        std::printf("%s\n]\n", out.c_str());
+        m_bRowsShown = true;
+    }
+    // A dry run that found nothing new still answers with its rows: none.
+    void ShowNoRowsUnlessShown()
+    {
+        if (m_bDryRun && !m_bRowsShown)
+            std::printf("[]\n");
     }
     void ShowMessage(const std::string& text) override { Say(text); }
     void ReportRunError(const std::string& message) override { Say(message); }
@@ -72,10 +92,30 @@ public:
     }
 
 private:
+    static std::string SourceJson(ClassSource source)
+    {
+        return source == ClassSource::None ? "null" : JsonString(ClassSourceName(source));
+    }
+
+    // The fields of a row as the book would get them, with the record file.
+    static std::string RowJson(const TripRecord& t, const TripClassSources& sources)
+    {
+        const double km = t.dDistanceOdometer > 0 ? t.dDistanceOdometer : t.dDistanceGps;
+        return "  {\"date\": " + JsonString(t.strDepartureDate) + ", \"time\": " + JsonString(t.strDepartureTime) +
+               ", \"from\": " + JsonString(t.strDeparturePlace) + ", \"to\": " + JsonString(t.strArrivalPlace) +
+               ", \"km\": " + JsonNumber(km) + ", \"purpose\": " + JsonString(t.strPurpose) +
+               ", \"kind\": " + JsonString(TripKindName(t.kind)) + ", \"driver\": " + JsonString(t.strDriver) +
+               ", \"record_file\": " + JsonString(t.strRecordFile) +
+               ", \"purpose_source\": " + SourceJson(sources.purpose) +
+               ", \"kind_source\": " + SourceJson(sources.kind) + "}";
+    }
+
     std::string m_strFolder;
     bool m_bProgress;
     bool m_bProgressLineOpen = false;
     bool m_bOffline;  // the offline places answer instead of a server
+    bool m_bDryRun;
+    bool m_bRowsShown = false;
 };
 
 }  // namespace
@@ -98,7 +138,10 @@ int RunLoadCommand(const QStringList& args)
                                     "The driver written into column S for this run (default: the\n"
                                     "profile value Driver).",
                                     "NAME");
-    parser.addOptions({workbook, utc, again, noCache, driver});
+    const QCommandLineOption dryRun("dry-run", "Print the rows the run would append as JSON on stdout (with the "
+                                               "source of each purpose and kind) and write nothing: neither the "
+                                               "trip book nor the place cache.");
+    parser.addOptions({workbook, utc, again, noCache, driver, dryRun});
     const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
@@ -130,12 +173,20 @@ int RunLoadCommand(const QStringList& args)
     settings.defaultTripKind = ReadDefaultTripKind(QCoreApplication::applicationName(), kindWarning);
     if (!kindWarning.empty())
         PrintError(QString::fromStdString(kindWarning));
+    std::string workHoursError;
+    settings.workHours = ReadWorkHours(QCoreApplication::applicationName(), workHoursError);
+    if (!workHoursError.empty()) {
+        PrintError(QString::fromStdString(workHoursError));
+        return kExitUsage;
+    }
+    settings.bDryRun = parser.isSet(dryRun);
 
     const std::string folder = ChosenFolder(parser.positionalArguments().at(0));
-    CommandLineHost host(folder, !settings.strOfflinePlacesPath.empty());
+    CommandLineHost host(folder, !settings.strOfflinePlacesPath.empty(), settings.bDryRun);
     CatchStopSignals();
     switch (RunLoad(host, settings)) {
     case LoadOutcome::Finished:
+        host.ShowNoRowsUnlessShown();
         return kExitOk;
     case LoadOutcome::FolderNotEntered:
         PrintError("jizdomat: cannot enter the folder " + QString::fromStdString(folder));

@@ -3,25 +3,31 @@
 // user's cached data (places/PlaceStorePaths.h), so clearing one never
 // touches the other.
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/ArgumentBytes.h"
 #include "cli/JsonText.h"
+#include "loadrun/NamedPlaceInBook.h"
+#include "profile/Profile.h"
 #include "places/NamedPlaces.h"
 #include "places/PlaceCache.h"
 #include "places/PlaceStorePaths.h"
+#include "tripbook/BookError.h"
 
 namespace jizdomat::cli {
 
 namespace {
 
 const char kUsage[] = "Usage: jizdomat places add NAME LAT LON [--radius METERS] [--purpose TEXT]\n"
-                      "                           [--kind business|private]\n"
+                      "                           [--kind business|private] [--apply BOOK]\n"
                       "       jizdomat places list [--format json|csv]\n"
                       "       jizdomat places remove NAME\n"
                       "       jizdomat places clear-cache\n"
@@ -30,7 +36,12 @@ const char kUsage[] = "Usage: jizdomat places add NAME LAT LON [--radius METERS]
                       "within its radius (default 150 m; the nearest place when several reach);\n"
                       "no server is asked for them. Adding an existing name replaces that place.\n"
                       "A place's purpose and kind go into the trip book's columns P and Q of the\n"
-                      "trips that arrive there (or leave from there, when the arrival says none).\n"
+                      "new trips that arrive there (the kind also of those that leave from there).\n"
+                      "With --apply, the rows of BOOK already written whose trips leave or arrive\n"
+                      "within the place take its name where their cell still holds what the program\n"
+                      "wrote (\"?\", or the text of the named places, the cache or the offline places;\n"
+                      "no server is asked), and its purpose and kind where P and Q are empty; the\n"
+                      "rows changed are printed, one number a line.\n"
                       "clear-cache forgets every address the servers gave (also a damaged cache that\n"
                       "was set aside) and prints each file it cleared or removed; named places stay.\n";
 
@@ -62,6 +73,34 @@ std::optional<int> OpenNamedPlaces(NamedPlaces& store, bool create)
     return std::nullopt;
 }
 
+// The place just stored, written into the rows of the book already there.
+int ApplyToBook(const std::string& book, const NamedPlace& place)
+{
+    if (::access(book.c_str(), F_OK) != 0) {
+        PrintError(QString::fromStdString("jizdomat: there is no trip book at " + book + "; the place is stored."));
+        return kExitFailed;
+    }
+    const QString application = QCoreApplication::applicationName();
+    KnownPlaceSources sources;
+    sources.strNamedPlacesPath = DefaultNamedPlacesPath();
+    sources.strExceptName = place.strName;
+    sources.strCachePath = DefaultPlaceCachePath();
+    sources.strOfflinePlacesPath = OfflinePlacesPath(application);
+    sources.servers = ReadNominatimServers(application);
+    sources.dReuseMeters = ReadPlaceReuseMeters(application);
+    try {
+        std::set<int> rows;
+        for (const CellChange& change : ApplyNamedPlaceToBook(book, place, sources, true, BookWait{}))
+            rows.insert(change.row + 1);
+        for (const int row : rows)
+            std::printf("%d\n", row);
+    } catch (const BookError& e) {
+        PrintError(QString::fromStdString(e.what()));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
 int Add(const QStringList& args)
 {
     QCommandLineParser parser;
@@ -72,8 +111,13 @@ int Add(const QStringList& args)
     const QCommandLineOption radius("radius", "Radius in metres (default 150).", "METERS", "150");
     const QCommandLineOption purpose("purpose", "The purpose of trips there (column P), e.g. a customer.", "TEXT");
     const QCommandLineOption kind("kind", "business or private (column Q) for trips there.", "KIND");
-    parser.addOptions({radius, purpose, kind});
-    if (const auto exit = ParseCommandLine(parser, NumbersAfterOptions(args, {"--radius", "--purpose", "--kind"}), 3))
+    const QCommandLineOption apply("apply",
+                                   "Also name the place in the rows of this trip book already written (their "
+                                   "record files still there); prints the rows changed.",
+                                   "BOOK");
+    parser.addOptions({radius, purpose, kind, apply});
+    if (const auto exit =
+            ParseCommandLine(parser, NumbersAfterOptions(args, {"--radius", "--purpose", "--kind", "--apply"}), 3))
         return *exit;
     const QStringList values = parser.positionalArguments();
     bool latOk = false;
@@ -107,7 +151,7 @@ int Add(const QStringList& args)
         PrintError(QString::fromStdString("jizdomat: the named place cannot be stored: " + DescribeStoreStatus(hr)));
         return kExitFailed;
     }
-    return kExitOk;
+    return parser.isSet(apply) ? ApplyToBook(PathBytes(parser.value(apply)), place) : kExitOk;
 }
 
 int List(const QStringList& args)

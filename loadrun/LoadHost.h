@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "words/DiscoveryWarnings.h"
+#include "loadrun/TripClassification.h"
 #include "places/PlaceLookup.h"
 #include "records/DiscoveryHost.h"
 #include "records/TripRecord.h"
@@ -39,6 +41,23 @@ public:
     virtual void ReportTripPlaces(const TripRecord& trip) { (void)trip; }
     // Where the run's addresses came from, once the lookups are over.
     virtual void ReportPlaceCounts(const PlaceCounts& counts) { (void)counts; }
+    // The run's new trips, classified, before the book is written. The host may
+    // change each trip's strPurpose, kind and strDriver; `purposes` are those the
+    // named places and the book already know (for completion). False: write
+    // nothing, the book stays byte for byte (the run ends as Stopped).
+    virtual bool ReviewNewTrips(TripList& trips, const std::vector<std::string>& purposes)
+    {
+        (void)trips;
+        (void)purposes;
+        return true;
+    }
+    // A dry run's new trips as the book would get them, with the source of each
+    // one's purpose and kind (one per trip); nothing is written.
+    virtual void ReportRowsNotWritten(const TripList& trips, const std::vector<TripClassSources>& sources)
+    {
+        (void)trips;
+        (void)sources;
+    }
 };
 
 }  // namespace jizdomat

@@ -5,10 +5,15 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "loadrun/BookHistory.h"
+#include "loadrun/OdometerChain.h"
+#include "loadrun/TripClassification.h"
+#include "places/NamedPlaces.h"
 #include "places/PlaceLookup.h"
 #include "tripbook/BookedTrips.h"
 #include "tripbook/BookChecks.h"
@@ -85,6 +90,7 @@ std::vector<CompletedPlace> LookUpTripPlaces(LoadHost& host, const LoadSettings&
     places.strNamedPlacesPath = settings.strNamedPlacesPath;
     places.strOfflinePlacesPath = settings.strOfflinePlacesPath;
     places.dReuseMeters = settings.dPlaceReuseMeters;
+    places.bCacheReadOnly = settings.bDryRun;
     places.progress = [&host](int n, int of) { host.ReportProgress(LoadHost::Stage::Lookup, n, of); };
     places.stopRequested = [&host] { return host.StopRequested(); };
     places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
@@ -98,14 +104,40 @@ std::vector<CompletedPlace> LookUpTripPlaces(LoadHost& host, const LoadSettings&
     return completed;
 }
 
-// What the named places left open comes from the profile (or the command line).
-void TakeProfileKindAndDriver(const LoadSettings& settings, TripList& trips)
+// The named places as the lookup read them; one that cannot be read has been
+// told by the lookup already, and gives no purpose or kind either.
+std::vector<NamedPlace> ReadNamedPlaces(const std::string& path)
 {
-    for (TripRecord& trip : trips) {
-        if (trip.kind == TripKind::None)
-            trip.kind = settings.defaultTripKind;
+    std::vector<NamedPlace> places;
+    NamedPlaces named;
+    if (path.empty() || Failed(named.Open(path, false)) || Failed(named.List(places)))
+        places.clear();
+    return places;
+}
+
+// Purpose and kind by the rules of TripClassification.h, the driver from the
+// profile (or the command line); then the odometer's chain is checked and the
+// host reviews the rows, or with a dry run is shown them. False: nothing is to
+// be written.
+bool ClassifyAndReview(LoadHost& host, const LoadSettings& settings, TripList& trips, const OpenedTripBook& book)
+{
+    ClassificationRules rules{ReadNamedPlaces(settings.strNamedPlacesPath), settings.workHours,
+                              settings.defaultTripKind};
+    BookHistory history(*book.sheet);
+    std::set<std::string> known = history.Purposes();
+    for (const NamedPlace& place : rules.namedPlaces)
+        if (!place.strPurpose.empty())
+            known.insert(place.strPurpose);
+    const std::vector<TripClassSources> sources = ClassifyTrips(trips, rules, history);
+    for (TripRecord& trip : trips)
         trip.strDriver = settings.strDriver;
+    for (const std::string& gap : OdometerGaps(trips, *book.sheet, book.row))
+        host.ReportWarning(gap);
+    if (settings.bDryRun) {
+        host.ReportRowsNotWritten(trips, sources);
+        return false;
     }
+    return trips.empty() || host.ReviewNewTrips(trips, std::vector<std::string>(known.begin(), known.end()));
 }
 
 // The stages after discovery, on the book whose place the run has checked.
@@ -123,13 +155,17 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, const B
     if (hadTrips && trips.empty() && unknownPlaces.empty())
         return;  // nothing new: the book stays as it is
     const std::vector<CompletedPlace> completed = LookUpTripPlaces(host, settings, trips, unknownPlaces);
-    TakeProfileKindAndDriver(settings, trips);
     StopIfRequested(host);
     // The new trips' places only: a booked row asked again is no line the user names.
     for (const TripRecord& trip : trips)
         host.ReportTripPlaces(trip);
     if (hadTrips && trips.empty() && completed.empty())
         return;  // nothing new and nothing found again
+    if (!ClassifyAndReview(host, settings, trips, checked.book)) {
+        if (settings.bDryRun)
+            return;
+        throw RunStopped{};
+    }
     WriteTripBook(
         trips, std::move(checked.book), place, [&host] { StopIfRequested(host); }, completed);
     if (!completed.empty())

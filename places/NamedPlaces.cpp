@@ -45,18 +45,6 @@ const NamedPlace* NamedPlaceAt(const std::vector<NamedPlace>& places, double lat
     return nearest;
 }
 
-void TakePurposeAndKind(TripRecord& trip, const NamedPlace* departure, const NamedPlace* arrival)
-{
-    for (const NamedPlace* place : {departure, arrival}) {
-        if (place == nullptr)
-            continue;
-        if (!place->strPurpose.empty())
-            trip.strPurpose = place->strPurpose;
-        if (place->kind != TripKind::None)
-            trip.kind = place->kind;
-    }
-}
-
 HRESULT NamedPlaces::Open(const std::string& path, bool create)
 {
     // A file of another version is left alone: it is the user's data.

@@ -33,10 +33,6 @@ bool IsValidNamedPlace(const NamedPlace& place);
 // do; null when none does.
 const NamedPlace* NamedPlaceAt(const std::vector<NamedPlace>& places, double lat, double lon);
 
-// The trip's purpose and kind, each on its own: the arrival's named place's
-// when it has one, else the departure's; what neither has stays as it was.
-void TakePurposeAndKind(TripRecord& trip, const NamedPlace* departure, const NamedPlace* arrival);
-
 class NamedPlaces {
 public:
     // Opens the file; with `create` the file and its folders are made when

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <unistd.h>
 #include <vector>
 
 #include "places/NamedPlaces.h"
@@ -26,7 +27,8 @@ public:
             ReadNamedPlaces(options.strNamedPlacesPath);
         if (!options.strOfflinePlacesPath.empty())
             OpenOfflinePlaces(options.strOfflinePlacesPath);
-        else if (!options.strCachePath.empty())
+        else if (!options.strCachePath.empty() &&
+                 (!options.bCacheReadOnly || ::access(options.strCachePath.c_str(), F_OK) == 0))
             OpenCache(options.strCachePath);
     }
 
@@ -62,15 +64,13 @@ public:
             return "?";
         }
         ++m_counts.nServer;
-        if (m_cache.IsOpen()) {
+        if (m_cache.IsOpen() && !m_options.bCacheReadOnly) {
             const HRESULT stored = m_cache.Store(m_strLookupUrl, lat, lon, place, now);
             if (Failed(stored))
                 GiveUpCache(stored);
         }
         return place.m_strDisplayName;
     }
-
-    const NamedPlace* NamedAt(double lat, double lon) const { return NamedPlaceAt(m_namedPlaces, lat, lon); }
 
     const PlaceCounts& Counts() const { return m_counts; }
 
@@ -172,8 +172,6 @@ PlaceCounts LookUpPlaces(TripList& trips, std::vector<PlaceAskedAgain>& askedAga
         if (!lookUp(trip.strDeparturePlace, trip.dDepartureLat, trip.dDepartureLon) ||
             !lookUp(trip.strArrivalPlace, trip.dArrivalLat, trip.dArrivalLon))
             return sources.Counts();
-        TakePurposeAndKind(trip, sources.NamedAt(trip.dDepartureLat, trip.dDepartureLon),
-                           sources.NamedAt(trip.dArrivalLat, trip.dArrivalLon));
     }
     for (PlaceAskedAgain& place : askedAgain) {
         if (!lookUp(place.strPlace, place.dLat, place.dLon))

@@ -5,9 +5,7 @@
 // reuse distance, less than a year old), the server. A server's answer goes
 // into the cache; a failed lookup ("?") never does. All server lookups of a
 // run share one client and its session. With the offline places chosen, they
-// take the server's place and the cache is neither read nor written. The named
-// places of arrival and departure also give the trip its purpose and kind
-// (TakePurposeAndKind).
+// take the server's place and the cache is neither read nor written.
 #pragma once
 
 #include <functional>
@@ -26,6 +24,9 @@ struct PlaceLookupOptions {
     std::string strNamedPlacesPath;                  // the named places; empty: none
     std::string strOfflinePlacesPath;                // the offline places file; empty: the server
     double dReuseMeters = kDefaultPlaceReuseMeters;  // 0: only the very same position
+    // The cache is read when it is there, and neither made nor written (a run
+    // that only shows what it would write).
+    bool bCacheReadOnly = false;
     // Called after each lookup with the lookups done and their total (two per
     // trip, one per place asked again).
     std::function<void(int done, int total)> progress;

@@ -26,6 +26,8 @@ const QString kDriver = QStringLiteral("Driver");
 const QString kVehicle = QStringLiteral("Vehicle");
 const QString kDefaultTripKind = QStringLiteral("DefaultTripKind");
 const QString kOfflinePlacesFile = QStringLiteral("OfflinePlacesFile");
+const QString kWorkHours = QStringLiteral("WorkHours");
+const QString kReviewTrips = QStringLiteral("ReviewTrips");
 
 QString Key(const QString& name)
 {
@@ -230,6 +232,31 @@ TripKind ReadDefaultTripKind(const QString& application, std::string& warning)
         warning = "The profile value DefaultTripKind \"" + name +
                   "\" is neither business nor private; trips without a kind stay without one.";
     return kind;
+}
+
+std::optional<WorkHours> ReadWorkHours(const QString& application, std::string& error)
+{
+    // A comma makes the value a list to QSettings; joined again, the parse judges the text as typed.
+    const std::string text = ReadText(application, kWorkHours);
+    if (QString::fromStdString(text).trimmed().isEmpty())
+        return std::nullopt;
+    std::optional<WorkHours> hours = ParseWorkHours(text);
+    if (!hours)
+        error = "The profile value WorkHours \"" + text +
+                "\" cannot be read; write it as \"Po-Pá 7:00-17:00\" or \"Po-Čt 7:00-15:30; Pá 7:00-12:00\".";
+    return hours;
+}
+
+bool ReadReviewTrips(const QString& application)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    return settings.value(Key(kReviewTrips), true).toBool();
+}
+
+void WriteReviewTrips(const QString& application, bool review)
+{
+    QSettings settings(QStringLiteral("KORDEX"), application);
+    settings.setValue(Key(kReviewTrips), review);
 }
 
 ReimbursementRates ReadReimbursementRates(const QString& application, std::string& badKey)

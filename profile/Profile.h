@@ -7,8 +7,10 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 
+#include "loadrun/WorkHours.h"
 #include "nominatim/NominatimServers.h"
 #include "tripbook/ReimbursementRates.h"
 #include "records/TripKind.h"
@@ -38,6 +40,16 @@ void WriteVehicle(const QString& application, const std::string& vehicle);
 // private or empty. Another value sets `warning` (one line naming it) and
 // counts as empty.
 TripKind ReadDefaultTripKind(const QString& application, std::string& warning);
+
+// "WorkHours" ("Po-Pá 7:00-17:00", WorkHours.h): nothing when unset or empty.
+// A text that cannot be read sets `error` (one line naming the key and the
+// text) and gives nothing: the caller ends there, never guessing the hours.
+std::optional<WorkHours> ReadWorkHours(const QString& application, std::string& error);
+
+// "ReviewTrips": whether the dialog shows a Load's new trips for review before
+// they are written; true when unset.
+bool ReadReviewTrips(const QString& application);
+void WriteReviewTrips(const QString& application, bool review);
 
 // "KmRate" (money per km), "FuelConsumption" (litres per 100 km) and
 // "FuelPrice" (per litre), each unset when missing or empty; a decimal point

@@ -4,6 +4,7 @@ record files onto a trip book of 10,000 rows, against `wc -l` over the same
 files in the same run.
 
 Usage: bench_load.py BUILD_DIR [--trips N] [--seconds S] [--rows R] [--rounds K]
+                     [--baseline OTHER_JIZDOMAT]
 
 The year is N generated drives (default 600: two a day, each S seconds long,
 about 200 MB in all), each continuing the odometer and fuel of the one before;
@@ -15,7 +16,10 @@ every round); the first round only warms the caches. Besides the whole run the
 stages are timed on their own, in the same rounds: discovery and analysis
 (`jizdomat trips` on the folder) and the book (loading the 10,000-row book,
 appending N trips and saving it, by bench_workbook_append); the place lookups
-and the start-up are what the load takes beyond those two.
+and the start-up are what the load takes beyond those two. With --baseline the
+same load by another build of the program (an older commit) runs in the same
+rounds, and the ratio of the two is printed; the profile sets WorkHours, so that
+every trip is classified by all the rules.
 """
 import argparse
 import os
@@ -71,6 +75,7 @@ def main():
     parser.add_argument("--seconds", type=int, default=1800, help="length of each drive")
     parser.add_argument("--rows", type=int, default=10000, help="rows of the trip book")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--baseline", help="another jizdomat whose load runs in the same rounds")
     args = parser.parse_args()
 
     jizdomat = os.path.join(args.build, "cli", "jizdomat")
@@ -87,6 +92,9 @@ def main():
                    XDG_CACHE_HOME=os.path.join(work, "cache"), XDG_DATA_HOME=os.path.join(work, "data"))
         subprocess.run([jizdomat, "places", "add", "Brno a okolí", "49.2", "16.6", "--radius", "300000"],
                        check=True, env=env, stdout=subprocess.DEVNULL)
+        os.makedirs(os.path.join(work, "config", "KORDEX"))
+        with open(os.path.join(work, "config", "KORDEX", "JizdomatMini.conf"), "w", encoding="utf-8") as f:
+            f.write('[JizdomatMini]\nWorkHours="Po-Čt 7:00-15:30; Pá 7:00-12:00"\n')
         base = os.path.join(work, "base.xls")
         subprocess.run([append, "make", base, str(args.rows)], check=True)
         book = os.path.join(work, "book.xls")
@@ -97,6 +105,8 @@ def main():
             "trips": lambda: [jizdomat, "trips", folder],
             "book": lambda: [append, "append", book, str(args.trips)],
         }
+        if args.baseline:
+            runs["baseline"] = lambda: [args.baseline, *load[1:]]
         results = {name: [] for name in runs}
         order = list(runs)
         for round_index in range(args.rounds + 1):
@@ -122,6 +132,11 @@ def main():
         # Taken apart from separate runs, so on a busy machine the wall times may not add up.
         print("%-34s %7.3f s %7.3f s" % ("  start-up, places, the rest", *(
             median("load", f) - median("trips", f) - median("book", f) for f in (0, 1))))
+        if args.baseline:
+            print("%-34s %7.3f s %7.3f s %8.2fx" % ("  the baseline's load", median("baseline", 0),
+                                                    median("baseline", 1), median("baseline", 0) / median("wc", 0)))
+            print("load / baseline: %.3f in wall time, %.3f in CPU time"
+                  % (median("load", 0) / median("baseline", 0), median("load", 1) / median("baseline", 1)))
         ratio = median("load", 0) / median("wc", 0)
         print("ratio: %.2f x wc -l in wall time, %.2f x in CPU time (target at most 6)"
               % (ratio, median("load", 1) / median("wc", 1)))

@@ -2,6 +2,7 @@
 // the list of record files, the messages in their order and the trip book,
 // against a stand-in Nominatim on 127.0.0.1. The workbook is read back with
 // xlrd, a reader independent of ours.
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,27 @@ QStringList TripBookColumn(const QString& workbook, int column = 13)
                              "for r in range(sheet.nrows):\n"
                              "    print(os.path.basename(str(sheet.cell_value(r, int(sys.argv[2])))))\n",
                              workbook, QString::number(column)});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {"xlrd failed: " + QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Every cell of the trip book's first sheet with its format as xlrd reads it
+// (value; fill pattern, its colour, font, number format): one line a cell.
+QStringList TripBookCells(const QString& workbook)
+{
+    QProcess python;
+    python.start(JM_PYTHON, {"-c",
+                             "import sys, xlrd\n"
+                             "book = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                             "sheet = book.sheet_by_index(0)\n"
+                             "for r in range(sheet.nrows):\n"
+                             "    for c in range(sheet.row_len(r)):\n"
+                             "        xf = book.xf_list[sheet.cell_xf_index(r, c)]\n"
+                             "        print(r, c, repr(sheet.cell_value(r, c)), xf.background.fill_pattern,\n"
+                             "              xf.background.pattern_colour_index, xf.font_index,\n"
+                             "              book.format_map[xf.format_key].format_str)\n",
+                             workbook});
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
         return {"xlrd failed: " + QString::fromUtf8(python.readAllStandardError())};
     return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -178,9 +201,11 @@ private slots:
         QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
         QCOMPARE(ListLines(*dialog.m_listRecords), (QStringList{"c.clb", "a.clb", "b.clb"}));
         QCOMPARE(dialog.m_listRecords->item(0)->text(), m_records + "/c.clb");
-        QCOMPARE(desktop.messages.size(), 1);
+        // The three drives read the same odometer: each gap is told, in the box of the run's warnings.
+        QCOMPARE(desktop.messages.size(), 2);
         QVERIFY2(QRegularExpression("^message: Doba zpracování \\d+$").match(desktop.messages.first()).hasMatch(),
                  qPrintable(desktop.messages.first()));
+        QCOMPARE(desktop.messages.at(1).count("tachometr klesl o 11,0 km"), 2);
         QCOMPARE(TripBookColumn(m_workbook), (QStringList{"Soubor záznamu", "b.clb", "a.clb", "c.clb"}));
         QVERIFY(!QFile::exists(m_records + "-typed.xls"));
         // The trips leave from and arrive 20 m from the same place: one request, the cache gives the rest.
@@ -291,6 +316,75 @@ private slots:
         QCOMPARE(TripBookColumn(m_workbook, 5).mid(1), QStringList{"Garáž"});
     }
 
+    void namingFromTheListMendsOnlyTheAllowedCellsOfTheRow()
+    {
+        WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600);
+        WriteRecordFile(m_records + "/b.clb", "150713", 10 * 3600, {}, "01736.5000");
+        ScriptedDesktop desktop;
+        desktop.folderAnswers = {m_records};
+        CJizdomatMiniDlg dialog(desktop);
+        dialog.m_strXlsPath = m_workbook;
+        QCOMPARE(RunLoad(dialog), LoadOutcome::Finished);
+        const QStringList before = TripBookCells(m_workbook);
+
+        // a.clb is the list's second line (the latest on top) and the book's row 2.
+        const auto nameArrival = [&](const QString& name) {
+            QMenu menu;
+            dialog.AddContextMenuItems(menu, dialog.m_listRecords->item(1)->text());
+            menu.actions().at(4)->trigger();
+            auto* window = dialog.findChild<CNamedPlacesDlg*>();
+            QVERIFY(window);
+            window->m_editName->setText(name);
+            window->m_editRadius->setText("5");
+            window->m_editPurpose->setText("Parkování");
+            window->m_comboKind->setCurrentText("soukromá");
+            QTest::mouseClick(window->findChild<QPushButton*>("add"), Qt::LeftButton);
+            delete window;
+        };
+        desktop.messages.clear();
+        nameArrival("Dílna");
+        QCOMPARE(desktop.messages, QStringList{"message: Upraveno v knize jízd: řádek 2"});
+        // F, P and Q of row 2 (index 1) changed, F keeping its format; nothing else.
+        const QStringList after = TripBookCells(m_workbook);
+        QCOMPARE(after.size(), before.size());
+        QStringList changed;
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            if (after[i] != before[i])
+                changed << after[i];
+        }
+        const QString fFormat = before.filter(QRegularExpression("^1 5 ")).value(0).section('\'', 2);
+        QCOMPARE(changed, (QStringList{"1 5 'Dílna'" + fFormat, "1 15 'Parkování' 0 64 0 General",
+                                       "1 16 'soukromá' 0 64 0 General"}));
+        // F no longer holds what the run wrote: naming it again changes nothing.
+        desktop.messages.clear();
+        nameArrival("Dům");
+        QCOMPARE(desktop.messages, QStringList{});
+        QCOMPARE(TripBookCells(m_workbook), after);
+    }
+
+    void unreadableWorkHoursStopTheLoadWithABoxNamingThem()
+    {
+        WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600);
+        {
+            QSettings settings = IsolatedProfile::Open();
+            settings.setValue("JizdomatMini/WorkHours", "Po-Pá 7-17");
+        }
+        ScriptedDesktop desktop;
+        desktop.folderAnswers = {m_records};
+        CJizdomatMiniDlg dialog(desktop);
+        dialog.m_strXlsPath = m_workbook;
+        dialog.OnLoad();
+        {
+            QSettings settings = IsolatedProfile::Open();
+            settings.remove("JizdomatMini/WorkHours");
+        }
+        QVERIFY(!dialog.IsLoadRunning());
+        QCOMPARE(desktop.messages.size(), 1);
+        QVERIFY2(desktop.messages.first().contains("WorkHours \"Po-Pá 7-17\""), qPrintable(desktop.messages.first()));
+        QCOMPARE(desktop.folderAnswers.size(), std::size_t(1));  // no folder asked for
+        QVERIFY(!QFile::exists(m_workbook));
+    }
+
     void commandsWaitWhileLoadRuns()
     {
         WriteRecordFile(m_records + "/a.clb", "150713", 8 * 3600);
@@ -380,12 +474,16 @@ private slots:
         QCOMPARE(ListLines(*dialog.m_listRecords), (QStringList{"b.clb", "a.clb"}));
         QCOMPARE(desktop.messages.size(), 2);
         QVERIFY(desktop.messages.at(0).startsWith("message: Doba zpracování "));
-        QCOMPARE(desktop.messages.at(1), "message: " + m_records +
-                                             "/a.clb:24: GPS fix skipped: its date \"000113\" and time \"080011.00\" "
-                                             "are not a valid date and time\n" +
-                                             m_records +
-                                             "/b.clb:24: GPS fix skipped: its date \"1507\" "
-                                             "and time \"090011.00\" need six characters each");
+        // After the skipped fixes, the odometer's gap between the two drives (they read the same odometer).
+        const QString warnings = desktop.messages.at(1);
+        QCOMPARE(warnings.section('\n', 0, 1), "message: " + m_records +
+                                                   "/a.clb:24: GPS fix skipped: its date \"000113\" and time "
+                                                   "\"080011.00\" are not a valid date and time\n" +
+                                                   m_records +
+                                                   "/b.clb:24: GPS fix skipped: its date \"1507\" "
+                                                   "and time \"090011.00\" need six characters each");
+        QVERIFY2(warnings.section('\n', 2).startsWith("Mezi jízdami 15-07-2013 10:00:00 (" + m_records + "/a.clb)"),
+                 qPrintable(warnings));
         QCOMPARE(TripBookColumn(m_workbook), (QStringList{"Soubor záznamu", "a.clb", "b.clb"}));
     }
 };

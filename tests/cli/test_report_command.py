@@ -275,8 +275,9 @@ class ReportCommandTest(unittest.TestCase):
 
 
 class PurposeKindDriverInTheLoadTest(unittest.TestCase):
-    """The Load writes P, Q and S: named places (arrival before departure),
-    then DefaultTripKind; Driver from the profile unless --driver."""
+    """The Load writes P, Q and S: the arrival's named place gives the purpose,
+    either end's the kind (arrival before departure), then DefaultTripKind;
+    Driver from the profile unless --driver."""
 
     def test_precedence_and_driver(self):
         folder = temp_folder(self, "jm-report-load-")
@@ -293,7 +294,8 @@ class PurposeKindDriverInTheLoadTest(unittest.TestCase):
             # Trip a: its arrival alone is named (15 m north of it), with purpose and kind.
             ["Zákazník", "49.18532", "16.6083333", "--radius", "18", "--purpose", "Zákazník Novák", "--kind",
              "business"],
-            # Trip b: its departure alone (15 m south of it), with a purpose only: the kind is the profile's.
+            # Trip b: its departure alone (15 m south of it), with a purpose only: a departure gives no
+            # purpose, and the kind is the profile's.
             ["Sklad", "49.184865", "16.6666667", "--radius", "18", "--purpose", "Sklad"],
         ]
         for args in places:
@@ -309,7 +311,7 @@ class PurposeKindDriverInTheLoadTest(unittest.TestCase):
         cells = [[sheet.cell_value(r, c) if c < sheet.row_len(r) else "" for c in (15, 16, 18)]
                  for r in range(1, sheet.nrows)]
         self.assertEqual(cells, [["Zákazník Novák", "služební", "Eva Malá"],
-                                 ["Sklad", "soukromá", "Eva Malá"],
+                                 ["", "soukromá", "Eva Malá"],
                                  ["", "soukromá", "Eva Malá"]])
 
         with open(os.path.join(folder, "config", "KORDEX", "JizdomatMini.conf"), "w", encoding="utf-8") as f:

@@ -179,34 +179,5 @@ TEST_F(NamedPlacesTest, ProcessesOpeningTheFormerFileAtOnceAllSucceed)
     EXPECT_EQ(places.size(), 2u);
 }
 
-// Purpose and kind each on its own: the arrival's place's, else the departure's.
-TEST(PurposeAndKind, ArrivalBeforeDeparture)
-{
-    const NamedPlace customer{"Novák", 0, 0, 150, "Zákazník Novák", TripKind::Business};
-    const NamedPlace home{"Domov", 0, 0, 150, "", TripKind::Private};
-    const NamedPlace shop{"Obchod", 0, 0, 150, "Nákup", TripKind::None};
-    const NamedPlace bare{"Parkoviště", 0, 0, 150};
-    const struct {
-        const char* name;
-        const NamedPlace* departure;
-        const NamedPlace* arrival;
-        std::string purpose;
-        TripKind kind;
-    } cases[] = {
-        {"arrival gives both", &home, &customer, "Zákazník Novák", TripKind::Business},
-        {"departure gives both", &customer, nullptr, "Zákazník Novák", TripKind::Business},
-        {"purpose of arrival, kind of departure", &home, &shop, "Nákup", TripKind::Private},
-        {"kind of arrival, purpose of departure", &shop, &home, "Nákup", TripKind::Private},
-        {"neither says anything", &bare, &bare, "", TripKind::None},
-        {"no named place", nullptr, nullptr, "", TripKind::None},
-    };
-    for (const auto& c : cases) {
-        TripRecord trip;
-        TakePurposeAndKind(trip, c.departure, c.arrival);
-        EXPECT_EQ(trip.strPurpose, c.purpose) << c.name;
-        EXPECT_EQ(trip.kind, c.kind) << c.name;
-    }
-}
-
 }  // namespace
 }  // namespace jizdomat

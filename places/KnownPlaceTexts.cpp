@@ -1,0 +1,42 @@
+#include "places/KnownPlaceTexts.h"
+
+#include <unistd.h>
+
+#include "nominatim/Nominatim.h"
+#include "places/OfflinePlaceText.h"
+
+namespace jizdomat {
+
+KnownPlaceTexts::KnownPlaceTexts(const KnownPlaceSources& sources) : m_dReuseMeters(sources.dReuseMeters)
+{
+    if (NamedPlaces named; !sources.strNamedPlacesPath.empty() &&
+                           Succeeded(named.Open(sources.strNamedPlacesPath, false)) &&
+                           Succeeded(named.List(m_namedPlaces)))
+        std::erase_if(m_namedPlaces, [&](const NamedPlace& p) { return p.strName == sources.strExceptName; });
+    else
+        m_namedPlaces.clear();
+    // Only a cache that is there: this reads, it never makes one.
+    if (!sources.strCachePath.empty() && ::access(sources.strCachePath.c_str(), F_OK) == 0 &&
+        Succeeded(m_cache.Open(sources.strCachePath)))
+        for (const NominatimServer server : {NominatimServer::OpenStreetMap, NominatimServer::MapQuest})
+            m_lookupUrls.push_back(NominatimReverseUrl(sources.servers, server));
+    m_bGazetteer = !sources.strOfflinePlacesPath.empty() && Succeeded(m_gazetteer.Open(sources.strOfflinePlacesPath));
+}
+
+std::vector<std::string> KnownPlaceTexts::At(double lat, double lon)
+{
+    std::vector<std::string> texts;
+    if (const NamedPlace* named = NamedPlaceAt(m_namedPlaces, lat, lon))
+        texts.push_back(named->strName);
+    for (const std::string& url : m_lookupUrls) {
+        CNominatimPlace place;
+        // Any age: an address stored long ago may still stand in the book.
+        if (m_cache.Find(url, lat, lon, m_dReuseMeters, kPlaceCacheLifetimeSeconds, place) == S_OK)
+            texts.push_back(place.m_strDisplayName);
+    }
+    if (m_bGazetteer)
+        texts.push_back(OfflinePlaceText(m_gazetteer.PlaceAt(lat, lon)));
+    return texts;
+}
+
+}  // namespace jizdomat
