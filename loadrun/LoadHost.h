@@ -6,6 +6,7 @@
 #include <string>
 
 #include "words/DiscoveryWarnings.h"
+#include "words/SkippedFixWords.h"
 #include "places/PlaceLookup.h"
 #include "records/DiscoveryHost.h"
 #include "records/TripRecord.h"
@@ -20,6 +21,8 @@ public:
     virtual void InsertRecordLine(const std::string& recordFile) = 0;
     // Discovery's unreadable file or folder, as a warning in the user's words.
     void ReportUnreadable(const UnreadableRecords& what) final { ReportWarning(DiscoveryWarning(what)); }
+    // A fix the analysis skipped, as a warning in the user's words.
+    void ReportSkippedFix(const SkippedFix& skipped) { ReportWarning(SkippedFixWarning(skipped)); }
     // The error that ends a run (a workbook that cannot be read or saved); the
     // message names the file and place.
     virtual void ReportRunError(const std::string& message) = 0;

@@ -381,11 +381,11 @@ private slots:
         QCOMPARE(desktop.messages.size(), 2);
         QVERIFY(desktop.messages.at(0).startsWith("message: Doba zpracování "));
         QCOMPARE(desktop.messages.at(1), "message: " + m_records +
-                                             "/a.clb:24: GPS fix skipped: its date \"000113\" and time \"080011.00\" "
-                                             "are not a valid date and time\n" +
+                                             "/a.clb:24: poloha GPS přeskočena: datum \"000113\" a čas \"080011.00\" "
+                                             "nejsou platné datum a čas.\n" +
                                              m_records +
-                                             "/b.clb:24: GPS fix skipped: its date \"1507\" "
-                                             "and time \"090011.00\" need six characters each");
+                                             "/b.clb:24: poloha GPS přeskočena: datum \"1507\" "
+                                             "a čas \"090011.00\" musí mít po šesti znacích.");
         QCOMPARE(TripBookColumn(m_workbook), (QStringList{"Soubor záznamu", "a.clb", "b.clb"}));
     }
 };
