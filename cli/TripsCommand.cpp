@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "words/DiscoveryWarnings.h"
+#include "words/SkippedFixWords.h"
 #include "records/Refuelling.h"
 #include "records/Discovery.h"
 #include "records/RunAnalysis.h"
@@ -162,7 +163,8 @@ int RunTripsCommand(const QStringList& args)
         return kExitFailed;
     }
     AnalyseRun(*trips, !parser.isSet(utc),
-               {[](const TripRecord&) {}, [&host](const std::string& warning) { host.ReportWarning(warning); },
+               {[](const TripRecord&) {},
+                [&host](const SkippedFix& skipped) { host.ReportWarning(SkippedFixWarning(skipped)); },
                 [](const TripRecord&) {}});
     MarkRefuelling(*trips);
 

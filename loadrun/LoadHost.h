@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "words/DiscoveryWarnings.h"
+#include "words/SkippedFixWords.h"
 #include "loadrun/TripClassification.h"
 #include "places/PlaceLookup.h"
 #include "records/DiscoveryHost.h"
@@ -22,6 +23,8 @@ public:
     virtual void InsertRecordLine(const std::string& recordFile) = 0;
     // Discovery's unreadable file or folder, as a warning in the user's words.
     void ReportUnreadable(const UnreadableRecords& what) final { ReportWarning(DiscoveryWarning(what)); }
+    // A fix the analysis skipped, as a warning in the user's words.
+    void ReportSkippedFix(const SkippedFix& skipped) { ReportWarning(SkippedFixWarning(skipped)); }
     // The error that ends a run (a workbook that cannot be read or saved); the
     // message names the file and place.
     virtual void ReportRunError(const std::string& message) = 0;

@@ -50,7 +50,7 @@ void AnalyseTrips(LoadHost& host, const LoadSettings& settings, TripList& trips)
                     StopIfRequested(host);
                     host.InsertRecordLine(trip.strRecordFile);
                 },
-                [&host](const std::string& warning) { host.ReportWarning(warning); },
+                [&host](const SkippedFix& skipped) { host.ReportSkippedFix(skipped); },
                 [&](const TripRecord& trip) {
                     host.ReportAnalysedTrip(trip);
                     host.ReportProgress(LoadHost::Stage::Analysis, ++done, total);

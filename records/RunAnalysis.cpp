@@ -17,17 +17,17 @@ namespace {
 struct TripAhead {
     TripRecord trip;
     RunWorkingState run;  // the values it set, and whether it read the ones it came with
-    std::vector<std::string> warnings;
+    std::vector<SkippedFix> skipped;
 };
 
 void AnalyseAhead(const TripRecord& trip, TripAhead& ahead, bool bAdjustTime)
 {
     ahead.trip = trip;
     ahead.run = RunWorkingState{};
-    ahead.warnings.clear();
+    ahead.skipped.clear();
     // One pass: the other cores are analysing the run's other trips.
     AnalyseTrip(
-        ahead.trip, ahead.run, bAdjustTime, [&ahead](const std::string& warning) { ahead.warnings.push_back(warning); },
+        ahead.trip, ahead.run, bAdjustTime, [&ahead](const SkippedFix& skipped) { ahead.skipped.push_back(skipped); },
         0);
 }
 
@@ -42,8 +42,8 @@ bool TakeOver(TripAhead& ahead, TripRecord& trip, RunWorkingState& run, const Ru
         run.dLastR = ahead.run.dLastR;
     if (ahead.run.bSetFuel)
         run.dLastPositiveFuel = ahead.run.dLastPositiveFuel;
-    for (const std::string& warning : ahead.warnings)
-        host.reportWarning(warning);
+    for (const SkippedFix& skipped : ahead.skipped)
+        host.reportSkipped(skipped);
     return true;
 }
 
@@ -72,11 +72,11 @@ void AnalyseRun(TripList& trips, bool bAdjustTime, const RunAnalysisHost& host, 
         host.beginTrip(trips[i]);
         if (!ahead || i == 0) {
             // A lone trip's big file may be read in pieces on the other cores.
-            AnalyseTrip(trips[i], run, bAdjustTime, host.reportWarning, ahead ? 0 : nThreads);
+            AnalyseTrip(trips[i], run, bAdjustTime, host.reportSkipped, ahead ? 0 : nThreads);
         } else {
             ahead->Wait(i);
             if (!TakeOver(ring[i % nAhead], trips[i], run, host))
-                AnalyseTrip(trips[i], run, bAdjustTime, host.reportWarning, 0);
+                AnalyseTrip(trips[i], run, bAdjustTime, host.reportSkipped, 0);
             ahead->TakenIn(i);
         }
         host.endTrip(trips[i]);

@@ -19,7 +19,7 @@ namespace jizdomat {
 struct RunAnalysisHost {
     // Before a trip's warnings and outcome; may throw to stop the run.
     std::function<void(const TripRecord& trip)> beginTrip;
-    WarningSink reportWarning;
+    SkippedFixReport reportSkipped;
     // After a trip has been analysed.
     std::function<void(const TripRecord& trip)> endTrip;
 };

@@ -4,7 +4,7 @@
 
 namespace jizdomat {
 
-void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const WarningSink& reportWarning,
+void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const SkippedFixReport& reportSkipped,
                  std::size_t nThreads)
 {
     trip.dDistanceGps = 0.0;
@@ -14,8 +14,8 @@ void AnalyseTrip(TripRecord& trip, RunWorkingState& run, bool bAdjustTime, const
         return;  // the trip keeps what discovery gave it
 
     const std::string& file = trip.strRecordFile;
-    const SkippedFixSink skipped = [&file, &reportWarning](std::int64_t nLine, const RMC& fix, FixTimeCheck why) {
-        reportWarning(SkippedFixWarning(file, nLine, fix, why));
+    const SkippedFixSink skipped = [&file, &reportSkipped](std::int64_t nLine, const RMC& fix, FixTimeCheck why) {
+        reportSkipped({file, nLine, fix.strDate, fix.strUtcTime, why});
     };
     AnalyseEntriesInPieces(stream, trip, run, bAdjustTime, skipped, kPieceBytes, nThreads);
     trip.dDistanceOdometer = trip.dOdometerArrival - trip.dOdometerDeparture;

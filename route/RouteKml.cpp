@@ -12,6 +12,7 @@
 
 #include "safereplace/SafeReplace.h"
 #include "words/SaveWords.h"
+#include "words/SkippedFixWords.h"
 #include "records/CalendarTime.h"
 #include "records/Degrees.h"
 #include "records/Nmea0183.h"
@@ -143,7 +144,8 @@ void WriteRouteKml(const std::string& outputPath, const std::string& recordFile,
                         AppendPoint(kml, LongitudeDegrees(fix.Position.Longitude),
                                     LatitudeDegrees(fix.Position.Latitude));
                     else if (reportWarning)
-                        reportWarning(SkippedFixWarning(recordFile, stream.LineNumber(), fix, check));
+                        reportWarning(
+                            SkippedFixWarning({recordFile, stream.LineNumber(), fix.strDate, fix.strUtcTime, check}));
                 }
                 if (kml.size() >= kWriteChunk)
                     WriteChunk(file, kml);

@@ -4,7 +4,8 @@
 // at its signed position (south and west negative).
 //
 // A fix of status A whose date or time is no date gives no point, as the trip
-// analysis skips it too; the caller is told ("FILE:LINE: GPS fix skipped: ...").
+// analysis skips it too; the caller is told in the user's words
+// (words/SkippedFixWords.h), as the Load run tells of it.
 #pragma once
 
 #include <string>

@@ -477,11 +477,11 @@ private slots:
         // After the skipped fixes, the odometer's gap between the two drives (they read the same odometer).
         const QString warnings = desktop.messages.at(1);
         QCOMPARE(warnings.section('\n', 0, 1), "message: " + m_records +
-                                                   "/a.clb:24: GPS fix skipped: its date \"000113\" and time "
-                                                   "\"080011.00\" are not a valid date and time\n" +
+                                                   "/a.clb:24: poloha GPS přeskočena: datum \"000113\" a čas "
+                                                   "\"080011.00\" nejsou platné datum a čas.\n" +
                                                    m_records +
-                                                   "/b.clb:24: GPS fix skipped: its date \"1507\" "
-                                                   "and time \"090011.00\" need six characters each");
+                                                   "/b.clb:24: poloha GPS přeskočena: datum \"1507\" "
+                                                   "a čas \"090011.00\" musí mít po šesti znacích.");
         QVERIFY2(warnings.section('\n', 2).startsWith("Mezi jízdami 15-07-2013 10:00:00 (" + m_records + "/a.clb)"),
                  qPrintable(warnings));
         QCOMPARE(TripBookColumn(m_workbook), (QStringList{"Soubor záznamu", "a.clb", "b.clb"}));

@@ -134,8 +134,8 @@ class TripsCommandTest(unittest.TestCase):
         write_trip(self.path("rec", "b.clb"), "140524", 7200, last_date="000524")
         code, out, err = run("--utc", self.path("rec"))
         self.assertEqual(code, 0, err)
-        self.assertEqual(err.splitlines(), [self.path("rec", "b.clb") + ':13: GPS fix skipped: its date "000524" '
-                                            'and time "020011.00" are not a valid date and time'])
+        self.assertEqual(err.splitlines(), [self.path("rec", "b.clb") + ':13: poloha GPS přeskočena: datum "000524" '
+                                            'a čas "020011.00" nejsou platné datum a čas.'])
         trips = json.loads(out)
         self.assertEqual([t["strArrivalTime"] for t in trips], ["01:00:11", "02:00:10"])
 

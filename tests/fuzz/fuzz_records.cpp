@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trip.strRecordFile = path;
     trip.strFolder = folder;
     RunWorkingState run;
-    AnalyseTrip(trip, run, bAdjustTime, [&path](const std::string& warning) {
-        if (warning.rfind(path + ":", 0) != 0) {
-            std::fprintf(stderr, "the warning does not name the file: %s\n", warning.c_str());
+    AnalyseTrip(trip, run, bAdjustTime, [&path](const SkippedFix& skipped) {
+        if (skipped.file != path) {
+            std::fprintf(stderr, "the skipped fix does not name the file: %s\n", skipped.file.c_str());
             std::abort();
         }
     });

@@ -398,8 +398,8 @@ class LoadRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual([os.path.basename(p) for p in result.stdout.splitlines()], ["a.clb", "b.clb", "c.clb"])
         lines = result.stderr.splitlines()
-        self.assertEqual(lines[0], os.path.join(self.records, "b.clb") + ':24: GPS fix skipped: its date "000113" '
-                                   'and time "090011.00" are not a valid date and time')
+        self.assertEqual(lines[0], os.path.join(self.records, "b.clb") + ':24: poloha GPS přeskočena: datum "000113" '
+                                   'a čas "090011.00" nejsou platné datum a čas.')
         self.assertRegex(lines[-1], r"^Doba zpracování \d+$")
         rows = self.rows()
         self.assertEqual([os.path.basename(r[13]) for r in rows[1:]], ["a.clb", "b.clb", "c.clb"])

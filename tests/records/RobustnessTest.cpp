@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SkippedFixText.h"
 #include "tests/support/RecordLines.h"
 #include "tests/support/TempFolder.h"
 #include "records/Discovery.h"
@@ -32,7 +33,8 @@ Analysed ProbeAndAnalyse(const std::string& content)
     TripRecord trip;
     trip.strRecordFile = analysed.file;
     RunWorkingState run;
-    AnalyseTrip(trip, run, true, [&analysed](const std::string& warning) { analysed.warnings.push_back(warning); });
+    AnalyseTrip(trip, run, true,
+                [&analysed](const SkippedFix& skipped) { analysed.warnings.push_back(test::SkippedFixText(skipped)); });
     return analysed;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SkippedFixText.h"
 #include "tests/support/RecordLines.h"
 #include "tests/support/TempFolder.h"
 
@@ -69,7 +70,8 @@ TEST(AnalyseRun, TellsWhatAnalysingOneTripAfterTheOtherTells)
             RunWorkingState state;
             for (TripRecord& trip : expectedTrips) {
                 expected.push_back(Told("begin", trip));
-                AnalyseTrip(trip, state, true, [&](const std::string& w) { expected.push_back(w); });
+                AnalyseTrip(trip, state, true,
+                            [&](const SkippedFix& s) { expected.push_back(test::SkippedFixText(s)); });
                 expected.push_back(Told("end", trip));
             }
 
@@ -77,7 +79,7 @@ TEST(AnalyseRun, TellsWhatAnalysingOneTripAfterTheOtherTells)
             std::vector<std::string> told;
             AnalyseRun(trips, true,
                        {[&](const TripRecord& t) { told.push_back(Told("begin", t)); },
-                        [&](const std::string& w) { told.push_back(w); },
+                        [&](const SkippedFix& s) { told.push_back(test::SkippedFixText(s)); },
                         [&](const TripRecord& t) { told.push_back(Told("end", t)); }},
                        nThreads);
             EXPECT_EQ(told, expected) << nTrips << " trips, " << nThreads << " threads";
@@ -100,7 +102,7 @@ TEST(AnalyseRun, AHostThatThrowsStopsTheRun)
                                 if (nBegun++ == stopAt)
                                     throw std::runtime_error("stopped");
                             },
-                            [](const std::string&) {}, [](const TripRecord&) {}},
+                            [](const SkippedFix&) {}, [](const TripRecord&) {}},
                            nThreads);
             };
             EXPECT_THROW(run(), std::runtime_error);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ReceiverSentences.h"
+#include "SkippedFixText.h"
 #include "tests/support/RecordLines.h"
 #include "tests/support/TempFolder.h"
 #include "records/Degrees.h"
@@ -32,7 +33,8 @@ TripRecord Analyse(const std::string& content, RunWorkingState& run, bool bAdjus
     TempFolder folder;
     TripRecord trip;
     trip.strRecordFile = folder.Write("a.clb", content);
-    AnalyseTrip(trip, run, bAdjustTime, [&](const std::string& warning) {
+    AnalyseTrip(trip, run, bAdjustTime, [&](const SkippedFix& skipped) {
+        const std::string warning = test::SkippedFixText(skipped);
         ASSERT_TRUE(warnings) << "unexpected warning: " << warning;
         warnings->push_back(warning.substr(folder.Path().string().size() + 1));
     });
@@ -209,7 +211,7 @@ TEST(AnalyseTrip, AFileThatCannotBeOpenedLeavesTheTrip)
     trip.strRecordFile = "/nonexistent/a.clb";
     trip.nSortKey = 42;
     RunWorkingState run;
-    AnalyseTrip(trip, run, true, [](const std::string& warning) { ADD_FAILURE() << warning; });
+    AnalyseTrip(trip, run, true, [](const SkippedFix& skipped) { ADD_FAILURE() << test::SkippedFixText(skipped); });
     EXPECT_EQ(trip.nSortKey, 42);
     EXPECT_EQ(trip.strDepartureDate, "?");
     EXPECT_FALSE(trip.bHasFix);
@@ -221,7 +223,7 @@ TEST(AnalyseTrip, AFileThatCannotBeOpenedLeavesTheTrip)
 struct BadFixCase {
     const char* name;
     std::string entry;  // the bad fix's head line
-    const char* shown;  // its date and time as the warning shows them
+    const char* shown;  // its date and time as the record file holds them
     const char* reason;
     bool bNeedsEarlierFix;  // a decode failure: only a fix before it leaves status A in force
 };
@@ -238,20 +240,15 @@ std::string BadFix(const std::string& time, const std::string& date)
 }
 
 const BadFixCase kBadFixes[] = {
-    {"empty date (cold start)", BadFix("081403.000", ""), R"(date "" and time "081403.000")",
-     "need six characters each", false},
-    {"short date", BadFix("081403.000", "1405"), R"(date "1405" and time "081403.000")", "need six characters each",
-     false},
-    {"short time", BadFix("0814", "140524"), R"(date "140524" and time "0814")", "need six characters each", false},
-    {"day 0", BadFix("081403.000", "000524"), R"(date "000524" and time "081403.000")", "are not a valid date and time",
-     false},
-    {"month 13", BadFix("081403.000", "141324"), R"(date "141324" and time "081403.000")",
-     "are not a valid date and time", false},
+    {"empty date (cold start)", BadFix("081403.000", ""), R"(date "" and time "081403.000")", "TooShort", false},
+    {"short date", BadFix("081403.000", "1405"), R"(date "1405" and time "081403.000")", "TooShort", false},
+    {"short time", BadFix("0814", "140524"), R"(date "140524" and time "0814")", "TooShort", false},
+    {"day 0", BadFix("081403.000", "000524"), R"(date "000524" and time "081403.000")", "OutOfRange", false},
+    {"month 13", BadFix("081403.000", "141324"), R"(date "141324" and time "081403.000")", "OutOfRange", false},
     // The decoder takes the new time text and keeps the rest of the fix before.
-    {"hour 25", BadFix("250000.000", "140524"), R"(date "140524" and time "250000.000")",
-     "are not a valid date and time", true},
+    {"hour 25", BadFix("250000.000", "140524"), R"(date "140524" and time "250000.000")", "OutOfRange", true},
     {"leap second", Head(test::Rmc("235960", "V", "1", "1", "1", "140524")), R"(date "140524" and time "235960")",
-     "are not a valid date and time", true},
+     "OutOfRange", true},
 };
 
 class BadFixTest : public ::testing::TestWithParam<BadFixCase> { };
@@ -277,8 +274,8 @@ TEST_P(BadFixTest, IsSkippedWithAWarningWhereverItStands)
         const TripRecord with = Analyse(file, true, &warnings);
         EXPECT_EQ(Filled(with), Filled(without));
         const int line = static_cast<int>(at) + 1 + (at >= 1 ? 1 : 0);  // the CAN line follows the first fix
-        EXPECT_EQ(warnings, std::vector<std::string>{"a.clb:" + std::to_string(line) + ": GPS fix skipped: its " +
-                                                     c.shown + " " + c.reason});
+        EXPECT_EQ(warnings,
+                  std::vector<std::string>{"a.clb:" + std::to_string(line) + ": " + c.shown + " " + c.reason});
     }
 }
 

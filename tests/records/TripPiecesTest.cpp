@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "records/SkippedFix.h"
+#include "SkippedFixText.h"
 #include "tests/support/RecordLines.h"
 #include "tests/support/TempFolder.h"
 
@@ -36,7 +36,7 @@ Outcome Analyse(const std::string& path, RunWorkingState run, std::int64_t nPiec
     outcome.nTakenAhead = AnalyseEntriesInPieces(
         stream, t, run, true,
         [&](std::int64_t nLine, const RMC& fix, FixTimeCheck why) {
-            out << SkippedFixWarning(path, nLine, fix, why) << '\n';
+            out << test::SkippedFixText({path, nLine, fix.strDate, fix.strUtcTime, why}) << '\n';
         },
         nPieceBytes, nThreads);
     out << t.strDepartureDate << ' ' << t.strDepartureTime << ' ' << t.dDepartureLat << ' ' << t.dDepartureLon << ' '

@@ -76,7 +76,7 @@ class RouteCommandTest(unittest.TestCase):
         result = self.run_route(record, "--output", out)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr.splitlines(),
-                         [record + ':2: GPS fix skipped: its date "" and time "081404.000" need six characters each'])
+                         [record + ':2: poloha GPS přeskočena: datum "" a čas "081404.000" musí mít po šesti znacích.'])
         self.assertEqual(point_lines(out), ["37.621458,55.686563,0", "37.621488,55.686568,0"])
 
     def test_a_record_file_that_cannot_be_opened_fails_and_writes_nothing(self):
