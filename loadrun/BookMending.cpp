@@ -35,15 +35,16 @@ std::vector<CellChange> ChangeBookCells(const std::string& workbookPath,
     struct stat status { };
     if (workbookPath.empty() || ::stat(workbookPath.c_str(), &status) != 0)
         return {};
-    const BookLock lock(workbookPath, wait);
-    OpenedTripBook opened = CheckTripBook(workbookPath, 0);
+    const BookPlace place = CheckTripBookPlace(workbookPath);
+    CheckedTripBook checked = LockCheckedTripBook(place, 0, wait);
+    OpenedTripBook& opened = checked.book;
     std::vector<CellChange> changed = changes(*opened.sheet);
     if (changed.empty())
         return changed;
     for (const CellChange& change : changed)
         opened.sheet->WriteText(change.row, change.column, change.text);
     try {
-        Workbook::SaveAndClose(std::move(opened.book), workbookPath, {});
+        Workbook::SaveAndClose(std::move(opened.book), place.target.string(), {});
     } catch (const WorkbookError& error) {
         throw BookErrorFor(error);
     }
