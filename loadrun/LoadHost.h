@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "places/PlaceLookup.h"
 #include "records/DiscoveryHost.h"
@@ -36,6 +37,16 @@ public:
     virtual void ReportTripPlaces(const TripRecord& trip) { (void)trip; }
     // Where the run's addresses came from, once the lookups are over.
     virtual void ReportPlaceCounts(const PlaceCounts& counts) { (void)counts; }
+    // The run's new trips, classified, before the book is written. The host may
+    // change each trip's strPurpose, kind and strDriver; `purposes` are those the
+    // named places and the book already know (for completion). False: write
+    // nothing, the book stays byte for byte (the run ends as Stopped).
+    virtual bool ReviewNewTrips(TripList& trips, const std::vector<std::string>& purposes)
+    {
+        (void)trips;
+        (void)purposes;
+        return true;
+    }
 };
 
 }  // namespace jizdomat

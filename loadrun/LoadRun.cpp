@@ -5,10 +5,12 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "places/NamedPlaces.h"
 #include "places/PlaceLookup.h"
 #include "tripbook/BookedTrips.h"
 #include "tripbook/BookChecks.h"
@@ -110,6 +112,24 @@ void TakeProfileKindAndDriver(const LoadSettings& settings, TripList& trips)
     }
 }
 
+// The purposes offered while the new trips are reviewed: the named places'
+// and those of the book's rows above the run's, each once, sorted. A named-places
+// file that cannot be read offers none of its own; the lookups have said why.
+std::vector<std::string> KnownPurposes(const LoadSettings& settings, const OpenedTripBook& book)
+{
+    std::set<std::string> purposes;
+    NamedPlaces store;
+    std::vector<NamedPlace> places;
+    if (!settings.strNamedPlacesPath.empty() && Succeeded(store.Open(settings.strNamedPlacesPath, false)) &&
+        Succeeded(store.List(places)))
+        for (const NamedPlace& place : places)
+            purposes.insert(place.strPurpose);
+    for (int row = 1; row < book.row; ++row)
+        purposes.insert(book.sheet->ReadText(row, kPurpose));
+    purposes.erase("");
+    return {purposes.begin(), purposes.end()};
+}
+
 // The stages after discovery. Each trip's line is shown before its file is
 // opened, so a file that vanished since the probe still gets its line.
 void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripList& trips)
@@ -141,6 +161,8 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, TripLis
     TakeProfileKindAndDriver(settings, trips);
     StopIfRequested(host);
     const std::vector<CompletedPlace> completed = TakeCompletedPlaces(trips, unknownPlaces);
+    if (!trips.empty() && !host.ReviewNewTrips(trips, KnownPurposes(settings, checked.book)))
+        throw RunStopped{};
     // The new trips' places only: a booked trip asked again is no line the user names.
     for (const TripRecord& trip : trips)
         host.ReportTripPlaces(trip);

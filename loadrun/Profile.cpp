@@ -22,6 +22,7 @@ const QString kDriver = QStringLiteral("Driver");
 const QString kVehicle = QStringLiteral("Vehicle");
 const QString kDefaultTripKind = QStringLiteral("DefaultTripKind");
 const QString kOfflinePlacesFile = QStringLiteral("OfflinePlacesFile");
+const QString kReviewTrips = QStringLiteral("ReviewTrips");
 
 QString Key(const QString& name)
 {
@@ -152,6 +153,18 @@ std::string OfflinePlacesPath(const QString& application)
         QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" JM_OFFLINE_PLACES_FROM_BIN).toStdString();
     ReadIfSet(settings, kOfflinePlacesFile, path);
     return path;
+}
+
+bool ReadReviewTrips(const QString& application)
+{
+    const QSettings settings(QStringLiteral("KORDEX"), application);
+    return settings.value(Key(kReviewTrips), true).toBool();
+}
+
+void WriteReviewTrips(const QString& application, bool review)
+{
+    QSettings settings(QStringLiteral("KORDEX"), application);
+    settings.setValue(Key(kReviewTrips), review);
 }
 
 }  // namespace jizdomat

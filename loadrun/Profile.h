@@ -49,4 +49,9 @@ ReimbursementRates ReadReimbursementRates(const QString& application, std::strin
 // the prefix, and in the build tree beside cli/ and app/).
 std::string OfflinePlacesPath(const QString& application);
 
+// "ReviewTrips": whether the dialog shows a Load's new trips for review before
+// it writes them. True when unset.
+bool ReadReviewTrips(const QString& application);
+void WriteReviewTrips(const QString& application, bool review);
+
 }  // namespace jizdomat
