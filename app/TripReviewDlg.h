@@ -14,6 +14,7 @@
 #include "app/TripReviewModel.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTableView;
 
