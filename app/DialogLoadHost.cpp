@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/DesktopServices.h"
+#include "app/TripReviewDlg.h"
 
 namespace jizdomat {
 
@@ -22,8 +23,10 @@ void OnGuiThread(QObject& context, Call call)
 
 }  // namespace
 
-DialogLoadHost::DialogLoadHost(QWidget& owner, QListWidget& records, DesktopServices& desktop)
-    : m_owner(owner), m_records(records), m_desktop(desktop)
+DialogLoadHost::DialogLoadHost(QWidget& owner, QListWidget& records, DesktopServices& desktop, bool reviewTrips,
+                               std::string namedPlacesPath)
+    : m_owner(owner), m_records(records), m_desktop(desktop), m_bReviewTrips(reviewTrips),
+      m_strNamedPlacesPath(std::move(namedPlacesPath))
 {
 }
 
@@ -85,6 +88,20 @@ void DialogLoadHost::ReportTripPlaces(const TripRecord& trip)
             analysed.strArrivalPlace = trip.strArrivalPlace;
         }
     }
+}
+
+bool DialogLoadHost::ReviewNewTrips(TripList& trips, const std::vector<std::string>& purposes)
+{
+    if (!m_bReviewTrips)
+        return true;
+    bool write = false;
+    OnGuiThread(m_owner, [&] {
+        CTripReviewDlg review(m_desktop, trips, purposes, m_strNamedPlacesPath, &m_owner);
+        write = review.exec() == QDialog::Accepted;
+        if (write)
+            trips = review.Trips();
+    });
+    return write;
 }
 
 void DialogLoadHost::ReportRunError(const std::string& message)

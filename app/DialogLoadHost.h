@@ -21,7 +21,10 @@ class DesktopServices;
 class DialogLoadHost final : public LoadHost {
 public:
     // `owner` owns the boxes and is the GUI-thread object the calls are queued to.
-    DialogLoadHost(QWidget& owner, QListWidget& records, DesktopServices& desktop);
+    // With `reviewTrips` the new trips are shown for review before they are
+    // written; places named there go into the file at `namedPlacesPath`.
+    DialogLoadHost(QWidget& owner, QListWidget& records, DesktopServices& desktop, bool reviewTrips,
+                   std::string namedPlacesPath);
 
     std::optional<std::string> ChooseRecordFolder() override;
     void ResetRecordList() override;
@@ -34,6 +37,8 @@ public:
     void ReportAnalysedTrip(const TripRecord& trip) override;
     void ReportTripPlaces(const TripRecord& trip) override;
     bool StopRequested() override { return m_bStop; }
+    // The review window, modal, while the run waits; false when it was cancelled.
+    bool ReviewNewTrips(TripList& trips, const std::vector<std::string>& purposes) override;
 
     // Asks the run to stop at its next step; any thread.
     void RequestStop() { m_bStop = true; }
@@ -46,6 +51,8 @@ private:
     QWidget& m_owner;
     QListWidget& m_records;
     DesktopServices& m_desktop;
+    const bool m_bReviewTrips;
+    const std::string m_strNamedPlacesPath;
     std::vector<std::string> m_warnings;  // written by the run's thread only
     std::vector<TripRecord> m_trips;      // likewise
     std::atomic<bool> m_bStop = false;

@@ -21,6 +21,7 @@
 #include "app/DesktopServices.h"
 #include "app/DialogLoadHost.h"
 #include "app/DialogUnits.h"
+#include "app/LoadStopQuestion.h"
 #include "app/NamedPlacesDlg.h"
 #include "app/SummaryDlg.h"
 #include "loadrun/BookMending.h"
@@ -277,7 +278,8 @@ void CJizdomatMiniDlg::OnLoad()
         settings.strPlaceCachePath.clear();
     }
 
-    m_loadHost = std::make_unique<DialogLoadHost>(*this, *m_listRecords, m_desktop);
+    m_loadHost = std::make_unique<DialogLoadHost>(*this, *m_listRecords, m_desktop, ReadReviewTrips(ApplicationName()),
+                                                  settings.strNamedPlacesPath);
     m_loadThread = QThread::create([this, settings] {
         try {
             m_loadOutcome = RunLoad(*m_loadHost, settings);
@@ -336,9 +338,7 @@ void CJizdomatMiniDlg::done(int result)
         QDialog::done(result);
         return;
     }
-    const bool stop = m_desktop.AskYesNo(
-        this, QStringLiteral("Zastavit načítání? Kniha jízd zůstane tak, jak byla; nalezené adresy zůstanou "
-                             "v mezipaměti."));
+    const bool stop = m_desktop.AskYesNo(this, LoadStopQuestion());
     // The run may have ended while the question was open.
     if (stop && m_loadHost)
         m_loadHost->RequestStop();
@@ -364,6 +364,10 @@ void CJizdomatMiniDlg::AddContextMenuItems(QMenu& menu, const QString& recordLin
     });
     menu.addAction(QStringLiteral("Pojmenovaná místa…"), this, [this] { OpenNamedPlaces(); });
     menu.addAction(QStringLiteral("Souhrn…"), this, [this] { OpenSummary(); });
+    QAction* review = menu.addAction(QStringLiteral("Zkontrolovat jízdy před zápisem"), this,
+                                     [](bool checked) { WriteReviewTrips(ApplicationName(), checked); });
+    review->setCheckable(true);
+    review->setChecked(ReadReviewTrips(ApplicationName()));
     const auto trip = m_tripPositions.constFind(recordLine);
     if (trip == m_tripPositions.constEnd())
         return;

@@ -42,9 +42,10 @@ public:
     QWidget* GetDlgItem(int id) const;
     // true: the controls into the members; false: the members into the controls.
     void UpdateData(bool saveAndValidate);
-    // The items of the window's context menu: the about box, the named places
-    // and, on a line of the list whose trip the last Load analysed, naming its
-    // departure or arrival place.
+    // The items of the window's context menu: the about box, the named places,
+    // the summary, whether a Load's new trips are reviewed before they are
+    // written and, on a line of the list whose trip the last Load analysed,
+    // naming its departure or arrival place.
     void AddContextMenuItems(QMenu& menu, const QString& recordLine = {});
     // Opens the named-places window, its fields prefilled with the position when given.
     CNamedPlacesDlg* OpenNamedPlaces(std::optional<std::pair<double, double>> position = std::nullopt,

@@ -175,7 +175,8 @@ CNamedPlacesDlg::CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWi
         QSize(columns + layout->contentsMargins().left() + layout->contentsMargins().right(), sizeHint().height())));
 }
 
-void CNamedPlacesDlg::PrefillPosition(double lat, double lon, const QString& address)
+void CNamedPlacesDlg::PrefillPosition(double lat, double lon, const QString& address, const QString& purpose,
+                                      TripKind kind)
 {
     m_tablePlaces->clearSelection();
     m_editName->clear();
@@ -185,8 +186,8 @@ void CNamedPlacesDlg::PrefillPosition(double lat, double lon, const QString& add
     // What the server called the place helps to choose its name.
     m_labelAddress->setText(QStringLiteral("Adresa: ") + address);
     m_labelAddress->setVisible(!address.isEmpty());
-    m_editPurpose->clear();
-    m_comboKind->setCurrentIndex(0);
+    m_editPurpose->setText(purpose);
+    m_comboKind->setCurrentIndex(static_cast<int>(std::find(std::begin(kKinds), std::end(kKinds), kind) - kKinds));
     m_editName->setFocus();
 }
 
@@ -290,12 +291,13 @@ void CNamedPlacesDlg::OnAdd()
     NamedPlaces store;
     if (!place || !OpenStore(store))
         return;
-    if (const HRESULT hr = store.Add(*place); Failed(hr))
+    const HRESULT hr = store.Add(*place);
+    if (Failed(hr))
         ReportFailure(hr);
-    else
-        emit PlaceStored(*place);
     if (Reload())
         ShowPlace(place->strName);
+    if (Succeeded(hr))
+        emit PlaceStored(*place);
 }
 
 void CNamedPlacesDlg::OnEdit()
@@ -315,10 +317,10 @@ void CNamedPlacesDlg::OnEdit()
         hr = store.Remove(*old);
     if (Failed(hr))
         ReportFailure(hr);
-    else
-        emit PlaceStored(*place);
     if (Reload())
         ShowPlace(Succeeded(hr) ? place->strName : *old);
+    if (Succeeded(hr))
+        emit PlaceStored(*place);
 }
 
 void CNamedPlacesDlg::OnRemove()

@@ -26,9 +26,11 @@ class CNamedPlacesDlg : public QDialog {
 public:
     CNamedPlacesDlg(DesktopServices& desktop, std::string path, QWidget* parent = nullptr);
 
-    // The fields hold a position to be named: no name yet, the default radius;
-    // beside them the address the Load looked up for it, when one is given.
-    void PrefillPosition(double lat, double lon, const QString& address = {});
+    // The fields hold a position to be named: no name yet, the default radius,
+    // the purpose and kind given; beside them the address the Load looked up
+    // for it, when one is given.
+    void PrefillPosition(double lat, double lon, const QString& address = {}, const QString& purpose = {},
+                         TripKind kind = TripKind::None);
 
     QTableWidget* m_tablePlaces = nullptr;
     QLineEdit* m_editName = nullptr;

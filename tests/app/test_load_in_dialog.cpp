@@ -131,6 +131,8 @@ private slots:
         QSettings settings = IsolatedProfile::Open();
         settings.setValue("JizdomatMini/NominatimOsmUrl", QStringLiteral("http://127.0.0.1:%1/").arg(port));
         settings.setValue("JizdomatMini/NominatimMapQuestUrl", "http://127.0.0.1:9/");
+        // The review of the new trips has tests of its own; here the trips go straight into the book.
+        settings.setValue("JizdomatMini/ReviewTrips", false);
     }
 
     void cleanupTestCase()
@@ -293,8 +295,9 @@ private slots:
         for (const QAction* action : menu.actions())
             items << action->text();
         QCOMPARE(items, (QStringList{"&About JizdomatMini...", "Pojmenovaná místa…", "Souhrn…",
-                                     "Pojmenovat místo odjezdu…", "Pojmenovat místo příjezdu…"}));
-        menu.actions().at(4)->trigger();
+                                     "Zkontrolovat jízdy před zápisem", "Pojmenovat místo odjezdu…",
+                                     "Pojmenovat místo příjezdu…"}));
+        menu.actions().at(5)->trigger();
         auto* window = dialog.findChild<CNamedPlacesDlg*>();
         QVERIFY(window);
         QCOMPARE(window->m_editLat->text(), QString("49.185183"));  // 4911.1110 N, the last fix

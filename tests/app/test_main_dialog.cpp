@@ -314,7 +314,7 @@ private slots:
         ShowActive(dialog);
         QMenu menu;
         dialog.AddContextMenuItems(menu);
-        QCOMPARE(menu.actions().size(), 3);
+        QCOMPARE(menu.actions().size(), 4);
         QCOMPARE(menu.actions().first()->text(), QString("&About JizdomatMini..."));
 
         QString title;
@@ -355,7 +355,8 @@ private slots:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 30), dialog.mapToGlobal(QPoint(300, 30)));
         QApplication::sendEvent(&dialog, &event);
-        QCOMPARE(items, (QStringList{"&About JizdomatMini...", "Pojmenovaná místa…", "Souhrn…"}));
+        QCOMPARE(items, (QStringList{"&About JizdomatMini...", "Pojmenovaná místa…", "Souhrn…",
+                                     "Zkontrolovat jízdy před zápisem"}));
     }
 
     void makerLinkOpensTheWebPage_data()

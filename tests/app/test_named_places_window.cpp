@@ -88,7 +88,7 @@ private slots:
         CJizdomatMiniDlg dialog(desktop);
         QMenu menu;
         dialog.AddContextMenuItems(menu, "/records/not-analysed.clb");
-        QCOMPARE(menu.actions().size(), 3);
+        QCOMPARE(menu.actions().size(), 4);
         menu.actions().at(1)->trigger();
         auto* window = dialog.findChild<CNamedPlacesDlg*>();
         QVERIFY(window && window->isVisible());
