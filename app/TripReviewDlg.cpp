@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,18 +16,15 @@
 #include "app/LoadStopQuestion.h"
 #include "app/NamedPlacesDlg.h"
 #include "app/TripReviewEditors.h"
+#include "profile/Profile.h"
 
 namespace jizdomat {
 
 namespace {
 
-const QString kGeometryKey = QStringLiteral("JizdomatMini/TripReviewGeometry");
-const QString kColumnsKey = QStringLiteral("JizdomatMini/TripReviewColumns");
+const QString kGeometryKey = QStringLiteral("TripReviewGeometry");
+const QString kColumnsKey = QStringLiteral("TripReviewColumns");
 
-QSettings Profile()
-{
-    return QSettings(QStringLiteral("KORDEX"), QCoreApplication::applicationName());
-}
 
 // The width of each column until the user sets their own, in dialog units.
 constexpr int kColumnWidths[TripReviewModel::kColumnCount] = {44, 32, 100, 100, 28, 80, 44, 56};
@@ -102,9 +98,9 @@ CTripReviewDlg::CTripReviewDlg(DesktopServices& desktop, TripList trips, const s
     layout->addWidget(m_tableTrips);
     layout->addLayout(commands);
 
-    const QSettings profile = Profile();
-    restoreGeometry(profile.value(kGeometryKey).toByteArray());
-    m_tableTrips->horizontalHeader()->restoreState(profile.value(kColumnsKey).toByteArray());
+    const QString application = QCoreApplication::applicationName();
+    restoreGeometry(ReadWindowState(application, kGeometryKey));
+    m_tableTrips->horizontalHeader()->restoreState(ReadWindowState(application, kColumnsKey));
     m_tableTrips->setFocus();
 }
 
@@ -170,9 +166,9 @@ void CTripReviewDlg::done(int result)
     // An edit still open counts as shown.
     if (QWidget* editor = m_tableTrips->indexWidget(m_tableTrips->currentIndex()); editor && result == Accepted)
         emit m_tableTrips->itemDelegate()->commitData(editor);
-    QSettings profile = Profile();
-    profile.setValue(kGeometryKey, saveGeometry());
-    profile.setValue(kColumnsKey, m_tableTrips->horizontalHeader()->saveState());
+    const QString application = QCoreApplication::applicationName();
+    WriteWindowState(application, kGeometryKey, saveGeometry());
+    WriteWindowState(application, kColumnsKey, m_tableTrips->horizontalHeader()->saveState());
     QDialog::done(result);
 }
 

@@ -255,8 +255,17 @@ bool ReadReviewTrips(const QString& application)
 
 void WriteReviewTrips(const QString& application, bool review)
 {
-    QSettings settings(QStringLiteral("KORDEX"), application);
-    settings.setValue(Key(kReviewTrips), review);
+    WriteText(application, kReviewTrips, review ? "true" : "false");
+}
+
+QByteArray ReadWindowState(const QString& application, const QString& name)
+{
+    return QByteArray::fromBase64(QByteArray::fromStdString(ReadText(application, name)));
+}
+
+void WriteWindowState(const QString& application, const QString& name, const QByteArray& state)
+{
+    WriteText(application, name, state.toBase64().toStdString());
 }
 
 ReimbursementRates ReadReimbursementRates(const QString& application, std::string& badKey)

@@ -6,6 +6,7 @@
 // stays as the user wrote it. Every number takes a decimal comma or point.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <string>
@@ -50,6 +51,12 @@ std::optional<WorkHours> ReadWorkHours(const QString& application, std::string& 
 // they are written; true when unset.
 bool ReadReviewTrips(const QString& application);
 void WriteReviewTrips(const QString& application, bool review);
+
+// A window's size or column widths as Qt saves them ("TripReviewGeometry",
+// "TripReviewColumns"), kept as base64 text like every other value, so that
+// saving them rewrites only their own lines of the profile.
+QByteArray ReadWindowState(const QString& application, const QString& name);
+void WriteWindowState(const QString& application, const QString& name, const QByteArray& state);
 
 // "KmRate" (money per km), "FuelConsumption" (litres per 100 km) and
 // "FuelPrice" (per litre), each unset when missing or empty; a decimal point
