@@ -36,7 +36,7 @@ std::vector<RowTrip> RowTrips(const Sheet& sheet, bool bAdjustTime)
         }
     });
     // The run's warnings were told when the rows were written.
-    AnalyseRun(trips, bAdjustTime, {[](const TripRecord&) {}, [](const std::string&) {}, [](const TripRecord&) {}});
+    AnalyseRun(trips, bAdjustTime, {[](const TripRecord&) {}, [](const SkippedFix&) {}, [](const TripRecord&) {}});
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i].trip = std::move(trips[i]);
     return rows;
