@@ -100,7 +100,11 @@ int RunLoadCommand(const QStringList& args)
                                     "The driver written into column S for this run (default: the\n"
                                     "profile value Driver).",
                                     "NAME");
-    parser.addOptions({workbook, utc, again, noCache, driver});
+    const QCommandLineOption vehicle("vehicle",
+                                     "The vehicle of this trip book (its registration plate), kept in the\n"
+                                     "profile for the book and printed by report.",
+                                     "TEXT");
+    parser.addOptions({workbook, utc, again, noCache, driver, vehicle});
     const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
@@ -134,6 +138,9 @@ int RunLoadCommand(const QStringList& args)
         PrintError(e.what());
         return kExitFailed;
     }
+    if (parser.isSet(vehicle))
+        WriteBookVehicle(QCoreApplication::applicationName(), settings.strXlsPath,
+                         parser.value(vehicle).trimmed().toStdString());
     const std::string folder = ChosenFolder(parser.positionalArguments().at(0));
     CommandLineHost host(folder, !settings.strOfflinePlacesPath.empty());
     CatchStopSignals();

@@ -12,6 +12,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/CsvText.h"
 #include "cli/JsonText.h"
 #include "places/NamedPlaces.h"
 #include "places/PlaceCache.h"
@@ -40,15 +41,6 @@ std::string NumberText(double value)
 {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-// A text as a quoted CSV field.
-std::string CsvText(const std::string& text)
-{
-    std::string field = "\"";
-    for (const char c : text)
-        field += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return field + "\"";
 }
 
 std::optional<int> OpenNamedPlaces(NamedPlaces& store, bool create)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "safereplace/SafeReplace.h"
+#include "tripbook/OdometerGaps.h"
 #include "tripbook/TripBookColumns.h"
 #include "xls/Workbook.h"
 
@@ -77,9 +78,18 @@ std::string DateText(const Date& date)
     return text;
 }
 
-double Hundredths(double amount)
+// Seconds into the day of a departure time: "08:05:00" as the Load writes
+// it, or a spreadsheet time (a fraction of a day); 0 when neither.
+int SecondsOfDay(const Sheet::RowCells& cells)
 {
-    return std::round(amount * 100.0) / 100.0;
+    if (const std::optional<double> fraction = cells.NumberAt(kDepartureTime))
+        return std::isfinite(*fraction) ? static_cast<int>(std::lround((*fraction - std::floor(*fraction)) * 86400))
+                                        : 0;
+    int hours = 0, minutes = 0, seconds = 0;
+    const std::string text = cells.ReadText(kDepartureTime);
+    return std::sscanf(text.c_str(), "%d:%d:%d", &hours, &minutes, &seconds) >= 2
+               ? hours * 3600 + minutes * 60 + seconds
+               : 0;
 }
 
 // What one trip row adds to the sums of its month and of the period.
@@ -87,18 +97,21 @@ struct TripRow {
     ReportTrip trip;
     double dKmGps = 0.0;
     double dFuelAdded = 0.0;
+    int nSecondsOfDay = 0;
 };
 
 void AddTrip(ReportSums& sums, const TripRow& row)
 {
     ++sums.nTrips;
-    sums.km.Add(row.trip.kind, row.trip.dKm);
-    sums.kmGps.Add(row.trip.kind, row.dKmGps);
+    sums.km.Add(row.trip.kind, KmTenthsOf(row.trip.dKm));
+    sums.kmGps.Add(row.trip.kind, KmTenthsOf(row.dKmGps));
     if (!sums.odometerStart && row.trip.odometerStart)
         sums.odometerStart = row.trip.odometerStart;
     if (row.trip.odometerEnd)
         sums.odometerEnd = row.trip.odometerEnd;
     sums.dFuelAdded += row.dFuelAdded;
+    if (std::find(sums.drivers.begin(), sums.drivers.end(), row.trip.strDriver) == sums.drivers.end())
+        sums.drivers.push_back(row.trip.strDriver);
 }
 
 // The trip on `row`, or nothing when A holds no date.
@@ -117,6 +130,13 @@ std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet::RowCells& cells
     t.strDate = DateText(*date);
     if (withTexts) {
         t.strTime = cells.ReadText(kDepartureTime);
+        t.strArrivalDate = cells.ReadText(kArrivalDate);
+        t.strArrivalTime = cells.ReadText(kArrivalTime);
+        t.fuelStart = cells.NumberAt(kFuelDeparture);
+        t.fuelEnd = cells.NumberAt(kFuelArrival);
+        t.maxSpeed = cells.NumberAt(kMaxSpeed);
+        t.strRecordFile = cells.ReadText(kRecordFile);
+        t.strFolder = cells.ReadText(kFolder);
         t.strFrom = cells.ReadText(kDeparturePlace);
         t.strTo = cells.ReadText(kArrivalPlace);
         t.strPurpose = cells.ReadText(kPurpose);
@@ -127,9 +147,13 @@ std::optional<std::pair<Date, TripRow>> ReadTripRow(const Sheet::RowCells& cells
     const std::optional<double> odometerKm = cells.NumberAt(kDistanceOdometer);
     const std::optional<double> gpsKm = cells.NumberAt(kDistanceGps);
     // The odometer's distance when there is one, else the GPS's.
-    t.dKm = odometerKm && *odometerKm > 0 ? *odometerKm : gpsKm.value_or(0.0);
-    trip.dKmGps = gpsKm.value_or(0.0);
+    t.dKm = KmOf(RoundedKmTenths(odometerKm && *odometerKm > 0 ? *odometerKm : gpsKm.value_or(0.0)));
+    trip.dKmGps = KmOf(RoundedKmTenths(gpsKm.value_or(0.0)));
+    t.dKmGps = trip.dKmGps;
+    trip.nSecondsOfDay = SecondsOfDay(cells);
     trip.dFuelAdded = cells.NumberAt(kRefuelledAmount).value_or(0.0);
+    t.dFuelAdded = trip.dFuelAdded;
+    t.strDriver = cells.ReadText(kDriver);
     return std::pair(*date, std::move(trip));
 }
 
@@ -148,32 +172,52 @@ bool ReportPeriod::Holds(int year, int month) const
     return false;
 }
 
-void KindSums::Add(TripKind kind, double value)
+void KindSums::Add(TripKind kind, KmTenths km)
 {
-    switch (kind) {
-    case TripKind::Business:
-        dBusiness += value;
-        break;
-    case TripKind::Private:
-        dPrivate += value;
-        break;
-    case TripKind::None:
-        dUnclassified += value;
-        break;
-    }
+    double& sum = kind == TripKind::Business ? dBusiness : kind == TripKind::Private ? dPrivate : dUnclassified;
+    // Summed in tenths: no binary fraction creeps in over a year of trips.
+    sum = KmOf(KmTenthsOf(sum) + km);
 }
 
-std::optional<Reimbursement> Reimburse(double businessKm, const ReimbursementRates& rates)
+std::optional<double> PrivateSharePercent(const KindSums& km)
+{
+    const KmTenths all = KmTenthsOf(km.dBusiness) + KmTenthsOf(km.dPrivate) + KmTenthsOf(km.dUnclassified);
+    if (all <= 0)
+        return std::nullopt;
+    // Tenths of a per cent: private × 1000 / all, half up.
+    const KmTenths share = (KmTenthsOf(km.dPrivate) * 1000 * 2 + all) / (2 * all);
+    return static_cast<double>(share) / 10.0;
+}
+
+std::optional<Reimbursement> Reimburse(KmTenths businessKm, const YearRates& rates)
 {
     if (!rates.kmRate)
         return std::nullopt;
-    Reimbursement money;
-    money.dKm = Hundredths(businessKm * *rates.kmRate);
+    const Halere km = KmAmount(businessKm, rates.kmRate->value);
+    std::optional<Halere> fuel;
     if (rates.fuelConsumption && rates.fuelPrice)
-        money.fuel = Hundredths(businessKm * *rates.fuelConsumption / 100.0 * *rates.fuelPrice);
-    money.dTotal = Hundredths(money.dKm + money.fuel.value_or(0.0));
+        fuel = FuelAmount(businessKm, rates.fuelConsumption->value, rates.fuelPrice->value);
+    Reimbursement money;
+    money.dKm = CrownsOf(km);
+    money.fuel = fuel ? std::optional(CrownsOf(*fuel)) : std::nullopt;
+    money.dTotal = CrownsOf(km + fuel.value_or(0));
     return money;
 }
+
+namespace {
+
+// The period's amounts: the sums of its months' amounts, never recomputed.
+void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& month)
+{
+    if (!sum)
+        sum = Reimbursement();
+    sum->dKm = CrownsOf(HalereOf(sum->dKm) + HalereOf(month.dKm));
+    if (month.fuel)
+        sum->fuel = CrownsOf(HalereOf(sum->fuel.value_or(0.0)) + HalereOf(*month.fuel));
+    sum->dTotal = CrownsOf(HalereOf(sum->dTotal) + HalereOf(month.dTotal));
+}
+
+}  // namespace
 
 TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
                                   const ReimbursementRates& rates, bool keepTrips)
@@ -195,6 +239,10 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
 
     TripBookReport report;
     std::map<std::pair<int, int>, ReportSums> months;
+    // Every trip of the book, in the period or not: a gap at the period's
+    // start lies after a trip before it.
+    std::vector<ChainedTrip> chain;
+    std::map<int, std::pair<int, int>> monthOfRow;
     // Rows without records hold no trip and no number: only the others are read.
     sheet->ForEachRow([&](int row, const Sheet::RowCells& cells) {
         std::optional<std::pair<Date, TripRow>> trip = ReadTripRow(cells, row, keepTrips);
@@ -204,8 +252,12 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
             return;
         }
         const Date& date = trip->first;
+        const ReportTrip& t = trip->second.trip;
+        chain.push_back({(date.nYear * 10000LL + date.nMonth * 100 + date.nDay) * 86400 + trip->second.nSecondsOfDay,
+                         t.nRow, t.odometerStart, t.odometerEnd});
         if (!period.Holds(date.nYear, date.nMonth))
             return;
+        monthOfRow[t.nRow] = {date.nYear, date.nMonth};
         ReportSums& month = months[{date.nYear, date.nMonth}];
         month.nYear = date.nYear;
         month.nMonth = date.nMonth;
@@ -214,11 +266,28 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
         if (keepTrips)
             month.trips.push_back(std::move(trip->second.trip));
     });
+    for (const OdometerGap& gap : OdometerGaps(std::move(chain))) {
+        const auto month = monthOfRow.find(gap.nBeforeRow);
+        if (month == monthOfRow.end())
+            continue;
+        for (ReportSums* sums : {&months[month->second], &report.total}) {
+            sums->gaps.push_back(gap);
+            if (gap.dKm > 0)
+                sums->dKmUnrecorded = KmOf(KmTenthsOf(sums->dKmUnrecorded) + KmTenthsOf(gap.dKm));
+        }
+    }
+    report.use = rates.use;
     for (auto& [key, month] : months) {
-        month.reimbursement = Reimburse(month.km.dBusiness, rates);
+        if (rates.use == VehicleUse::CompanyCar) {
+            report.months.push_back(std::move(month));
+            continue;
+        }
+        month.rates = RatesForYear(month.nYear, rates);
+        month.reimbursement = Reimburse(KmTenthsOf(month.km.dBusiness), *month.rates);
+        if (month.reimbursement)
+            AddReimbursement(report.total.reimbursement, *month.reimbursement);
         report.months.push_back(std::move(month));
     }
-    report.total.reimbursement = Reimburse(report.total.km.dBusiness, rates);
     return report;
 }
 
