@@ -150,7 +150,6 @@ public:
         }
         if (report.use == VehicleUse::CompanyCar)
             lines.push_back({PrivateShareText(report.total), true});
-        Unreadable(report, lines);
         Signatures(lines);
         Block(lines);
     }
@@ -376,7 +375,7 @@ private:
                                      std::to_string(gap.nBeforeRow) + ": " + GapText(gap),
                                  false});
         }
-        if (&month == &report.months.back() && report.months.size() == 1)
+        if (&month == &report.months.back())
             Unreadable(report, lines);
         Signatures(lines);
         return lines;

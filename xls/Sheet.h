@@ -23,6 +23,7 @@ namespace jizdomat {
 namespace biff {
 class SharedStrings;
 }
+struct PrintSetup;
 
 class Sheet {
 public:
@@ -60,7 +61,7 @@ public:
     // NewSheetStream(); the substream's bytes must outlive the sheet, which reads
     // its untouched rows from them.
     Sheet(std::span<const std::uint8_t> substream, biff::SharedStrings& strings, std::uint16_t defaultXf);
-    static biff::Bytes NewSheetStream();
+    static biff::Bytes NewSheetStream(const PrintSetup& setup, std::uint16_t defaultXf);
 
     // The number of LABELSST cells now, and when the sheet was read.
     std::uint32_t SharedStringCells() const;
