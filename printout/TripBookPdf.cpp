@@ -40,9 +40,9 @@ struct Column {
 };
 enum TripColumn { kDate, kDeparture, kArrival, kFrom, kTo, kPurpose, kKind, kOdoFrom, kOdoTo, kKm, kFuel, kDriverCol };
 constexpr Column kTripColumns[] = {
-    {"Datum", 50, false},        {"Odjezd", 32, false},      {"Příjezd", 32, false},    {"Odkud", 110, false},
-    {"Kam", 110, false},         {"Účel jízdy", 120, false}, {"Druh", 42, false},       {"Tach. odjezd", 52, true},
-    {"Tach. příjezd", 52, true}, {"km", 36, true},           {"Natankováno", 52, true}, {"Řidič", 80, false},
+    {"Datum", 48, false},        {"Odjezd", 40, false},      {"Příjezd", 40, false},  {"Odkud", 105, false},
+    {"Kam", 105, false},         {"Účel jízdy", 140, false}, {"Druh", 42, false},     {"Tach. odjezd", 50, true},
+    {"Tach. příjezd", 50, true}, {"km", 34, true},           {"Tankováno", 46, true}, {"Řidič", 70, false},
 };
 constexpr Column kMonthColumns[] = {
     {"Měsíc", 70, false},       {"Jízd", 34, true},          {"Služební km", 60, true},
