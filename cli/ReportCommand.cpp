@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -102,9 +103,15 @@ std::string SumsJson(const ReportSums& sums, const std::string& indent, VehicleU
         json += ",\n" + indent + "\"rates\": " + RatesJson(*sums.rates);
     if (use == VehicleUse::CompanyCar)
         json += ",\n" + indent + "\"private_share_percent\": " + NumberOrNull(PrivateSharePercent(sums.km));
+    std::vector<std::string> names;  // each once, an empty S standing for the profile's driver
+    for (const std::string& driver : sums.drivers) {
+        const std::string& name = driver.empty() ? profileDriver : driver;
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
     std::string drivers;
-    for (const std::string& driver : sums.drivers)
-        drivers += (drivers.empty() ? "" : ", ") + JsonOrNull(driver.empty() ? profileDriver : driver);
+    for (const std::string& name : names)
+        drivers += (drivers.empty() ? "" : ", ") + JsonOrNull(name);
     json += ",\n" + indent + "\"drivers\": [" + drivers + "]";
     if (sums.reimbursement) {
         const Reimbursement& money = *sums.reimbursement;

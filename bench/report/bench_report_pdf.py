@@ -14,6 +14,7 @@ import datetime
 import os
 import random
 import statistics
+import subprocess
 import sys
 import time
 
@@ -53,8 +54,9 @@ def make_book(path):
 def measured(command):
     """Wall seconds and peak resident KiB of one run."""
     start = time.perf_counter()
-    pid = os.spawnv(os.P_NOWAIT, command[0], command)
-    _, status, usage = os.wait4(pid, 0)
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = status
     wall = time.perf_counter() - start
     if status != 0:
         sys.exit("%s failed: %d" % (" ".join(command), status))
