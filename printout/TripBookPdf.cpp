@@ -95,12 +95,18 @@ int DriverCount(const ReportSums& month, const std::string& profileDriver)
     return names == "–" ? 0 : 1 + static_cast<int>(std::count(names.begin(), names.end(), ','));
 }
 
-// The page's lines and tables, drawn twice: first only measured, to count the
-// pages for "Strana X z Y", then painted.
+// The table rows' cells as wrapped lines, in the order the rows are laid out.
+struct WrappedRows {
+    std::vector<std::vector<std::vector<QString>>> lines;
+    std::size_t next = 0;
+};
+
+// The page's lines and tables, laid out twice: first only measured, to count
+// the pages for "Strana X z Y", then painted.
 class PdfPages {
 public:
-    PdfPages(QPdfWriter& writer, QPainter* painter, const ReportHeading& heading, int pageCount)
-        : m_writer(writer), m_painter(painter), m_heading(heading), m_pageCount(pageCount)
+    PdfPages(QPdfWriter& writer, QPainter* painter, const ReportHeading& heading, int pageCount, WrappedRows& rows)
+        : m_writer(writer), m_painter(painter), m_heading(heading), m_pageCount(pageCount), m_rows(rows)
     {
         const QRect page = writer.pageLayout().paintRectPixels(kResolution);
         m_width = page.width();
@@ -180,6 +186,9 @@ private:
     // anywhere in a word longer than the width.
     std::vector<QString> Wrapped(const QString& text, const QFont& font, qreal width) const
     {
+        // Most cells (dates, times, numbers, kinds) fit their column: no layout for them.
+        if (QFontMetricsF(font, &m_writer).horizontalAdvance(text) <= width)
+            return {text.trimmed()};
         std::vector<QString> lines;
         QTextLayout layout(text, font, &m_writer);
         QTextOption option;
@@ -225,12 +234,18 @@ private:
     {
         const QFont font = Font(kTableFont, bold);
         const qreal lineHeight = QFontMetricsF(font, &m_writer).height();
-        std::vector<std::vector<QString>> wrapped;
-        std::size_t lines = 1;
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            wrapped.push_back(Wrapped(Printable(i < cells.size() ? cells[i] : ""), font, ColumnWidth(i) - 2 * kPad));
-            lines = std::max(lines, wrapped.back().size());
+        // Wrapped once, while the pages are counted; painted from that.
+        if (m_painter == nullptr) {
+            std::vector<std::vector<QString>> cellLines;
+            for (std::size_t i = 0; i < m_columns.size(); ++i)
+                cellLines.push_back(
+                    Wrapped(Printable(i < cells.size() ? cells[i] : ""), font, ColumnWidth(i) - 2 * kPad));
+            m_rows.lines.push_back(std::move(cellLines));
         }
+        const std::vector<std::vector<QString>>& wrapped = m_rows.lines.at(m_rows.next++);
+        std::size_t lines = 1;
+        for (const std::vector<QString>& cell : wrapped)
+            lines = std::max(lines, cell.size());
         const qreal height = static_cast<qreal>(lines) * lineHeight + 2 * kPad;
         if (m_y + height > m_bottom)
             NewPage(true);
@@ -404,6 +419,7 @@ private:
     QPainter* m_painter;  // none while the pages are counted
     const ReportHeading& m_heading;
     int m_pageCount;
+    WrappedRows& m_rows;
     std::vector<Column> m_columns;
     std::string m_title;
     std::string m_period;
@@ -416,9 +432,10 @@ private:
 
 // Lays the report out on `writer`'s pages; without a painter only counts them.
 int LayOut(QPdfWriter& writer, QPainter* painter, const TripBookReport& report, const ReportHeading& heading,
-           int pageCount)
+           int pageCount, WrappedRows& rows)
 {
-    PdfPages pages(writer, painter, heading, pageCount);
+    rows.next = 0;
+    PdfPages pages(writer, painter, heading, pageCount, rows);
     for (const ReportSums& month : report.months)
         pages.Month(report, month);
     if (report.months.size() > 1)
@@ -439,9 +456,10 @@ QByteArray RenderPdf(const TripBookReport& report, const ReportHeading& heading)
                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
     writer.setTitle(QStringLiteral("Kniha jízd"));
     writer.setCreator(QStringLiteral("JizdomatMini"));
-    const int pageCount = LayOut(writer, nullptr, report, heading, 0);
+    WrappedRows rows;
+    const int pageCount = LayOut(writer, nullptr, report, heading, 0, rows);
     QPainter painter(&writer);
-    LayOut(writer, &painter, report, heading, pageCount);
+    LayOut(writer, &painter, report, heading, pageCount, rows);
     if (!painter.end())
         throw PdfError("Kniha jízd nejde vykreslit do PDF.");
     return bytes;

@@ -52,7 +52,7 @@ def make_book(path):
 
 
 def measured(command):
-    """Wall seconds and peak resident KiB of one run."""
+    """Wall seconds, CPU seconds and peak resident KiB of one run."""
     start = time.perf_counter()
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
@@ -60,7 +60,7 @@ def measured(command):
     wall = time.perf_counter() - start
     if status != 0:
         sys.exit("%s failed: %d" % (" ".join(command), status))
-    return wall, usage.ru_maxrss
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def main():
@@ -84,12 +84,13 @@ def main():
                                         "json"]))
     medians = {}
     for name, values in runs.items():
-        medians[name] = (statistics.median(w for w, _ in values), statistics.median(m for _, m in values))
-        print("%-10s wall %.3f s (%.3f-%.3f), peak memory %.1f MB (median of %d)"
-              % (name, medians[name][0], min(w for w, _ in values), max(w for w, _ in values),
-                 medians[name][1] / 1024, args.rounds))
-    print("ratio this build / baseline: wall %.2f, peak memory %.2f"
-          % (medians["this build"][0] / medians["baseline"][0], medians["this build"][1] / medians["baseline"][1]))
+        medians[name] = [statistics.median(v[i] for v in values) for i in range(3)]
+        print("%-10s wall %.3f s (%.3f-%.3f), CPU %.3f s, peak memory %.1f MB (median of %d)"
+              % (name, medians[name][0], min(v[0] for v in values), max(v[0] for v in values), medians[name][1],
+                 medians[name][2] / 1024, args.rounds))
+    ours, theirs = medians["this build"], medians["baseline"]
+    print("ratio this build / baseline: wall %.2f, CPU %.2f, peak memory %.2f"
+          % (ours[0] / theirs[0], ours[1] / theirs[1], ours[2] / theirs[2]))
 
 
 if __name__ == "__main__":
