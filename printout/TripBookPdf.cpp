@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -72,10 +73,10 @@ std::string CzechDate(const std::string& date)
 
 std::string LastDay(int year, int month)
 {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int days = month >= 1 && month <= 12 ? kDays[month - 1] + (month == 2 && leap ? 1 : 0) : 31;
-    return std::to_string(days) + ". " + std::to_string(month) + ". " + std::to_string(year);
+    const std::chrono::year_month_day_last last{
+        std::chrono::year{year}, std::chrono::month_day_last{std::chrono::month(static_cast<unsigned>(month))}};
+    return std::to_string(static_cast<unsigned>(last.day())) + ". " + std::to_string(month) + ". " +
+           std::to_string(year);
 }
 
 std::string OrDash(const std::string& text)
