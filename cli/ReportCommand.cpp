@@ -217,6 +217,19 @@ std::string RatesText(const TripBookReport& report)
     return text;
 }
 
+// Each month's reimbursement as the formula that gives it.
+std::string FormulasText(const TripBookReport& report)
+{
+    std::string text;
+    for (const ReportSums& month : report.months) {
+        const std::string km = KmFormula(month);
+        const std::string fuel = FuelFormula(month);
+        if (!km.empty())
+            text += MonthName(month) + ": " + km + (fuel.empty() ? "" : "; " + fuel) + "\n";
+    }
+    return text;
+}
+
 std::string GapsText(const TripBookReport& report)
 {
     std::string text;
@@ -252,6 +265,7 @@ std::string ReportText(const TripBookReport& report, const ReportHeading& headin
     }
     const std::string rates = RatesText(report);
     text += rates.empty() ? "" : (report.total.reimbursement ? "" : "\n") + rates;
+    text += FormulasText(report);
     if (report.use == VehicleUse::CompanyCar) {
         text += "\nSlužební vozidlo firmy: podíl soukromých km\n";
         for (const ReportSums& month : report.months)

@@ -120,6 +120,7 @@ class ReportCommandTest(unittest.TestCase):
         self.assertIn("Řádky, které nelze přečíst jako jízdu (sloupec A bez data): 4", text)
         self.assertIn("Sazby roku 2026: 5,90 Kč/km (vyhláška 573/2025 Sb.)", text)
         self.assertIn("2026-03: mezi řádky 3 a 5 chybí 70,0 km", text)
+        self.assertIn("2026-03: 50,3 km × 5,90 Kč/km = 296,77 Kč", text)
 
     def test_usage_errors_exit_2_and_an_unreadable_book_1(self):
         for args in (["--month", "2026-13"], ["--month", "2026-1"], ["--year", "26"], ["--format", "xml"],
