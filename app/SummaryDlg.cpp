@@ -15,6 +15,7 @@
 
 #include "app/DesktopServices.h"
 #include "app/DialogUnits.h"
+#include "profile/CompanyId.h"
 #include "profile/Profile.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"
@@ -117,13 +118,14 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
     m_bars = new CMonthBars(this);
     m_editDriver = new QLineEdit(Text(ReadDriver(m_strApplication)), this);
     m_editDriver->setObjectName(QStringLiteral("driver"));
-    m_editVehicle = new QLineEdit(Text(ReadVehicle(m_strApplication)), this);
+    m_editVehicle = new QLineEdit(Text(ReadBookVehicle(m_strApplication, m_strBook)), this);
     m_editVehicle->setObjectName(QStringLiteral("vehicle"));
     // Kept in the profile as they are typed: the Load and the report read them from there.
     connect(m_editDriver, &QLineEdit::textEdited, this,
             [this](const QString& text) { WriteDriver(m_strApplication, text.trimmed().toStdString()); });
-    connect(m_editVehicle, &QLineEdit::textEdited, this,
-            [this](const QString& text) { WriteVehicle(m_strApplication, text.trimmed().toStdString()); });
+    connect(m_editVehicle, &QLineEdit::textEdited, this, [this](const QString& text) {
+        WriteBookVehicle(m_strApplication, m_strBook, text.trimmed().toStdString());
+    });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Období"), m_comboPeriod);
@@ -154,6 +156,10 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
         m_desktop.ShowMessage(this, QStringLiteral("Hodnota %1 v nastavení není číslo (např. 5,90); náhrada se "
                                                    "počítá bez ní.")
                                         .arg(Text(badKey)));
+    ReadVehicleUse(m_strApplication, m_rates.use);
+    if (!ReadFuel(m_strApplication, m_rates.fuel))
+        m_desktop.ShowMessage(this, QStringLiteral("Hodnota Fuel v nastavení není benzin95, benzin98, nafta, lpg ani "
+                                                   "elektrina; náhrada se počítá bez ceny paliva z vyhlášky."));
     try {
         m_all = ReadTripBookReport(m_strBook, {}, m_rates);
         m_bReadable = true;
@@ -240,10 +246,18 @@ void CSummaryDlg::OnSavePdf()
     const std::optional<QString> path = m_desktop.ChoosePdfFile(this);
     if (!path)
         return;
+    const std::string companyId = ReadCompanyId(m_strApplication);
+    if (!companyId.empty() && !IsCompanyId(companyId)) {
+        m_desktop.ShowError(this, QStringLiteral("Hodnota CompanyId v nastavení (%1) není platné IČO: osm číslic, "
+                                                 "poslední z nich kontrolní.")
+                                      .arg(Text(companyId)));
+        return;
+    }
     const ReportHeading heading{m_editVehicle->text().trimmed().toStdString(),
-                                m_editDriver->text().trimmed().toStdString(), m_strBook};
+                                m_editDriver->text().trimmed().toStdString(), m_strBook, ReadCompany(m_strApplication),
+                                companyId};
     try {
-        WriteTripBookPdf(path->toStdString(), m_chosen, heading, m_rates);
+        WriteTripBookPdf(path->toStdString(), m_chosen, heading);
     } catch (const PdfError& e) {
         m_desktop.ShowError(this, QString::fromUtf8(e.what()));
     }

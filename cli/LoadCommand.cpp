@@ -98,7 +98,11 @@ int RunLoadCommand(const QStringList& args)
                                     "The driver written into column S for this run (default: the\n"
                                     "profile value Driver).",
                                     "NAME");
-    parser.addOptions({workbook, utc, again, noCache, driver});
+    const QCommandLineOption vehicle("vehicle",
+                                     "The vehicle of this trip book (its registration plate), kept in the\n"
+                                     "profile for the book and printed by report.",
+                                     "TEXT");
+    parser.addOptions({workbook, utc, again, noCache, driver, vehicle});
     const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
@@ -131,6 +135,12 @@ int RunLoadCommand(const QStringList& args)
     if (!kindWarning.empty())
         PrintError(QString::fromStdString(kindWarning));
 
+    if (parser.isSet(vehicle)) {
+        const std::optional<std::string> plate = TextArgument(parser.value(vehicle).trimmed(), "--vehicle");
+        if (!plate)
+            return kExitUsage;
+        WriteBookVehicle(QCoreApplication::applicationName(), settings.strXlsPath, *plate);
+    }
     const std::string folder = ChosenFolder(parser.positionalArguments().at(0));
     CommandLineHost host(folder, !settings.strOfflinePlacesPath.empty());
     CatchStopSignals();

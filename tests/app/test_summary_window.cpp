@@ -116,6 +116,7 @@ private slots:
         QVERIFY(!window.m_bars->grab().isNull());
     }
 
+    // The driver is the profile's; the vehicle belongs to the chosen book.
     void driverAndVehicleAreKeptInTheProfile()
     {
         ScriptedDesktop desktop;
@@ -125,9 +126,13 @@ private slots:
             QTest::keyClicks(window.m_editVehicle, "1BX 2345");
         }
         QCOMPARE(IsolatedProfile::Open().value("JizdomatMini/Driver").toString(), QString("Jan Novak"));
-        QCOMPARE(IsolatedProfile::Open().value("JizdomatMini/Vehicle").toString(), QString("1BX 2345"));
+        QCOMPARE(IsolatedProfile::Open().value("JizdomatMini/Vehicle").toString(), QString());
         CSummaryDlg again(desktop, QCoreApplication::applicationName(), m_book.toStdString());
         QCOMPARE(again.m_editDriver->text(), QString("Jan Novak"));
+        QCOMPARE(again.m_editVehicle->text(), QString("1BX 2345"));
+        IsolatedProfile::Open().setValue("JizdomatMini/Vehicle", "9ZZ 9999");
+        CSummaryDlg other(desktop, QCoreApplication::applicationName(), m_folder.filePath("druhá.xls").toStdString());
+        QCOMPARE(other.m_editVehicle->text(), QString("9ZZ 9999"));
     }
 
     void savePdfWritesThePrintableBookOfThePeriod()
