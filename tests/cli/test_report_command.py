@@ -178,6 +178,7 @@ class ReportCommandTest(unittest.TestCase):
         self.assertIn("Náhrada celkem: 590,00 Kč", pages[0])
         self.assertIn("Náhrada celkem: 296,77 Kč", pages[1])
         self.assertIn("50,3 km × 5,90 Kč/km = 296,77 Kč", pages[1])
+        self.assertIn("řádek 4, sloupec A: bez data, ale se vzdáleností", text, "an unreadable row, where and why")
         self.assertFalse([f for f in os.listdir(self.folder) if f.endswith(".tmp")])
 
     def test_hostile_numbers_are_unreadable_rows_never_nan_or_inf(self):
@@ -491,6 +492,18 @@ class AuditorPrintoutTest(unittest.TestCase):
             f.write("Vehicle=9ZZ 9999\n")
         self.assertEqual(json.loads(self.report("--format", "json", book=third))["vehicle"], "9ZZ 9999",
                          "a book without its own vehicle: the profile's")
+
+    def test_a_vehicle_that_is_not_utf8_is_a_usage_error(self):
+        write_rows(self.book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
+        records = os.path.join(self.folder, "records")
+        os.makedirs(records)
+        for args in ([b"load", records, b"--workbook", self.book, b"--server", b"offline"], [b"report", self.book]):
+            with self.subTest(command=args[0]):
+                run = subprocess.run([JIZDOMAT, *args, b"--vehicle", b"1BX \xe8"], capture_output=True, env=self.env,
+                                     timeout=120)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn("--vehicle is not UTF-8 text", run.stderr.decode())
+        self.assertIsNone(json.loads(self.report("--format", "json"))["vehicle"], "nothing was kept for the book")
 
     def test_company_id_checksum(self):
         write_rows(self.book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
