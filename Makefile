@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 DEB_PACKAGES = cmake g++ make pkg-config python3 \
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev \
   libcurl4-openssl-dev libpugixml-dev libsqlite3-dev libglib2.0-dev libcpp-httplib-dev \
-  python3-xlrd python3-xlwt python3-olefile gnumeric gpsbabel poppler-utils xvfb xauth \
+  python3-xlrd python3-xlwt python3-olefile gnumeric gpsbabel poppler-utils xvfb xauth libreoffice-calc-nogui \
   clang clang-format libclang-rt-14-dev desktop-file-utils appstream man-db dpkg-dev \
   qt6-translations-l10n
 

@@ -24,6 +24,7 @@
 #include "app/DesktopServices.h"
 #include "app/DialogUnits.h"
 #include "app/PeriodReport.h"
+#include "profile/CompanyId.h"
 #include "profile/Profile.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"
@@ -190,7 +191,7 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
     m_labelState->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_editDriver = new QLineEdit(Text(ReadDriver(m_strApplication)), this);
     m_editDriver->setObjectName(QStringLiteral("driver"));
-    m_editVehicle = new QLineEdit(Text(ReadVehicle(m_strApplication)), this);
+    m_editVehicle = new QLineEdit(Text(ReadBookVehicle(m_strApplication, m_strBook)), this);
     m_editVehicle->setObjectName(QStringLiteral("vehicle"));
     // Stored when an edit is finished (Enter, another field): the Load and the
     // report read them from the profile.
@@ -235,6 +236,10 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
         m_desktop.ShowMessage(this, QStringLiteral("Hodnota %1 v nastavení není číslo (např. 5,90); náhrada se "
                                                    "počítá bez ní.")
                                         .arg(Text(badKey)));
+    ReadVehicleUse(m_strApplication, m_rates.use);
+    if (!ReadFuel(m_strApplication, m_rates.fuel))
+        m_desktop.ShowMessage(this, QStringLiteral("Hodnota Fuel v nastavení není benzin95, benzin98, nafta, lpg ani "
+                                                   "elektrina; náhrada se počítá bez ceny paliva z vyhlášky."));
 
     connect(m_comboPeriod, &QComboBox::currentIndexChanged, this, &CSummaryDlg::OnPeriodChanged);
     connect(&m_reading, &QFutureWatcher<BookReading>::finished, this, &CSummaryDlg::OnBookRead);
@@ -386,10 +391,18 @@ void CSummaryDlg::OnSavePdf()
         return;
     StoreHeading();
     const std::string pdf = PdfPathBytes(*path, m_strBookFolder);
+    const std::string companyId = ReadCompanyId(m_strApplication);
+    if (!companyId.empty() && !IsCompanyId(companyId)) {
+        m_desktop.ShowError(this, QStringLiteral("Hodnota CompanyId v nastavení (%1) není platné IČO: osm číslic, "
+                                                 "poslední z nich kontrolní.")
+                                      .arg(Text(companyId)));
+        return;
+    }
     const ReportHeading heading{m_editVehicle->text().trimmed().toStdString(),
-                                m_editDriver->text().trimmed().toStdString(), m_strBook};
+                                m_editDriver->text().trimmed().toStdString(), m_strBook, ReadCompany(m_strApplication),
+                                companyId};
     try {
-        WriteTripBookPdf(pdf, m_chosen, heading, m_rates);
+        WriteTripBookPdf(pdf, m_chosen, heading);
     } catch (const PdfError& e) {
         m_desktop.ShowError(this, QString::fromUtf8(e.what()));
         return;
@@ -405,8 +418,8 @@ void CSummaryDlg::StoreHeading()
     const std::string vehicle = m_editVehicle->text().trimmed().toStdString();
     if (driver != ReadDriver(m_strApplication))
         WriteDriver(m_strApplication, driver);
-    if (vehicle != ReadVehicle(m_strApplication))
-        WriteVehicle(m_strApplication, vehicle);
+    if (vehicle != ReadBookVehicle(m_strApplication, m_strBook))
+        WriteBookVehicle(m_strApplication, m_strBook, vehicle);
 }
 
 void CSummaryDlg::done(int result)

@@ -141,7 +141,11 @@ int RunLoadCommand(const QStringList& args)
     const QCommandLineOption dryRun("dry-run", "Print the rows the run would append as JSON on stdout (with the "
                                                "source of each purpose and kind) and write nothing: neither the "
                                                "trip book nor the place cache.");
-    parser.addOptions({workbook, utc, again, noCache, driver, dryRun});
+    const QCommandLineOption vehicle("vehicle",
+                                     "The vehicle of this trip book (its registration plate), kept in the\n"
+                                     "profile for the book and printed by report.",
+                                     "TEXT");
+    parser.addOptions({workbook, utc, again, noCache, driver, dryRun, vehicle});
     const ServerOptions serverOptions(parser);
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
@@ -181,6 +185,12 @@ int RunLoadCommand(const QStringList& args)
     }
     settings.bDryRun = parser.isSet(dryRun);
 
+    if (parser.isSet(vehicle)) {
+        const std::optional<std::string> plate = TextArgument(parser.value(vehicle).trimmed(), "--vehicle");
+        if (!plate)
+            return kExitUsage;
+        WriteBookVehicle(QCoreApplication::applicationName(), settings.strXlsPath, *plate);
+    }
     const std::string folder = ChosenFolder(parser.positionalArguments().at(0));
     CommandLineHost host(folder, !settings.strOfflinePlacesPath.empty(), settings.bDryRun);
     CatchStopSignals();

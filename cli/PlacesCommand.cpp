@@ -14,6 +14,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ArgumentBytes.h"
+#include "cli/CsvText.h"
 #include "cli/JsonText.h"
 #include "loadrun/NamedPlaceInBook.h"
 #include "profile/Profile.h"
@@ -44,15 +45,6 @@ const char kUsage[] = "Usage: jizdomat places add NAME LAT LON [--radius METERS]
                       "rows changed are printed, one number a line.\n"
                       "clear-cache forgets every address the servers gave (also a damaged cache that\n"
                       "was set aside) and prints each file it cleared or removed; named places stay.\n";
-
-// A text as a quoted CSV field.
-std::string CsvText(const std::string& text)
-{
-    std::string field = "\"";
-    for (const char c : text)
-        field += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return field + "\"";
-}
 
 std::optional<int> OpenNamedPlaces(NamedPlaces& store, bool create)
 {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -12,7 +13,9 @@
 #include "cli/ArgumentBytes.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/CsvText.h"
 #include "cli/JsonText.h"
+#include "profile/CompanyId.h"
 #include "profile/Profile.h"
 #include "tripbook/TripBookReport.h"
 #include "printout/ReportNumbers.h"
@@ -63,13 +66,62 @@ std::string KindsJson(const KindSums& sums)
            ", \"unclassified\": " + SumJson(sums.dUnclassified) + "}";
 }
 
-std::string SumsJson(const ReportSums& sums, const std::string& indent)
+std::string GapsJson(const ReportSums& sums)
+{
+    std::string json = "[";
+    for (const OdometerGap& gap : sums.gaps)
+        json += (json.size() > 1 ? ", " : "") + std::string("{\"after_row\": ") + std::to_string(gap.nAfterRow) +
+                ", \"before_row\": " + std::to_string(gap.nBeforeRow) + ", \"km\": " + SumJson(gap.dKm) + "}";
+    return json + "]";
+}
+
+std::string RateJson(const std::optional<SourcedRate>& rate)
+{
+    if (!rate)
+        return "null";
+    // The decimal as written, "5.90": a JSON number needs no binary value.
+    std::string value = DecimalText(rate->value);
+    if (const auto comma = value.find(','); comma != std::string::npos)
+        value[comma] = '.';
+    return "{\"value\": " + value + ", \"source\": " + JsonString(rate->strSource) + "}";
+}
+
+std::string RatesJson(const YearRates& rates)
+{
+    return std::string("{\"year\": ") + std::to_string(rates.nYear) + ", \"km_rate\": " + RateJson(rates.kmRate) +
+           ", \"fuel_consumption\": " + RateJson(rates.fuelConsumption) +
+           ", \"fuel_price\": " + RateJson(rates.fuelPrice) + "}";
+}
+
+std::string JsonOrNull(const std::string& text)
+{
+    return text.empty() ? "null" : JsonString(text);
+}
+
+// `profileDriver` stands for an empty S.
+std::string SumsJson(const ReportSums& sums, const std::string& indent, VehicleUse use,
+                     const std::string& profileDriver)
 {
     std::string json = "\"trips\": " + std::to_string(sums.nTrips) + ",\n" + indent + "\"km\": " + KindsJson(sums.km) +
                        ",\n" + indent + "\"km_gps\": " + KindsJson(sums.kmGps) + ",\n" + indent +
                        "\"odometer_start\": " + SumOrNull(sums.odometerStart) + ",\n" + indent +
                        "\"odometer_end\": " + SumOrNull(sums.odometerEnd) + ",\n" + indent +
-                       "\"fuel_added\": " + SumJson(sums.dFuelAdded);
+                       "\"fuel_added\": " + SumJson(sums.dFuelAdded) + ",\n" + indent + "\"gaps\": " + GapsJson(sums) +
+                       ",\n" + indent + "\"km_unrecorded\": " + SumJson(sums.dKmUnrecorded);
+    if (sums.rates)
+        json += ",\n" + indent + "\"rates\": " + RatesJson(*sums.rates);
+    if (use == VehicleUse::CompanyCar)
+        json += ",\n" + indent + "\"private_share_percent\": " + SumOrNull(PrivateSharePercent(sums.km));
+    std::vector<std::string> names;  // each once, an empty S standing for the profile's driver
+    for (const std::string& driver : sums.drivers) {
+        const std::string& name = driver.empty() ? profileDriver : driver;
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    std::string drivers;
+    for (const std::string& name : names)
+        drivers += (drivers.empty() ? "" : ", ") + JsonOrNull(name);
+    json += ",\n" + indent + "\"drivers\": [" + drivers + "]";
     if (sums.reimbursement) {
         const Reimbursement& money = *sums.reimbursement;
         json += ",\n" + indent + "\"reimbursement\": {\"km\": " + SumJson(money.dKm);
@@ -85,29 +137,26 @@ std::string ColumnName(int column)
     return std::string(1, static_cast<char>('A' + column));
 }
 
-// Why a row is unreadable: a word for JSON and a phrase for the text.
-struct FaultWords {
-    RowFault fault;
-    const char* json;
-    const char* text;
-};
-constexpr FaultWords kFaultWords[] = {
-    {RowFault::NoDate, "no_date", "bez data, ale se vzdáleností"},
-    {RowFault::NumberNotDate, "number_not_date", "číslo, které není formátováno jako datum"},
-    {RowFault::Text, "text", "text, který není číslo"},
-    {RowFault::TruthValue, "truth_value", "logická hodnota místo čísla"},
-    {RowFault::Error, "error", "chybová hodnota místo čísla"},
-    {RowFault::NotFinite, "not_finite", "číslo, které není konečné"},
-    {RowFault::OutOfRange, "out_of_range", "číslo mimo možný rozsah"},
-};
-
-const FaultWords& WordsFor(RowFault fault)
+// Why a row is unreadable, as a word of the JSON.
+const char* FaultJson(RowFault fault)
 {
-    for (const FaultWords& words : kFaultWords) {
-        if (words.fault == fault)
-            return words;
+    switch (fault) {
+    case RowFault::NoDate:
+        return "no_date";
+    case RowFault::NumberNotDate:
+        return "number_not_date";
+    case RowFault::Text:
+        return "text";
+    case RowFault::TruthValue:
+        return "truth_value";
+    case RowFault::Error:
+        return "error";
+    case RowFault::NotFinite:
+        return "not_finite";
+    case RowFault::OutOfRange:
+        return "out_of_range";
     }
-    return kFaultWords[0];
+    return "no_date";
 }
 
 std::string UnreadableJson(const std::vector<UnreadableRow>& rows)
@@ -118,7 +167,7 @@ std::string UnreadableJson(const std::vector<UnreadableRow>& rows)
     json += "],\n  \"unreadable\": [";
     for (std::size_t i = 0; i < rows.size(); ++i)
         json += std::string(i == 0 ? "\n" : ",\n") + "    {\"row\": " + std::to_string(rows[i].nRow) +
-                ", \"column\": \"" + ColumnName(rows[i].nColumn) + "\", \"reason\": \"" + WordsFor(rows[i].fault).json +
+                ", \"column\": \"" + ColumnName(rows[i].nColumn) + "\", \"reason\": \"" + FaultJson(rows[i].fault) +
                 "\"}";
     return json + (rows.empty() ? "]\n" : "\n  ]\n");
 }
@@ -129,30 +178,28 @@ std::string UnreadableText(const std::vector<UnreadableRow>& rows)
         return {};
     std::string text = "\nŘádky, které nelze přečíst jako jízdu (nejsou v součtech):\n";
     for (const UnreadableRow& row : rows)
-        text += "  řádek " + std::to_string(row.nRow) + ", sloupec " + ColumnName(row.nColumn) + ": " +
-                WordsFor(row.fault).text + "\n";
+        text += "  " + UnreadableRowText(row) + "\n";
     return text;
-}
-
-std::string JsonOrNull(const std::string& text)
-{
-    return text.empty() ? "null" : JsonString(text);
 }
 
 std::string ReportJson(const TripBookReport& report, const ReportHeading& heading)
 {
     std::string json = "{\n  \"vehicle\": " + JsonOrNull(heading.strVehicle) +
-                       ",\n  \"driver\": " + JsonOrNull(heading.strDriver) + ",\n  \"months\": [";
+                       ",\n  \"driver\": " + JsonOrNull(heading.strDriver) +
+                       ",\n  \"company\": " + JsonOrNull(heading.strCompany) +
+                       ",\n  \"company_id\": " + JsonOrNull(heading.strCompanyId) + ",\n  \"vehicle_use\": \"" +
+                       (report.use == VehicleUse::CompanyCar ? "company-car" : "employee-car") + "\",\n  \"months\": [";
     for (std::size_t i = 0; i < report.months.size(); ++i) {
         json += (i == 0 ? "\n    {\n      \"month\": \"" : ",\n    {\n      \"month\": \"") +
-                MonthName(report.months[i]) + "\",\n      " + SumsJson(report.months[i], "      ") + "\n    }";
+                MonthName(report.months[i]) + "\",\n      " +
+                SumsJson(report.months[i], "      ", report.use, heading.strDriver) + "\n    }";
     }
     json += report.months.empty() ? "],\n" : "\n  ],\n";
-    json += "  \"total\": {\n    " + SumsJson(report.total, "    ") + "\n  },\n";
+    json += "  \"total\": {\n    " + SumsJson(report.total, "    ", report.use, heading.strDriver) + "\n  },\n";
     return json + UnreadableJson(report.unreadableRows) + "}\n";
 }
 
-std::string SumsCsv(const std::string& name, const ReportSums& sums)
+std::string SumsCsv(const std::string& name, const ReportSums& sums, VehicleUse use)
 {
     std::string row = name + "," + std::to_string(sums.nTrips);
     for (const KindSums* kinds : {&sums.km, &sums.kmGps})
@@ -165,6 +212,13 @@ std::string SumsCsv(const std::string& name, const ReportSums& sums)
     } else {
         row += ",,";
     }
+    std::string gaps;
+    for (const OdometerGap& gap : sums.gaps)
+        gaps += (gaps.empty() ? "" : " ") + std::to_string(gap.nAfterRow) + ">" + std::to_string(gap.nBeforeRow) + ":" +
+                SumText(gap.dKm);
+    row += "," + SumText(sums.dKmUnrecorded) + "," + CsvText(gaps) + ",";
+    if (const std::optional<double> share = PrivateSharePercent(sums.km); share && use == VehicleUse::CompanyCar)
+        row += SumText(*share);
     return row + "\n";
 }
 
@@ -172,10 +226,15 @@ std::string ReportCsv(const TripBookReport& report)
 {
     std::string csv = "month,trips,km_business,km_private,km_unclassified,km_gps_business,km_gps_private,"
                       "km_gps_unclassified,odometer_start,odometer_end,fuel_added,reimbursement_km,"
-                      "reimbursement_fuel,reimbursement_total\n";
+                      "reimbursement_fuel,reimbursement_total,km_unrecorded,gaps,private_share_percent\n";
     for (const ReportSums& month : report.months)
-        csv += SumsCsv(MonthName(month), month);
-    return csv + SumsCsv("total", report.total);
+        csv += SumsCsv(MonthName(month), month, report.use);
+    return csv + SumsCsv("total", report.total, report.use);
+}
+
+std::string OrDash(const std::string& text)
+{
+    return text.empty() ? "–" : text;
 }
 
 std::string Padded(const std::string& text, std::size_t width, bool right = true)
@@ -198,27 +257,167 @@ std::string SumsText(const std::string& name, const ReportSums& sums)
     return line + "\n";
 }
 
-std::string ReportText(const TripBookReport& report, const ReportHeading& heading, const ReimbursementRates& rates)
+// The rates each year's months were reimbursed at, and what is not known.
+std::string RatesText(const TripBookReport& report)
 {
-    // A path's bytes that are not UTF-8 show as U+FFFD.
-    std::string text = "Kniha jízd: " + QString::fromStdString(heading.strBook).toStdString() + "\n" +
-                       "Vozidlo: " + (heading.strVehicle.empty() ? "–" : heading.strVehicle) +
-                       "    Řidič: " + (heading.strDriver.empty() ? "–" : heading.strDriver) + "\n\n";
+    std::string text;
+    int year = 0;
+    for (const ReportSums& month : report.months) {
+        if (!month.rates || month.nYear == year)
+            continue;
+        year = month.nYear;
+        text += "Sazby roku " + std::to_string(year) + ": " + YearRatesText(*month.rates) + "\n";
+    }
+    return text;
+}
+
+// Each month's reimbursement as the formula that gives it.
+std::string FormulasText(const TripBookReport& report)
+{
+    std::string text;
+    for (const ReportSums& month : report.months) {
+        const std::string km = KmFormula(month);
+        const std::string fuel = FuelFormula(month);
+        if (!km.empty())
+            text += MonthName(month) + ": " + km + (fuel.empty() ? "" : "; " + fuel) + "\n";
+    }
+    return text;
+}
+
+std::string GapsText(const TripBookReport& report)
+{
+    std::string text;
+    for (const ReportSums& month : report.months) {
+        for (const OdometerGap& gap : month.gaps)
+            text += MonthName(month) + ": mezi řádky " + std::to_string(gap.nAfterRow) + " a " +
+                    std::to_string(gap.nBeforeRow) + " " + GapText(gap) + "\n";
+    }
+    return text.empty() ? text : "\nMezery v tachometru:\n" + text;
+}
+
+std::string ReportText(const TripBookReport& report, const ReportHeading& heading)
+{
+    std::string text =
+        // A path's bytes that are not UTF-8 show as U+FFFD.
+        "Kniha jízd: " + QString::fromStdString(heading.strBook).toStdString() + "\n" +
+        (heading.strCompany.empty() && heading.strCompanyId.empty()
+             ? ""
+             : "Firma: " + OrDash(heading.strCompany) + "    IČO: " + OrDash(heading.strCompanyId) + "\n") +
+        "Vozidlo: " + (heading.strVehicle.empty() ? "–" : heading.strVehicle) +
+        "    Řidič: " + DriversText(report.total, heading.strDriver) + "\n\n";
     text += Padded("Měsíc", 9, false) + Padded("Jízd", 6) + Padded("Služební km", 12) + Padded("Soukromé km", 12) +
             Padded("Nezařaz. km", 12) + Padded("GPS km", 10) + Padded("Tach. od", 12) + Padded("Tach. do", 12) +
-            Padded("Palivo", 9) + (rates.kmRate ? Padded("Náhrada Kč", 12) : "") + "\n";
+            Padded("Palivo", 9) + (report.total.reimbursement ? Padded("Náhrada Kč", 12) : "") + "\n";
     for (const ReportSums& month : report.months)
         text += SumsText(MonthName(month), month);
     text += SumsText("Celkem", report.total);
     if (report.total.reimbursement) {
         const Reimbursement& money = *report.total.reimbursement;
-        text += "\nNáhrada za km: " + DecimalComma(money.dKm, 2) + " Kč (" + DecimalComma(*rates.kmRate, 2) + " Kč/km)";
+        text += "\nNáhrada za km: " + DecimalComma(money.dKm, 2) + " Kč";
         if (money.fuel)
-            text += ", za palivo: " + DecimalComma(*money.fuel, 2) + " Kč (" + DecimalComma(*rates.fuelConsumption, 2) +
-                    " l/100 km, " + DecimalComma(*rates.fuelPrice, 2) + " Kč/l)";
+            text += ", za palivo: " + DecimalComma(*money.fuel, 2) + " Kč";
         text += ", celkem: " + DecimalComma(money.dTotal, 2) + " Kč\n";
     }
+    const std::string rates = RatesText(report);
+    text += rates.empty() ? "" : (report.total.reimbursement ? "" : "\n") + rates;
+    text += FormulasText(report);
+    if (report.use == VehicleUse::CompanyCar) {
+        text += "\nSlužební vozidlo firmy: podíl soukromých km\n";
+        for (const ReportSums& month : report.months)
+            text += MonthName(month) + ": " + PrivateShareText(month) + "\n";
+        text += "Celkem: " + PrivateShareText(report.total) + "\n";
+    }
+    text += GapsText(report);
     return text + UnreadableText(report.unreadableRows);
+}
+
+// Every column of a trip row, by the names of --trips; a number or a text,
+// none where the cell holds none.
+struct TripField {
+    const char* name;
+    std::optional<std::string> text;
+    std::optional<double> number;
+};
+
+std::vector<TripField> TripFields(const ReportTrip& trip, const std::string& profileDriver)
+{
+    return {{"row", std::nullopt, trip.nRow},
+            {"date", trip.strDate, std::nullopt},
+            {"time", trip.strTime, std::nullopt},
+            {"from", trip.strFrom, std::nullopt},
+            {"arrival_date", trip.strArrivalDate, std::nullopt},
+            {"arrival_time", trip.strArrivalTime, std::nullopt},
+            {"to", trip.strTo, std::nullopt},
+            {"fuel_departure", std::nullopt, trip.fuelStart},
+            {"fuel_arrival", std::nullopt, trip.fuelEnd},
+            {"odometer_departure", std::nullopt, trip.odometerStart},
+            {"odometer_arrival", std::nullopt, trip.odometerEnd},
+            {"km", std::nullopt, trip.dKm},
+            {"km_gps", std::nullopt, trip.dKmGps},
+            {"max_speed", std::nullopt, trip.maxSpeed},
+            {"record_file", trip.strRecordFile, std::nullopt},
+            {"folder", trip.strFolder, std::nullopt},
+            {"purpose", trip.strPurpose, std::nullopt},
+            {"kind", std::string(TripKindText(trip.kind)), std::nullopt},
+            {"fuel_added", std::nullopt, trip.dFuelAdded},
+            {"driver", trip.strDriver.empty() ? profileDriver : trip.strDriver, std::nullopt}};
+}
+
+std::string TripsJson(const TripBookReport& report, const std::string& profileDriver)
+{
+    std::string json = "[";
+    for (const ReportSums& month : report.months) {
+        for (const ReportTrip& trip : month.trips) {
+            json += json.size() == 1 ? "\n  {" : ",\n  {";
+            bool first = true;
+            for (const TripField& field : TripFields(trip, profileDriver)) {
+                json += std::string(first ? "" : ", ") + "\"" + field.name +
+                        "\": " + (field.text ? JsonString(*field.text) : SumOrNull(field.number));
+                first = false;
+            }
+            json += "}";
+        }
+    }
+    return json + (json.size() == 1 ? "]\n" : "\n]\n");
+}
+
+std::string TripsCsv(const TripBookReport& report, const std::string& profileDriver)
+{
+    std::string csv;
+    for (const TripField& field : TripFields(ReportTrip(), profileDriver))
+        csv += (csv.empty() ? "" : ",") + std::string(field.name);
+    csv += "\n";
+    for (const ReportSums& month : report.months) {
+        for (const ReportTrip& trip : month.trips) {
+            const char* comma = "";
+            for (const TripField& field : TripFields(trip, profileDriver)) {
+                csv += comma;
+                csv += field.text ? CsvText(*field.text) : field.number ? SumText(*field.number) : "";
+                comma = ",";
+            }
+            csv += "\n";
+        }
+    }
+    return csv;
+}
+
+std::string TripsText(const TripBookReport& report, const std::string& profileDriver)
+{
+    std::string text;
+    for (const ReportSums& month : report.months) {
+        for (const ReportTrip& trip : month.trips) {
+            std::string line;
+            for (const TripField& field : TripFields(trip, profileDriver)) {
+                const std::string value = field.text ? *field.text
+                                          : field.number
+                                              ? DecimalComma(*field.number, field.name == std::string("row") ? 0 : 1)
+                                              : "";
+                line += (line.empty() ? "" : "\t") + value;
+            }
+            text += line + "\n";
+        }
+    }
+    return text;
 }
 
 // "2026-02" or "2026"; nothing when the text is no such month or year.
@@ -261,7 +460,13 @@ int RunReportCommand(const QStringList& args)
     const QCommandLineOption year("year", "Only this year (YYYY).", "YYYY");
     const QCommandLineOption format("format", "Output format: text (default), json or csv.", "FORMAT", "text");
     const QCommandLineOption pdf("pdf", "Also write the printable trip book (A4 PDF) to FILE.", "FILE");
-    parser.addOptions({month, year, format, pdf});
+    const QCommandLineOption vehicle("vehicle",
+                                     "The vehicle printed this time (default: the book's, kept by\n"
+                                     "load --vehicle or the dialog, else the profile's Vehicle).",
+                                     "TEXT");
+    const QCommandLineOption trips("trips",
+                                   "List the period's trips, every column of their rows, instead of the sums.");
+    parser.addOptions({month, year, format, pdf, vehicle, trips});
     if (const auto exit = ParseCommandLine(parser, args, 1))
         return *exit;
     const QString formatName = parser.value(format);
@@ -282,23 +487,51 @@ int RunReportCommand(const QStringList& args)
     }
     const QString application = QCoreApplication::applicationName();
     std::string badKey;
-    const ReimbursementRates rates = ReadReimbursementRates(application, badKey);
+    ReimbursementRates rates = ReadReimbursementRates(application, badKey);
+    if (!ReadFuel(application, rates.fuel)) {
+        PrintError("The profile value Fuel is none of benzin95, benzin98, nafta, lpg, elektrina; set it right or "
+                   "remove it.");
+        return kExitUsage;
+    }
+    if (!ReadVehicleUse(application, rates.use)) {
+        PrintError("The profile value VehicleUse is neither employee-car nor company-car; set it right or remove it.");
+        return kExitUsage;
+    }
+    const std::string companyId = ReadCompanyId(application);
+    if (!companyId.empty() && !IsCompanyId(companyId)) {
+        PrintError(QString::fromStdString("The profile value CompanyId \"" + companyId +
+                                          "\" is no IČO: eight digits whose last is their check digit."));
+        return kExitUsage;
+    }
     if (!badKey.empty()) {
         PrintError(QString::fromStdString("The profile value " + badKey +
                                           " is not a number of 0 or more (e.g. 5,90); set it right or remove it."));
         return kExitUsage;
     }
     // The paths as the bytes given: they need not be UTF-8.
-    const ReportHeading heading{ReadVehicle(application), ReadDriver(application),
-                                PathBytes(parser.positionalArguments().at(0))};
+    const std::string book = PathBytes(parser.positionalArguments().at(0));
+    std::string vehicleName;
+    if (parser.isSet(vehicle)) {
+        const std::optional<std::string> name = TextArgument(parser.value(vehicle).trimmed(), "--vehicle");
+        if (!name)
+            return kExitUsage;
+        vehicleName = *name;
+    } else {
+        vehicleName = ReadBookVehicle(application, book);
+    }
+    const ReportHeading heading{vehicleName, ReadDriver(application), book, ReadCompany(application), companyId};
     try {
         // The trips' texts are read only for the printable book.
-        const TripBookReport report = ReadTripBookReport(heading.strBook, *period, rates, parser.isSet(pdf));
+        const TripBookReport report =
+            ReadTripBookReport(heading.strBook, *period, rates, parser.isSet(pdf) || parser.isSet(trips));
         if (parser.isSet(pdf))
-            WriteTripBookPdf(PathBytes(parser.value(pdf)), report, heading, rates);
-        const std::string out = formatName == "json"  ? ReportJson(report, heading)
-                                : formatName == "csv" ? ReportCsv(report)
-                                                      : ReportText(report, heading, rates);
+            WriteTripBookPdf(PathBytes(parser.value(pdf)), report, heading);
+        const std::string out = parser.isSet(trips)    ? (formatName == "json"  ? TripsJson(report, heading.strDriver)
+                                                          : formatName == "csv" ? TripsCsv(report, heading.strDriver)
+                                                                                : TripsText(report, heading.strDriver))
+                                : formatName == "json" ? ReportJson(report, heading)
+                                : formatName == "csv"  ? ReportCsv(report)
+                                                       : ReportText(report, heading);
         WriteStdout(out);  // a closed pipe is the reader's choice, not a failure of the report
     } catch (const BookError& e) {
         PrintError(QString::fromUtf8(e.what()));

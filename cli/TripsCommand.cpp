@@ -9,6 +9,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/CsvText.h"
 #include "cli/JsonText.h"
 #include "words/DiscoveryWarnings.h"
 #include "words/SkippedFixWords.h"
@@ -78,15 +79,11 @@ std::string JsonValue(const FieldValue& value)
     return std::get<bool>(value) ? "true" : "false";
 }
 
-// Texts are always quoted, quotes doubled.
+// Texts are always quoted, quotes doubled, a formula's first sign escaped.
 std::string CsvValue(const FieldValue& value)
 {
-    if (const auto* text = std::get_if<std::string_view>(&value)) {
-        std::string out = "\"";
-        for (const char c : AsUtf8(*text))
-            out += c == '"' ? std::string("\"\"") : std::string(1, c);
-        return out + "\"";
-    }
+    if (const auto* text = std::get_if<std::string_view>(&value))
+        return CsvText(AsUtf8(*text));
     if (const auto* d = std::get_if<double>(&value))
         return NumberText(*d);  // empty where there is no number
     if (const auto* n = std::get_if<std::int64_t>(&value))

@@ -7,12 +7,15 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "safereplace/SafeReplace.h"
 #include "tripbook/BookCalendar.h"
@@ -24,26 +27,54 @@ namespace jizdomat {
 
 namespace {
 
-// Page coordinates in points (the writer's resolution is 72 dpi): A4 less the margins.
+// Page coordinates in points (the writer's resolution is 72 dpi): A4 landscape less the margins.
 constexpr int kResolution = 72;
-constexpr qreal kMarginMm = 15;
-constexpr qreal kLine = 11;                  // a table line
-constexpr qreal kTotalsHeight = 13 * kLine;  // totals, reimbursement and signature
+constexpr qreal kMarginMm = 12;
+constexpr qreal kPad = 1.5;      // inside a cell
+constexpr qreal kFooter = 14;    // "Strana X z Y" below the body
+constexpr qreal kTableFont = 7;  // points
+constexpr qreal kTextFont = 8;
 
 struct Column {
     const char* title;
-    qreal width;
+    qreal weight;  // share of the page's width
     bool rightAligned;
 };
-// Date, time, from, to, purpose, kind, odometer, km: 523 points, A4's width less 2 × 15 mm.
-constexpr Column kColumns[] = {
-    {"Datum", 50, false},      {"Čas", 38, false},  {"Odkud", 110, false},   {"Kam", 110, false},
-    {"Účel jízdy", 85, false}, {"Druh", 42, false}, {"Tachometr", 54, true}, {"km", 34, true},
+enum TripColumn { kDate, kDeparture, kArrival, kFrom, kTo, kPurpose, kKind, kOdoFrom, kOdoTo, kKm, kFuel, kDriverCol };
+constexpr Column kTripColumns[] = {
+    {"Datum", 48, false},        {"Odjezd", 40, false},      {"Příjezd", 40, false},  {"Odkud", 105, false},
+    {"Kam", 105, false},         {"Účel jízdy", 140, false}, {"Druh", 42, false},     {"Tach. odjezd", 50, true},
+    {"Tach. příjezd", 50, true}, {"km", 34, true},           {"Tankováno", 46, true}, {"Řidič", 70, false},
+};
+constexpr Column kMonthColumns[] = {
+    {"Měsíc", 70, false},       {"Jízd", 34, true},          {"Služební km", 60, true},
+    {"Soukromé km", 60, true},  {"Nezařazené km", 60, true}, {"Celkem km", 60, true},
+    {"Nezapsáno km", 60, true}, {"Natankováno", 60, true},   {"Náhrada Kč / podíl soukromých km", 110, true},
 };
 
-QString Text(const std::string& utf8)
+// A text as one printed line: newlines, tabs and other control characters are spaces.
+QString Printable(const std::string& utf8)
 {
-    return QString::fromStdString(utf8);
+    QString text = QString::fromStdString(utf8);
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// "02-03-2026" as a Czech reader writes it, "2. 3. 2026".
+std::string CzechDate(const std::string& date)
+{
+    int day = 0, month = 0, year = 0;
+    if (std::sscanf(date.c_str(), "%d-%d-%d", &day, &month, &year) != 3)
+        return date;
+    return std::to_string(day) + ". " + std::to_string(month) + ". " + std::to_string(year);
+}
+
+std::string LastDay(int year, int month)
+{
+    return std::to_string(DaysInMonth(year, month)) + ". " + std::to_string(month) + ". " + std::to_string(year);
 }
 
 std::string OrDash(const std::string& text)
@@ -51,185 +82,383 @@ std::string OrDash(const std::string& text)
     return text.empty() ? "–" : text;
 }
 
-// Draws one summary page after another, a new page when the next block no
-// longer fits.
+std::string Optional(const std::optional<double>& value, int decimals)
+{
+    return value ? DecimalComma(*value, decimals) : "";
+}
+
+// How many names the month's drivers come to: a column of drivers only for more than one.
+int DriverCount(const ReportSums& month, const std::string& profileDriver)
+{
+    const std::string names = DriversText(month, profileDriver);
+    return names == "–" ? 0 : 1 + static_cast<int>(std::count(names.begin(), names.end(), ','));
+}
+
+// The table rows' cells as wrapped lines, in the order the rows are laid out.
+struct WrappedRows {
+    std::vector<std::vector<std::vector<QString>>> lines;
+    std::size_t next = 0;
+};
+
+// The page's lines and tables, laid out twice: first only measured, to count
+// the pages for "Strana X z Y", then painted.
 class PdfPages {
 public:
-    PdfPages(QPdfWriter& writer, const ReportHeading& heading, const ReimbursementRates& rates)
-        : m_writer(writer), m_painter(&writer), m_heading(heading), m_rates(rates)
+    PdfPages(QPdfWriter& writer, QPainter* painter, const ReportHeading& heading, int pageCount, WrappedRows& rows)
+        : m_writer(writer), m_painter(painter), m_heading(heading), m_pageCount(pageCount), m_rows(rows)
     {
-        m_height = m_painter.viewport().height();
-        m_width = m_painter.viewport().width();
+        const QRect page = writer.pageLayout().paintRectPixels(kResolution);
+        m_width = page.width();
+        m_bottom = page.height() - kFooter;
     }
 
-    void Month(const ReportSums& month)
+    int Pages() const { return m_page; }
+
+    void Month(const TripBookReport& report, const ReportSums& month)
     {
-        if (m_started)
-            m_writer.newPage();
-        m_started = true;
-        Head(month, false);
-        for (const ReportTrip& trip : month.trips) {
-            if (m_y + kLine > m_height) {
-                m_writer.newPage();
-                Head(month, true);
-            }
-            TripLine(trip);
-        }
-        if (m_y + kTotalsHeight > m_height) {
-            m_writer.newPage();
-            Head(month, true);
-        }
-        Totals(month, "Souhrn měsíce");
+        m_title = "Kniha jízd – " + CzechMonth(month.nYear, month.nMonth);
+        m_period = "Období: 1. " + std::to_string(month.nMonth) + ". " + std::to_string(month.nYear) + " – " +
+                   LastDay(month.nYear, month.nMonth);
+        m_drivers = DriversText(month, m_heading.strDriver);
+        m_columns.assign(std::begin(kTripColumns), std::end(kTripColumns));
+        if (DriverCount(month, m_heading.strDriver) < 2)
+            m_columns.pop_back();
+        NewPage(false);
+        for (const ReportTrip& trip : month.trips)
+            Row(TripCells(trip), false);
+        Rule();
+        Block(MonthLines(report, month));
     }
 
-    // The period's total on a page of its own when the summary spans several months.
+    // A period of several months: a table of them and the period's totals.
     void Total(const TripBookReport& report)
     {
-        m_writer.newPage();
-        m_y = 0;
-        SetFont(13, true);
-        Line(0, "Kniha jízd – souhrn za období");
-        SetFont(9, false);
-        Line(0, "Vozidlo: " + OrDash(m_heading.strVehicle) + "    Řidič: " + OrDash(m_heading.strDriver));
-        Line(0, "Období: " + CzechMonth(report.months.front().nYear, report.months.front().nMonth) + " – " +
-                    CzechMonth(report.months.back().nYear, report.months.back().nMonth));
-        m_y += kLine;
-        Totals(report.total, "Souhrn období");
+        const ReportSums& first = report.months.front();
+        const ReportSums& last = report.months.back();
+        m_title = "Kniha jízd – souhrn za období";
+        m_period = "Období: 1. " + std::to_string(first.nMonth) + ". " + std::to_string(first.nYear) + " – " +
+                   LastDay(last.nYear, last.nMonth);
+        m_drivers = DriversText(report.total, m_heading.strDriver);
+        m_columns.assign(std::begin(kMonthColumns), std::end(kMonthColumns));
+        NewPage(false);
+        for (const ReportSums& month : report.months)
+            Row(MonthCells(report, CzechMonth(month.nYear, month.nMonth), month), false);
+        Row(MonthCells(report, "Celkem", report.total), true);
+        Rule();
+        std::vector<std::pair<std::string, bool>> lines;
+        if (report.total.reimbursement) {
+            const Reimbursement& money = *report.total.reimbursement;
+            lines.push_back({"Náhrada za km: " + DecimalComma(money.dKm, 2) + " Kč" +
+                                 (money.fuel ? "    za palivo: " + DecimalComma(*money.fuel, 2) + " Kč" : ""),
+                             false});
+            lines.push_back({"Náhrada celkem: " + DecimalComma(money.dTotal, 2) + " Kč (součet měsíců)", true});
+        }
+        if (report.use == VehicleUse::CompanyCar)
+            lines.push_back({PrivateShareText(report.total), true});
+        Signatures(lines);
+        Block(lines);
     }
 
     // A period without trips still gives a page that says so.
-    void NoTrips()
+    void NoTrips(const TripBookReport& report)
     {
-        SetFont(13, true);
-        Line(0, "Kniha jízd");
-        SetFont(9, false);
-        Line(0, "Vozidlo: " + OrDash(m_heading.strVehicle) + "    Řidič: " + OrDash(m_heading.strDriver));
-        Line(0, "V knize jízd nejsou za toto období žádné jízdy.");
+        m_title = "Kniha jízd";
+        m_period = "";
+        m_drivers = OrDash(m_heading.strDriver);
+        m_columns.clear();
+        NewPage(false);
+        std::vector<std::pair<std::string, bool>> lines = {{"V knize jízd nejsou za toto období žádné jízdy.", false}};
+        Unreadable(report, lines);
+        Block(lines);
     }
 
-    bool End() { return m_painter.end(); }
-
 private:
-    void SetFont(qreal points, bool bold)
+    QFont Font(qreal points, bool bold) const
     {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(points);
         font.setBold(bold);
-        m_painter.setFont(font);
+        return font;
     }
 
-    void Line(qreal x, const std::string& text)
+    // The lines `text` takes within `width` in `font`: at word boundaries, or
+    // anywhere in a word longer than the width.
+    std::vector<QString> Wrapped(const QString& text, const QFont& font, qreal width) const
     {
-        const qreal height = QFontMetricsF(m_painter.font()).height();
-        m_painter.drawText(QRectF(x, m_y, m_width - x, height), Qt::AlignLeft | Qt::AlignVCenter, Text(text));
-        m_y += height + 2;
+        // Most cells (dates, times, numbers, kinds) fit their column: no layout for them.
+        if (QFontMetricsF(font, &m_writer).horizontalAdvance(text) <= width)
+            return {text.trimmed()};
+        std::vector<QString> lines;
+        QTextLayout layout(text, font, &m_writer);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        if (lines.empty())
+            lines.emplace_back();
+        return lines;
     }
 
-    void Head(const ReportSums& month, bool continued)
+    void Text(qreal x, qreal y, qreal width, qreal height, const QFont& font, const QString& text, bool right)
     {
+        if (m_painter == nullptr)
+            return;
+        m_painter->setFont(font);
+        m_painter->drawText(QRectF(x, y, width, height), (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                            text);
+    }
+
+    void Rule()
+    {
+        if (m_painter != nullptr)
+            m_painter->drawLine(QPointF(0, m_y), QPointF(m_width, m_y));
+        m_y += 2;
+    }
+
+    qreal ColumnWidth(std::size_t i) const
+    {
+        qreal weights = 0;
+        for (const Column& column : m_columns)
+            weights += column.weight;
+        return m_width * m_columns[i].weight / weights;
+    }
+
+    // A row of the table, each cell wrapped; a row that no longer fits goes to the next page.
+    void Row(const std::vector<std::string>& cells, bool bold)
+    {
+        const QFont font = Font(kTableFont, bold);
+        const qreal lineHeight = QFontMetricsF(font, &m_writer).height();
+        // Wrapped once, while the pages are counted; painted from that.
+        if (m_painter == nullptr) {
+            std::vector<std::vector<QString>> cellLines;
+            for (std::size_t i = 0; i < m_columns.size(); ++i)
+                cellLines.push_back(
+                    Wrapped(Printable(i < cells.size() ? cells[i] : ""), font, ColumnWidth(i) - 2 * kPad));
+            m_rows.lines.push_back(std::move(cellLines));
+        }
+        const std::vector<std::vector<QString>>& wrapped = m_rows.lines.at(m_rows.next++);
+        std::size_t lines = 1;
+        for (const std::vector<QString>& cell : wrapped)
+            lines = std::max(lines, cell.size());
+        const qreal height = static_cast<qreal>(lines) * lineHeight + 2 * kPad;
+        if (m_y + height > m_bottom)
+            NewPage(true);
+        qreal x = 0;
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            const qreal width = ColumnWidth(i);
+            for (std::size_t line = 0; line < wrapped[i].size(); ++line)
+                Text(x + kPad, m_y + kPad + static_cast<qreal>(line) * lineHeight, width - 2 * kPad, lineHeight, font,
+                     wrapped[i][line], m_columns[i].rightAligned);
+            x += width;
+        }
+        m_y += height;
+    }
+
+    // Lines of text across the page; the whole block on one page where it fits one.
+    void Block(const std::vector<std::pair<std::string, bool>>& lines)
+    {
+        std::vector<std::pair<QString, QFont>> shown;
+        qreal height = 0;
+        for (const auto& [text, bold] : lines) {
+            const QFont font = Font(kTextFont, bold);
+            for (const QString& line : Wrapped(Printable(text), font, m_width)) {
+                shown.emplace_back(line, font);
+                height += QFontMetricsF(font, &m_writer).height() + 1;
+            }
+        }
+        if (m_y + height > m_bottom)
+            NewPage(true);
+        for (const auto& [line, font] : shown) {
+            const qreal lineHeight = QFontMetricsF(font, &m_writer).height();
+            if (m_y + lineHeight > m_bottom)
+                NewPage(true);
+            Text(0, m_y, m_width, lineHeight, font, line, false);
+            m_y += lineHeight + 1;
+        }
+    }
+
+    // The heading of every page, its footer, and the table's column titles.
+    void NewPage(bool continued)
+    {
+        if (m_page > 0 && m_painter != nullptr)
+            m_writer.newPage();
+        ++m_page;
         m_y = 0;
-        SetFont(13, true);
-        Line(0, "Kniha jízd – " + CzechMonth(month.nYear, month.nMonth) + (continued ? " (pokračování)" : ""));
-        SetFont(9, false);
-        Line(0, "Vozidlo: " + OrDash(m_heading.strVehicle) + "    Řidič: " + OrDash(m_heading.strDriver));
-        char period[64];
-        std::snprintf(period, sizeof period, "Období: 1. %d. %d – %d. %d. %d", month.nMonth, month.nYear,
-                      DaysInMonth(month.nYear, month.nMonth), month.nMonth, month.nYear);
-        Line(0, period);
+        const QFont title = Font(12, true);
+        const qreal titleHeight = QFontMetricsF(title, &m_writer).height();
+        Text(0, m_y, m_width, titleHeight, title, Printable(m_title + (continued ? " (pokračování)" : "")), false);
+        m_y += titleHeight + 2;
+        const QFont text = Font(kTextFont, false);
+        const qreal height = QFontMetricsF(text, &m_writer).height();
+        std::string company = m_heading.strCompany;
+        if (!m_heading.strCompanyId.empty())
+            company += (company.empty() ? "IČO " : ", IČO ") + m_heading.strCompanyId;
+        for (const std::string& line : {"Vozidlo: " + OrDash(m_heading.strVehicle) + "    Firma: " + OrDash(company),
+                                        "Řidič: " + m_drivers + (m_period.empty() ? "" : "    " + m_period)}) {
+            Text(0, m_y, m_width, height, text, Printable(line), false);
+            m_y += height + 1;
+        }
+        const QFont footer = Font(kTableFont, false);
+        Text(0, m_bottom + 4, m_width, kFooter - 4, footer,
+             QStringLiteral("Strana %1 z %2").arg(m_page).arg(m_pageCount), true);
         m_y += 4;
-        SetFont(7, true);
-        qreal x = 0;
-        for (const Column& column : kColumns) {
-            Cell(x, column, column.title);
-            x += column.width;
+        if (!m_columns.empty()) {
+            std::vector<std::string> titles;
+            for (const Column& column : m_columns)
+                titles.emplace_back(column.title);
+            Row(titles, true);
+            Rule();
         }
-        m_y += kLine;
-        m_painter.drawLine(QPointF(0, m_y - 1), QPointF(m_width, m_y - 1));
-        SetFont(7, false);
     }
 
-    void Cell(qreal x, const Column& column, const std::string& text)
+    std::vector<std::string> TripCells(const ReportTrip& trip) const
     {
-        const QRectF box(x + 1, m_y, column.width - 3, kLine);
-        const QString shown = QFontMetricsF(m_painter.font()).elidedText(Text(text), Qt::ElideRight, box.width());
-        m_painter.drawText(box, (column.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, shown);
+        std::vector<std::string> cells = {CzechDate(trip.strDate),
+                                          trip.strTime,
+                                          trip.strArrivalTime,
+                                          trip.strFrom,
+                                          trip.strTo,
+                                          trip.strPurpose,
+                                          TripKindText(trip.kind),
+                                          Optional(trip.odometerStart, 1),
+                                          Optional(trip.odometerEnd, 1),
+                                          DecimalComma(trip.dKm, 1),
+                                          trip.dFuelAdded != 0 ? DecimalComma(trip.dFuelAdded, 2) : ""};
+        if (m_columns.size() > kDriverCol)
+            cells.push_back(trip.strDriver.empty() ? m_heading.strDriver : trip.strDriver);
+        return cells;
     }
 
-    void TripLine(const ReportTrip& trip)
+    static std::vector<std::string> MonthCells(const TripBookReport& report, const std::string& name,
+                                               const ReportSums& sums)
     {
-        const std::string odometer = trip.odometerStart || trip.odometerEnd
-                                         ? DecimalComma(trip.odometerStart, 0) + "–" + DecimalComma(trip.odometerEnd, 0)
-                                         : "";
-        const std::string cells[] = {trip.strDate,    trip.strTime,
-                                     trip.strFrom,    trip.strTo,
-                                     trip.strPurpose, TripKindText(trip.kind),
-                                     odometer,        DecimalComma(trip.dKm, 1)};
-        qreal x = 0;
-        for (std::size_t i = 0; i < std::size(kColumns); ++i) {
-            Cell(x, kColumns[i], cells[i]);
-            x += kColumns[i].width;
+        std::string money;
+        if (report.use == VehicleUse::CompanyCar) {
+            const std::optional<double> share = PrivateSharePercent(sums.km);
+            money = share ? DecimalComma(*share, 1) + " %" : "";
+        } else if (sums.reimbursement) {
+            money = DecimalComma(sums.reimbursement->dTotal, 2);
         }
-        m_y += kLine;
+        return {name,
+                std::to_string(sums.nTrips),
+                DecimalComma(sums.km.dBusiness, 1),
+                DecimalComma(sums.km.dPrivate, 1),
+                DecimalComma(sums.km.dUnclassified, 1),
+                DecimalComma(sums.km.Sum(), 1),
+                DecimalComma(sums.dKmUnrecorded, 1),
+                DecimalComma(sums.dFuelAdded, 2),
+                money};
     }
 
-    void Totals(const ReportSums& sums, const std::string& title)
+    std::vector<std::pair<std::string, bool>> MonthLines(const TripBookReport& report, const ReportSums& month) const
     {
-        m_painter.drawLine(QPointF(0, m_y + 2), QPointF(m_width, m_y + 2));
-        m_y += 6;
-        SetFont(9, true);
-        Line(0, title);
-        SetFont(8, false);
-        Line(0, "Počet jízd: " + std::to_string(sums.nTrips));
-        Line(0, "Služební km: " + DecimalComma(sums.km.dBusiness, 1) + "    Soukromé km: " +
-                    DecimalComma(sums.km.dPrivate, 1) + "    Nezařazené km: " + DecimalComma(sums.km.dUnclassified, 1) +
-                    "    Celkem km: " + DecimalComma(sums.km.Sum(), 1));
-        Line(0, "Stav tachometru na začátku: " + DecimalComma(sums.odometerStart, 1) + "    na konci: " +
-                    DecimalComma(sums.odometerEnd, 1) + "    Natankováno: " + DecimalComma(sums.dFuelAdded, 2));
-        if (sums.reimbursement) {
-            const Reimbursement& money = *sums.reimbursement;
-            Line(0, "Náhrada za km: " + DecimalComma(sums.km.dBusiness, 1) + " km × " +
-                        DecimalComma(*m_rates.kmRate, 2) + " Kč/km = " + DecimalComma(money.dKm, 2) + " Kč");
-            if (money.fuel)
-                Line(0, "Náhrada za palivo: " + DecimalComma(sums.km.dBusiness, 1) + " km × " +
-                            DecimalComma(*m_rates.fuelConsumption, 2) + " l/100 km × " +
-                            DecimalComma(*m_rates.fuelPrice, 2) + " Kč/l = " + DecimalComma(*money.fuel, 2) + " Kč");
-            SetFont(8, true);
-            Line(0, "Náhrada celkem: " + DecimalComma(money.dTotal, 2) + " Kč");
-            SetFont(8, false);
+        std::vector<std::pair<std::string, bool>> lines;
+        lines.push_back({"Souhrn měsíce", true});
+        lines.push_back(
+            {"Počet jízd: " + std::to_string(month.nTrips) + "    Služební km: " + DecimalComma(month.km.dBusiness, 1) +
+                 "    Soukromé km: " + DecimalComma(month.km.dPrivate, 1) + "    Nezařazené km: " +
+                 DecimalComma(month.km.dUnclassified, 1) + "    Celkem km: " + DecimalComma(month.km.Sum(), 1),
+             false});
+        lines.push_back({"Stav tachometru na začátku: " + DecimalComma(month.odometerStart, 1) +
+                             "    na konci: " + DecimalComma(month.odometerEnd, 1) +
+                             "    Natankováno: " + DecimalComma(month.dFuelAdded, 2) + " " +
+                             FuelUnit(month.rates ? month.rates->fuel : Fuel::Unset),
+                         false});
+        if (report.use == VehicleUse::CompanyCar) {
+            lines.push_back({PrivateShareText(month), true});
+        } else {
+            if (month.rates)
+                lines.push_back({"Sazby: " + YearRatesText(*month.rates), false});
+            if (month.reimbursement) {
+                lines.push_back({"Náhrada za km: " + KmFormula(month), false});
+                if (month.reimbursement->fuel)
+                    lines.push_back({"Náhrada za palivo: " + FuelFormula(month), false});
+                lines.push_back({"Náhrada celkem: " + DecimalComma(month.reimbursement->dTotal, 2) + " Kč", true});
+            }
         }
-        m_y += 3 * kLine;
-        Line(0, "Datum: ____________________        Podpis řidiče: ______________________________");
+        if (!month.gaps.empty()) {
+            lines.push_back(
+                {"Mezery v tachometru (nezapsáno celkem " + DecimalComma(month.dKmUnrecorded, 1) + " km):", true});
+            for (const OdometerGap& gap : month.gaps)
+                lines.push_back({"mezi řádky " + std::to_string(gap.nAfterRow) + " a " +
+                                     std::to_string(gap.nBeforeRow) + ": " + GapText(gap),
+                                 false});
+        }
+        if (&month == &report.months.back())
+            Unreadable(report, lines);
+        Signatures(lines);
+        return lines;
+    }
+
+    static void Unreadable(const TripBookReport& report, std::vector<std::pair<std::string, bool>>& lines)
+    {
+        if (report.unreadableRows.empty())
+            return;
+        lines.push_back({"Řádky, které nelze přečíst jako jízdu (nejsou v součtech):", true});
+        for (const UnreadableRow& row : report.unreadableRows)
+            lines.push_back({UnreadableRowText(row), false});
+    }
+
+    static void Signatures(std::vector<std::pair<std::string, bool>>& lines)
+    {
+        lines.push_back({"", false});
+        lines.push_back({"", false});
+        lines.push_back({"Podpis řidiče: ______________________________        Schválil: "
+                         "______________________________        Datum: ________________",
+                         false});
     }
 
     QPdfWriter& m_writer;
-    QPainter m_painter;
+    QPainter* m_painter;  // none while the pages are counted
     const ReportHeading& m_heading;
-    const ReimbursementRates& m_rates;
+    int m_pageCount;
+    WrappedRows& m_rows;
+    std::vector<Column> m_columns;
+    std::string m_title;
+    std::string m_period;
+    std::string m_drivers;
     qreal m_width = 0;
-    qreal m_height = 0;
+    qreal m_bottom = 0;
     qreal m_y = 0;
-    bool m_started = false;
+    int m_page = 0;
 };
 
-QByteArray RenderPdf(const TripBookReport& report, const ReportHeading& heading, const ReimbursementRates& rates)
+// Lays the report out on `writer`'s pages; without a painter only counts them.
+int LayOut(QPdfWriter& writer, QPainter* painter, const TripBookReport& report, const ReportHeading& heading,
+           int pageCount, WrappedRows& rows)
+{
+    rows.next = 0;
+    PdfPages pages(writer, painter, heading, pageCount, rows);
+    for (const ReportSums& month : report.months)
+        pages.Month(report, month);
+    if (report.months.size() > 1)
+        pages.Total(report);
+    if (report.months.empty())
+        pages.NoTrips(report);
+    return pages.Pages();
+}
+
+QByteArray RenderPdf(const TripBookReport& report, const ReportHeading& heading)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(kResolution);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
     writer.setTitle(QStringLiteral("Kniha jízd"));
     writer.setCreator(QStringLiteral("JizdomatMini"));
-    PdfPages pages(writer, heading, rates);
-    for (const ReportSums& month : report.months)
-        pages.Month(month);
-    if (report.months.size() > 1)
-        pages.Total(report);
-    if (report.months.empty())
-        pages.NoTrips();
-    if (!pages.End())
+    WrappedRows rows;
+    const int pageCount = LayOut(writer, nullptr, report, heading, 0, rows);
+    QPainter painter(&writer);
+    LayOut(writer, &painter, report, heading, pageCount, rows);
+    if (!painter.end())
         throw PdfError("Kniha jízd nejde vykreslit do PDF.");
     return bytes;
 }
@@ -272,11 +501,10 @@ void CheckPdfOutput(const std::string& pdfPath, const std::string& bookPath)
 
 }  // namespace
 
-void WriteTripBookPdf(const std::string& pdfPath, const TripBookReport& report, const ReportHeading& heading,
-                      const ReimbursementRates& rates)
+void WriteTripBookPdf(const std::string& pdfPath, const TripBookReport& report, const ReportHeading& heading)
 {
     CheckPdfOutput(pdfPath, heading.strBook);
-    const QByteArray pdf = RenderPdf(report, heading, rates);
+    const QByteArray pdf = RenderPdf(report, heading);
     try {
         ReplaceFileSafely(pdfPath, [&](std::FILE* file) {
             if (std::fwrite(pdf.constData(), 1, static_cast<std::size_t>(pdf.size()), file) !=

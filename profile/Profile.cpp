@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cmath>
 #include <optional>
 
@@ -276,6 +277,53 @@ ReimbursementRates ReadReimbursementRates(const QString& application, std::strin
     ReadRate(settings, QStringLiteral("FuelConsumption"), rates.fuelConsumption, badKey);
     ReadRate(settings, QStringLiteral("FuelPrice"), rates.fuelPrice, badKey);
     return rates;
+}
+
+bool ReadFuel(const QString& application, Fuel& fuel)
+{
+    fuel = Fuel::Unset;
+    return FuelFromName(QString::fromStdString(ReadText(application, QStringLiteral("Fuel"))).trimmed().toStdString(),
+                        fuel);
+}
+
+bool ReadVehicleUse(const QString& application, VehicleUse& use)
+{
+    const QString name = QString::fromStdString(ReadText(application, QStringLiteral("VehicleUse"))).trimmed();
+    use = name == QStringLiteral("company-car") ? VehicleUse::CompanyCar : VehicleUse::EmployeeCar;
+    return name.isEmpty() || name == QStringLiteral("employee-car") || name == QStringLiteral("company-car");
+}
+
+std::string ReadCompany(const QString& application)
+{
+    return ReadText(application, QStringLiteral("Company"));
+}
+
+std::string ReadCompanyId(const QString& application)
+{
+    return QString::fromStdString(ReadText(application, QStringLiteral("CompanyId"))).trimmed().toStdString();
+}
+
+namespace {
+
+// "BookVehicles/" and the book's absolute path, percent-encoded: a path's
+// slashes would otherwise nest groups.
+QString BookVehicleKey(const std::string& bookPath)
+{
+    const QString path = QFileInfo(QString::fromStdString(bookPath)).absoluteFilePath();
+    return QStringLiteral("BookVehicles/") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+}  // namespace
+
+std::string ReadBookVehicle(const QString& application, const std::string& bookPath)
+{
+    const std::string own = ReadText(application, BookVehicleKey(bookPath));
+    return own.empty() ? ReadVehicle(application) : own;
+}
+
+void WriteBookVehicle(const QString& application, const std::string& bookPath, const std::string& vehicle)
+{
+    WriteText(application, BookVehicleKey(bookPath), vehicle);
 }
 
 std::string OfflinePlacesPath(const QString& application)

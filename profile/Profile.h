@@ -13,7 +13,7 @@
 
 #include "loadrun/WorkHours.h"
 #include "nominatim/NominatimServers.h"
-#include "tripbook/ReimbursementRates.h"
+#include "tripbook/TravelRates.h"
 #include "records/TripKind.h"
 
 namespace jizdomat {
@@ -63,6 +63,23 @@ void WriteWindowState(const QString& application, const QString& name, const QBy
 // or a decimal comma ("5,90"). A value that is not a number of 0 or more puts
 // its key into `badKey` and is left unset.
 ReimbursementRates ReadReimbursementRates(const QString& application, std::string& badKey);
+
+// "Fuel": the fuel whose decree price counts (benzin95, benzin98, nafta, lpg,
+// elektrina); unset when empty. False for another value, left unset.
+bool ReadFuel(const QString& application, Fuel& fuel);
+
+// "VehicleUse": employee-car (also when unset) or company-car. False for
+// another value, left at employee-car.
+bool ReadVehicleUse(const QString& application, VehicleUse& use);
+
+// "Company" and "CompanyId" (its IČO) for the printout's heading; empty when unset.
+std::string ReadCompany(const QString& application);
+std::string ReadCompanyId(const QString& application);
+
+// The vehicle of one trip book, kept under the book's absolute path; the
+// profile's "Vehicle" for a book without one of its own.
+std::string ReadBookVehicle(const QString& application, const std::string& bookPath);
+void WriteBookVehicle(const QString& application, const std::string& bookPath, const std::string& vehicle);
 
 // The offline places file: "OfflinePlacesFile" when set, else the one shipped
 // with the program, share/jizdomat/ above the program's folder (installed under

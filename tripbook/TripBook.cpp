@@ -48,9 +48,27 @@ void WriteHeader(Sheet& sheet)
     }
 }
 
-Sheet* NewTripSheet(Workbook& book)
+// A book of the program's own prints on A4 landscape, one page wide, the
+// header row on every page, numbered pages, each column wide enough for its
+// dates, times and places.
+PrintSetup TripBookPrintSetup()
 {
-    Sheet* sheet = book.InsertSheet(0, "Jizdomat");
+    PrintSetup setup;
+    setup.bLandscape = true;
+    setup.bOnePageWide = true;
+    setup.bCentred = true;
+    setup.strFooter = u"Strana &P z &N";
+    setup.nTitleRows = 1;
+    // In characters, A to S: dates and times whole, places and purposes wide.
+    constexpr std::uint16_t kCharacters[] = {14, 12, 28, 15, 13, 28, 8, 8, 10, 10, 10, 10, 8, 20, 20, 24, 10, 8, 16};
+    for (const std::uint16_t characters : kCharacters)
+        setup.columnWidths.push_back(static_cast<std::uint16_t>(characters * 256 + 182));  // with the cell's padding
+    return setup;
+}
+
+Sheet* NewTripSheet(Workbook& book, bool newBook)
+{
+    Sheet* sheet = book.InsertSheet(0, "Jizdomat", newBook ? TripBookPrintSetup() : PrintSetup());
     if (sheet != nullptr) {
         WriteHeader(*sheet);
     }
@@ -178,14 +196,14 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
     try {
         if (!book->Load(workbookPath)) {
             book = Workbook::Create();
-            NewTripSheet(*book);
+            NewTripSheet(*book, true);
         }
         sheet = book->GetSheet(0);
     } catch (const WorkbookError& error) {
         throw BookErrorFor(error);
     }
     if (sheet == nullptr) {
-        sheet = NewTripSheet(*book);
+        sheet = NewTripSheet(*book, false);
     }
     if (sheet == nullptr) {
         throw BookError("Do sešitu \"" + workbookPath + "\" nelze zapsat: jeho první list není list s buňkami.");

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <utility>
@@ -12,19 +11,15 @@
 
 #include "safereplace/SafeReplace.h"
 #include "tripbook/BookCalendar.h"
-#include "words/SaveWords.h"
+#include "tripbook/OdometerGaps.h"
 #include "tripbook/TripBookColumns.h"
 #include "tripbook/TripCells.h"
+#include "words/SaveWords.h"
 #include "xls/Workbook.h"
 
 namespace jizdomat {
 
 namespace {
-
-double Hundredths(double amount)
-{
-    return std::round(amount * 100.0) / 100.0;
-}
 
 // What one trip row adds to the sums of its month and of the period.
 struct TripRow {
@@ -38,9 +33,11 @@ struct TripRow {
 void AddTrip(ReportSums& sums, const TripRow& row)
 {
     ++sums.nTrips;
-    sums.km.Add(row.trip.kind, row.trip.dKm);
-    sums.kmGps.Add(row.trip.kind, row.dKmGps);
+    sums.km.Add(row.trip.kind, KmTenthsOf(row.trip.dKm));
+    sums.kmGps.Add(row.trip.kind, KmTenthsOf(row.dKmGps));
     sums.dFuelAdded += row.dFuelAdded;
+    if (std::find(sums.drivers.begin(), sums.drivers.end(), row.trip.strDriver) == sums.drivers.end())
+        sums.drivers.push_back(row.trip.strDriver);
 }
 
 // The odometer at a span's start and end: I of its first trip by date and time
@@ -96,6 +93,13 @@ RowReading ReadTripRow(const Sheet::RowCells& cells, int row, const DateCells& d
     t.strDate = DateText(*date.date);
     if (withTexts) {
         t.strTime = cells.ReadText(kDepartureTime);
+        t.strArrivalDate = cells.ReadText(kArrivalDate);
+        t.strArrivalTime = cells.ReadText(kArrivalTime);
+        t.fuelStart = cells.NumberAt(kFuelDeparture);
+        t.fuelEnd = cells.NumberAt(kFuelArrival);
+        t.maxSpeed = cells.NumberAt(kMaxSpeed);
+        t.strRecordFile = cells.ReadText(kRecordFile);
+        t.strFolder = cells.ReadText(kFolder);
         t.strFrom = cells.ReadText(kDeparturePlace);
         t.strTo = cells.ReadText(kArrivalPlace);
         t.strPurpose = cells.ReadText(kPurpose);
@@ -106,9 +110,12 @@ RowReading ReadTripRow(const Sheet::RowCells& cells, int row, const DateCells& d
     const std::optional<double>& odometerKm = numbers[kDistanceOdometer];
     const std::optional<double>& gpsKm = numbers[kDistanceGps];
     // The odometer's distance when there is one, else the GPS's.
-    t.dKm = odometerKm && *odometerKm > 0 ? *odometerKm : gpsKm.value_or(0.0);
-    trip.dKmGps = gpsKm.value_or(0.0);
+    t.dKm = KmOf(RoundedKmTenths(odometerKm && *odometerKm > 0 ? *odometerKm : gpsKm.value_or(0.0)));
+    trip.dKmGps = KmOf(RoundedKmTenths(gpsKm.value_or(0.0)));
+    t.dKmGps = trip.dKmGps;
     trip.dFuelAdded = numbers[kRefuelledAmount].value_or(0.0);
+    t.dFuelAdded = trip.dFuelAdded;
+    t.strDriver = cells.ReadText(kDriver);
     return trip;
 }
 
@@ -127,32 +134,52 @@ bool ReportPeriod::Holds(int year, int month) const
     return false;
 }
 
-void KindSums::Add(TripKind kind, double value)
+void KindSums::Add(TripKind kind, KmTenths km)
 {
-    switch (kind) {
-    case TripKind::Business:
-        dBusiness += value;
-        break;
-    case TripKind::Private:
-        dPrivate += value;
-        break;
-    case TripKind::None:
-        dUnclassified += value;
-        break;
-    }
+    double& sum = kind == TripKind::Business ? dBusiness : kind == TripKind::Private ? dPrivate : dUnclassified;
+    // Summed in tenths: no binary fraction creeps in over a year of trips.
+    sum = KmOf(KmTenthsOf(sum) + km);
 }
 
-std::optional<Reimbursement> Reimburse(double businessKm, const ReimbursementRates& rates)
+std::optional<double> PrivateSharePercent(const KindSums& km)
+{
+    const KmTenths all = KmTenthsOf(km.dBusiness) + KmTenthsOf(km.dPrivate) + KmTenthsOf(km.dUnclassified);
+    if (all <= 0)
+        return std::nullopt;
+    // Tenths of a per cent: private × 1000 / all, half up.
+    const KmTenths share = (KmTenthsOf(km.dPrivate) * 1000 * 2 + all) / (2 * all);
+    return static_cast<double>(share) / 10.0;
+}
+
+std::optional<Reimbursement> Reimburse(KmTenths businessKm, const YearRates& rates)
 {
     if (!rates.kmRate)
         return std::nullopt;
-    Reimbursement money;
-    money.dKm = Hundredths(businessKm * *rates.kmRate);
+    const Halere km = KmAmount(businessKm, rates.kmRate->value);
+    std::optional<Halere> fuel;
     if (rates.fuelConsumption && rates.fuelPrice)
-        money.fuel = Hundredths(businessKm * *rates.fuelConsumption / 100.0 * *rates.fuelPrice);
-    money.dTotal = Hundredths(money.dKm + money.fuel.value_or(0.0));
+        fuel = FuelAmount(businessKm, rates.fuelConsumption->value, rates.fuelPrice->value);
+    Reimbursement money;
+    money.dKm = CrownsOf(km);
+    money.fuel = fuel ? std::optional(CrownsOf(*fuel)) : std::nullopt;
+    money.dTotal = CrownsOf(km + fuel.value_or(0));
     return money;
 }
+
+namespace {
+
+// The period's amounts: the sums of its months' amounts, never recomputed.
+void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& month)
+{
+    if (!sum)
+        sum = Reimbursement();
+    sum->dKm = CrownsOf(HalereOf(sum->dKm) + HalereOf(month.dKm));
+    if (month.fuel)
+        sum->fuel = CrownsOf(HalereOf(sum->fuel.value_or(0.0)) + HalereOf(*month.fuel));
+    sum->dTotal = CrownsOf(HalereOf(sum->dTotal) + HalereOf(month.dTotal));
+}
+
+}  // namespace
 
 TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
                                   const ReimbursementRates& rates, bool keepTrips)
@@ -177,6 +204,10 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
     std::map<std::pair<int, int>, OdometerEnds> monthOdometers;
     OdometerEnds totalOdometer;
     const DateCells dates = book->Dates();
+    // Every trip of the book, in the period or not: a gap at the period's
+    // start lies after a trip before it.
+    std::vector<ChainedTrip> chain;
+    std::map<int, std::pair<int, int>> monthOfRow;
     // Rows without records hold no trip and no number: only the others are read.
     sheet->ForEachRow([&](int row, const Sheet::RowCells& cells) {
         RowReading reading = ReadTripRow(cells, row, dates, keepTrips);
@@ -187,8 +218,11 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
             return;
         const int year = static_cast<int>(trip->date.year());
         const int monthNumber = static_cast<int>(static_cast<unsigned>(trip->date.month()));
+        const ReportTrip& t = trip->trip;
+        chain.push_back({trip->departure.time_since_epoch().count(), t.nRow, t.odometerStart, t.odometerEnd});
         if (!period.Holds(year, monthNumber))
             return;
+        monthOfRow[t.nRow] = {year, monthNumber};
         ReportSums& month = months[{year, monthNumber}];
         month.nYear = year;
         month.nMonth = monthNumber;
@@ -202,11 +236,28 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
     for (auto& [key, odometer] : monthOdometers)
         odometer.Into(months[key]);
     totalOdometer.Into(report.total);
+    for (const OdometerGap& gap : OdometerGaps(std::move(chain))) {
+        const auto month = monthOfRow.find(gap.nBeforeRow);
+        if (month == monthOfRow.end())
+            continue;
+        for (ReportSums* sums : {&months[month->second], &report.total}) {
+            sums->gaps.push_back(gap);
+            if (gap.dKm > 0)
+                sums->dKmUnrecorded = KmOf(KmTenthsOf(sums->dKmUnrecorded) + KmTenthsOf(gap.dKm));
+        }
+    }
+    report.use = rates.use;
     for (auto& [key, month] : months) {
-        month.reimbursement = Reimburse(month.km.dBusiness, rates);
+        if (rates.use == VehicleUse::CompanyCar) {
+            report.months.push_back(std::move(month));
+            continue;
+        }
+        month.rates = RatesForYear(month.nYear, rates);
+        month.reimbursement = Reimburse(KmTenthsOf(month.km.dBusiness), *month.rates);
+        if (month.reimbursement)
+            AddReimbursement(report.total.reimbursement, *month.reimbursement);
         report.months.push_back(std::move(month));
     }
-    report.total.reimbursement = Reimburse(report.total.km.dBusiness, rates);
     return report;
 }
 

@@ -2,7 +2,8 @@
 // user left it (corrections made in a spreadsheet count): per month and in
 // total the trips, the km of business, private and unclassified trips (by
 // odometer and by GPS), the odometer at the period's start and end, the fuel
-// added and, with the rates given, the reimbursement of the business km.
+// added, the odometer's gaps and the reimbursement of the business km at the
+// rates of each month's year.
 //
 // A trip row is a row whose A is a date (TripCells.h says how its cells are
 // read). A row with a cell that cannot be read, or without a date but with a
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "records/TripKind.h"
-#include "tripbook/ReimbursementRates.h"
+#include "tripbook/ExactMoney.h"
+#include "tripbook/OdometerGaps.h"
+#include "tripbook/TravelRates.h"
 #include "tripbook/UnreadableRow.h"
 
 namespace jizdomat {
@@ -30,16 +33,19 @@ struct ReportPeriod {
     bool Holds(int year, int month) const;
 };
 
+// Km to 0,1: each a sum of trips' km rounded once, kept exact in tenths.
 struct KindSums {
     double dBusiness = 0.0;
     double dPrivate = 0.0;
     double dUnclassified = 0.0;
 
-    void Add(TripKind kind, double value);
+    void Add(TripKind kind, KmTenths km);
     double Sum() const { return dBusiness + dPrivate + dUnclassified; }
 };
 
-// Amounts rounded to hundredths.
+// Amounts in Kč, each a whole number of haléře: a month's km and fuel parts
+// rounded once from its km, its total their sum; a period's the sums of its
+// months'.
 struct Reimbursement {
     double dKm = 0.0;
     std::optional<double> fuel;  // with both fuel rates only
@@ -51,13 +57,23 @@ struct ReportTrip {
     int nRow = 0;         // 1-based, as a spreadsheet numbers it
     std::string strDate;  // DD-MM-YYYY
     std::string strTime;
+    std::string strArrivalDate;  // D as the sheet shows it
+    std::string strArrivalTime;
     std::string strFrom;
     std::string strTo;
     std::string strPurpose;
     TripKind kind = TripKind::None;
+    std::optional<double> fuelStart;  // G, H
+    std::optional<double> fuelEnd;
     std::optional<double> odometerStart;
     std::optional<double> odometerEnd;
-    double dKm = 0.0;
+    double dKm = 0.0;                // rounded half up to 0,1 km
+    double dKmGps = 0.0;             // L, rounded the same way
+    std::optional<double> maxSpeed;  // M
+    std::string strRecordFile;       // N
+    std::string strFolder;           // O
+    double dFuelAdded = 0.0;         // R
+    std::string strDriver;           // S; empty: the profile's driver
 };
 
 struct ReportSums {
@@ -69,12 +85,17 @@ struct ReportSums {
     std::optional<double> odometerStart;         // I of the first trip by date and time holding a number there
     std::optional<double> odometerEnd;           // J of the last trip by date and time holding a number there
     double dFuelAdded = 0.0;                     // the sum of R
-    std::optional<Reimbursement> reimbursement;  // with KmRate only
+    std::vector<std::string> drivers;            // the trips' S, each once in the sheet's order ("" for none)
+    std::optional<YearRates> rates;              // a month's: the rates of its year
+    std::optional<Reimbursement> reimbursement;  // with a km rate known
+    std::vector<OdometerGap> gaps;               // those before the month's trips
+    double dKmUnrecorded = 0.0;                  // the sum of the forward gaps
     std::vector<ReportTrip> trips;               // in the sheet's order
 };
 
 struct TripBookReport {
-    std::vector<ReportSums> months;  // months with trips, in time order
+    VehicleUse use = VehicleUse::EmployeeCar;  // a company car's months have no reimbursement
+    std::vector<ReportSums> months;            // months with trips, in time order
     ReportSums total;
     std::vector<UnreadableRow> unreadableRows;  // in the sheet's order, of every period
 };
@@ -85,8 +106,12 @@ struct TripBookReport {
 TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
                                   const ReimbursementRates& rates, bool keepTrips = true);
 
-// KmRate × business km, and the fuel for them when both fuel rates are given;
-// nothing without KmRate.
-std::optional<Reimbursement> Reimburse(double businessKm, const ReimbursementRates& rates);
+// The private km's share of all km (business, private, unclassified) in per
+// cent, rounded half up to one decimal; nothing without km.
+std::optional<double> PrivateSharePercent(const KindSums& km);
+
+// The km rate × business km, and the fuel for them when a consumption and a
+// price are known; nothing without a km rate.
+std::optional<Reimbursement> Reimburse(KmTenths businessKm, const YearRates& rates);
 
 }  // namespace jizdomat

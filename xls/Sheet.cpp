@@ -1,6 +1,7 @@
 #include "xls/Sheet.h"
 #include "xls/WorkbookError.h"
 
+#include "xls/PrintSetup.h"
 #include "xls/SharedStrings.h"
 #include "xls/UnicodeText.h"
 #include "compoundfile/ResidentBytes.h"
@@ -416,7 +417,7 @@ Sheet::Cell* Sheet::ReadCellRecord(Row& row, std::uint16_t type, std::span<const
     return &cell;
 }
 
-Bytes Sheet::NewSheetStream()
+Bytes Sheet::NewSheetStream(const PrintSetup& setup, std::uint16_t defaultXf)
 {
     std::vector<Record> records;
     records.push_back(MakeRecord(kBof, {kBiff8Version, kBofWorksheet, 0x0DBB, 0x07CC, 0x0041, 0x0000, 0x0006, 0x0000}));
@@ -433,10 +434,12 @@ Bytes Sheet::NewSheetStream()
     records.push_back(MakeRecord(kGridSet, {1}));
     records.push_back(MakeRecord(kGuts, {0, 0, 0, 0}));
     records.push_back(MakeRecord(kDefaultRowHeight, {0, 0x00FF}));  // 12.75 pt
-    records.push_back(MakeRecord(kWsBool, {0x04C1}));
-    records.push_back(MakeRecord(kHCenter, {0}));
-    records.push_back(MakeRecord(kVCenter, {0}));
+    records.push_back(MakeRecord(kWsBool, {SheetOptions(setup)}));
+    for (Record& record : PageSetupRecords(setup))
+        records.push_back(std::move(record));
     records.push_back(MakeRecord(kDefColWidth, {8}));
+    for (Record& record : ColumnWidthRecords(setup, defaultXf))
+        records.push_back(std::move(record));
     // DIMENSIONS and the cells go here.
     records.push_back(MakeRecord(kWindow2, {0x06B6, 0, 0, 0x0040, 0, 0, 0, 0, 0}));
     records.push_back(Record{kEof, {}});

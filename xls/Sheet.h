@@ -23,6 +23,7 @@ namespace jizdomat {
 namespace biff {
 class SharedStrings;
 }
+struct PrintSetup;
 
 // What a cell holds, as a reader tells a number from a text, a truth value or
 // an error; a blank cell, a missing one and a formula's empty text are Empty.
@@ -64,7 +65,7 @@ public:
     // NewSheetStream(); the substream's bytes must outlive the sheet, which reads
     // its untouched rows from them.
     Sheet(std::span<const std::uint8_t> substream, biff::SharedStrings& strings, std::uint16_t defaultXf);
-    static biff::Bytes NewSheetStream();
+    static biff::Bytes NewSheetStream(const PrintSetup& setup, std::uint16_t defaultXf);
 
     // The number of LABELSST cells now, and when the sheet was read.
     std::uint32_t SharedStringCells() const;

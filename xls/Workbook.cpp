@@ -208,7 +208,7 @@ std::uint16_t Workbook::DefaultXf() const
     return static_cast<std::uint16_t>(std::min<std::size_t>(kDefaultCellXf, cellFormats_.Count() - 1));
 }
 
-Sheet* Workbook::InsertSheet(int position, const std::string& name)
+Sheet* Workbook::InsertSheet(int position, const std::string& name, const PrintSetup& setup)
 {
     if (position != SheetCount()) {
         return nullptr;
@@ -224,8 +224,17 @@ Sheet* Workbook::InsertSheet(int position, const std::string& name)
         });
     }
     globals_.insert(at, BoundSheetRecord(name));
+    const bool linked = std::any_of(globals_.begin(), globals_.end(), [](const Record& r) {
+        return r.type == kSupBook || r.type == kExternSheet || r.type == kName;
+    });
+    if (setup.nTitleRows > 0 && !linked) {
+        // After the sheet list and COUNTRY, before the string table.
+        const auto sst = std::find_if(globals_.begin(), globals_.end(), [](const Record& r) { return r.type == kSst; });
+        const std::vector<Record> titles = PrintTitlesRecords(SheetCount() + 1, position, setup.nTitleRows);
+        globals_.insert(sst, titles.begin(), titles.end());
+    }
     SheetEntry entry;
-    entry.fresh = Sheet::NewSheetStream();
+    entry.fresh = Sheet::NewSheetStream(setup, DefaultXf());
     entry.sheet = std::make_unique<Sheet>(entry.fresh, strings_, DefaultXf());
     sheets_.push_back(std::move(entry));
     return sheets_.back().sheet.get();

@@ -11,6 +11,7 @@
 #include "xls/CellFormat.h"
 #include "xls/DateCells.h"
 #include "compoundfile/CompoundFile.h"
+#include "xls/PrintSetup.h"
 #include "xls/SharedStrings.h"
 #include "xls/Sheet.h"
 
@@ -48,8 +49,10 @@ public:
                              const std::function<void()>& checkpoint = {});
 
     // Sheets are only added at the end: names and links in a workbook refer to
-    // sheets by position. Gives nullptr for another position.
-    Sheet* InsertSheet(int position, const std::string& name);
+    // sheets by position. Gives nullptr for another position. The sheet prints
+    // as `setup` says; its title rows only in a workbook without names and
+    // links of its own.
+    Sheet* InsertSheet(int position, const std::string& name, const PrintSetup& setup = {});
     // The worksheet at `position`; nullptr when there is none there (or it is a
     // chart, macro or dialog sheet, which holds no trip rows).
     Sheet* GetSheet(int position);

@@ -246,6 +246,7 @@ private slots:
     }
 
     // Stored when the edit is finished, not at every key: each store rewrites the user's profile.
+    // The driver is the profile's; the vehicle belongs to the chosen book.
     void driverAndVehicleAreKeptInTheProfileWhenTheEditIsFinished()
     {
         ScriptedDesktop desktop;
@@ -263,10 +264,13 @@ private slots:
             QVERIFY(!IsolatedProfile::Open().contains("JizdomatMini/Vehicle"));
             window.reject();  // the close box, Escape
         }
-        QCOMPARE(IsolatedProfile::Open().value("JizdomatMini/Vehicle").toString(), QString("1BX 2345"));
+        QCOMPARE(IsolatedProfile::Open().value("JizdomatMini/Vehicle").toString(), QString());
         CSummaryDlg again(desktop, QCoreApplication::applicationName(), m_book.toStdString());
         QCOMPARE(again.m_editDriver->text(), QString("Jan Novak"));
         QCOMPARE(again.m_editVehicle->text(), QString("1BX 2345"));
+        IsolatedProfile::Open().setValue("JizdomatMini/Vehicle", "9ZZ 9999");
+        CSummaryDlg other(desktop, QCoreApplication::applicationName(), m_folder.filePath("druhá.xls").toStdString());
+        QCOMPARE(other.m_editVehicle->text(), QString("9ZZ 9999"));
     }
 
     void savePdfSuggestsAFileBesideTheBookAndSaysWhenDone()

@@ -9,9 +9,13 @@ import datetime
 import hashlib
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
+from decimal import ROUND_HALF_UP, Decimal
 
 import xlrd
 import xlwt
@@ -83,10 +87,17 @@ class ReportCommandTest(unittest.TestCase):
         self.assertEqual(january["fuel_added"], 20.5)
         self.assertEqual(january["reimbursement"], {"km": 590, "fuel": 252.85, "total": 842.85})
         march = report["months"][1]
-        self.assertEqual(march["km"]["business"], 50.25, "K is 0: the GPS distance counts")
-        self.assertEqual(report["total"]["km"], {"business": 150.25, "private": 30, "unclassified": 0})
-        self.assertEqual(report["total"]["reimbursement"],
-                         {"km": 886.48, "fuel": 379.91, "total": 1266.39})
+        self.assertEqual(march["km"]["business"], 50.3, "K is 0: the GPS distance counts, rounded to 0,1 km")
+        self.assertEqual(march["reimbursement"], {"km": 296.77, "fuel": 127.18, "total": 423.95})
+        self.assertEqual(march["gaps"], [{"after_row": 3, "before_row": 5, "km": 70}])
+        self.assertEqual(march["km_unrecorded"], 70)
+        self.assertEqual(january["gaps"], [])
+        self.assertEqual(march["rates"], {"year": 2026, "km_rate": {"value": 5.90, "source": "nastavení KmRate"},
+                                          "fuel_consumption": {"value": 6.5, "source": "nastavení FuelConsumption"},
+                                          "fuel_price": {"value": 38.90, "source": "nastavení FuelPrice"}})
+        self.assertEqual(report["total"]["km"], {"business": 150.3, "private": 30, "unclassified": 0})
+        self.assertEqual(report["total"]["reimbursement"], {"km": 886.77, "fuel": 380.03, "total": 1266.8},
+                         "the sums of the months")
         self.assertEqual(report["unreadable_rows"], [4])
         self.assertEqual(report["unreadable"], [{"row": 4, "column": "A", "reason": "no_date"}])
         self.assertEqual(digest(self.book), before, "the book is only read")
@@ -97,8 +108,11 @@ class ReportCommandTest(unittest.TestCase):
         lines = run.stdout.splitlines()
         self.assertEqual(lines[0].split(",")[:3], ["month", "trips", "km_business"])
         self.assertEqual([line.split(",")[:3] for line in lines[1:]],
-                         [["2026-03", "1", "50.25"], ["total", "1", "50.25"]])
-        self.assertTrue(lines[1].endswith(",,,"), "no KmRate: no reimbursement")
+                         [["2026-03", "1", "50.3"], ["total", "1", "50.3"]])
+        self.assertEqual(lines[0].split(",")[-6:], ["reimbursement_km", "reimbursement_fuel", "reimbursement_total",
+                                                    "km_unrecorded", "gaps", "private_share_percent"])
+        self.assertEqual(lines[1].split(",")[-6:], ["296.77", "", "296.77", "70", '"3>5:70"', ""],
+                         "no KmRate: the decree's 5,90 Kč/km of 2026; no fuel named")
         run = self.report(self.book, "--year", "2025")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("Celkem", run.stdout)
@@ -107,6 +121,9 @@ class ReportCommandTest(unittest.TestCase):
         self.assertIn("100,0", text)
         self.assertIn("Řádky, které nelze přečíst jako jízdu (nejsou v součtech):\n"
                       "  řádek 4, sloupec A: bez data, ale se vzdáleností\n", text)
+        self.assertIn("Sazby roku 2026: 5,90 Kč/km (vyhláška 573/2025 Sb.)", text)
+        self.assertIn("2026-03: mezi řádky 3 a 5 chybí 70,0 km", text)
+        self.assertIn("2026-03: 50,3 km × 5,90 Kč/km = 296,77 Kč", text)
 
     def test_usage_errors_exit_2_and_an_unreadable_book_1(self):
         for args in (["--month", "2026-13"], ["--month", "2026-1"], ["--year", "26"], ["--format", "xml"],
@@ -151,15 +168,17 @@ class ReportCommandTest(unittest.TestCase):
             self.assertIn("1BX 2345", page)
             self.assertIn("Jan Dvořák", page)
             self.assertIn("Podpis řidiče", page)
-        for date, purpose, page in (("05-01-2026", "Porada u zákazníka", 0), ("06-01-2026", None, 0),
-                                    ("02-03-2026", "Servis", 1)):
+        for date, purpose, page in (("5. 1. 2026", "Porada u zákazníka", 0), ("6. 1. 2026", None, 0),
+                                    ("2. 3. 2026", "Servis", 1)):
             self.assertIn(date, pages[page])
             if purpose:
                 self.assertIn(purpose, pages[page])
         self.assertIn("Služební km: 100,0", pages[0])
         self.assertIn("Soukromé km: 30,0", pages[0])
         self.assertIn("Náhrada celkem: 590,00 Kč", pages[0])
-        self.assertIn("Náhrada celkem: 296,48 Kč", pages[1])
+        self.assertIn("Náhrada celkem: 296,77 Kč", pages[1])
+        self.assertIn("50,3 km × 5,90 Kč/km = 296,77 Kč", pages[1])
+        self.assertIn("řádek 4, sloupec A: bez data, ale se vzdáleností", text, "an unreadable row, where and why")
         self.assertFalse([f for f in os.listdir(self.folder) if f.endswith(".tmp")])
 
     def test_hostile_numbers_are_unreadable_rows_never_nan_or_inf(self):
@@ -272,6 +291,322 @@ class ReportCommandTest(unittest.TestCase):
                 self.assertEqual(len(said_lines), 1, run.stderr)
                 self.assertTrue(said_lines[0].startswith('PDF nelze zapsat do "%s": ' % target), run.stderr)
                 self.assertIn(said, run.stderr)
+
+
+def write_rows(path, rows):
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Jizdomat")
+    sheet.write(0, 0, "Datum odjezdu")
+    for r, row in enumerate(rows, start=1):
+        for c, value in enumerate(row):
+            if value != "":
+                sheet.write(r, c, value)
+    book.save(path)
+
+
+def trip(date, time, departure, arrival, km, kind="služební"):
+    """A trip row: A, B, I, J, K and Q."""
+    return [date, time, "Brno", "", "", "Praha", "", "", departure, arrival, km, km, "", "", "", "", kind]
+
+
+def half_up(value):
+    return value.quantize(Decimal("0.01"), ROUND_HALF_UP)
+
+
+class ExactAmountsTest(unittest.TestCase):
+    """Whole haléře from the rates as written, each month rounded once, the
+    period the sum of its months, the rates of each trip's year."""
+
+    def setUp(self):
+        self.folder = temp_folder(self, "jm-report-money-")
+        self.env = private_environment(self.folder)
+        self.book = os.path.join(self.folder, "kniha.xls")
+
+    def profile(self, values):
+        folder = os.path.join(self.folder, "config", "KORDEX")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
+            f.write("[JizdomatMini]\n" + "".join("%s=%s\n" % item for item in values.items()))
+
+    def report(self, *args):
+        run = subprocess.run([JIZDOMAT, "report", self.book, *args], capture_output=True, text=True, env=self.env,
+                             timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return run.stdout
+
+    def test_half_a_haler_each_month_and_the_year_their_sum(self):
+        # 30 km × 6,5 l/100 km × 38,90 Kč/l = 75,855 Kč in each of twelve months.
+        write_rows(self.book, [trip("%02d-%02d-2026" % (3 + month, month), "08:00:00", 1000 + 30 * month,
+                                    1030 + 30 * month, 30) for month in range(1, 13)])
+        self.profile({"KmRate": "5,90", "FuelConsumption": "6,5", "FuelPrice": "38,90"})
+        report = json.loads(self.report("--format", "json"))
+        for month in report["months"]:
+            self.assertEqual(month["reimbursement"], {"km": 177, "fuel": 75.86, "total": 252.86}, month["month"])
+        self.assertEqual(report["total"]["reimbursement"], {"km": 2124, "fuel": 910.32, "total": 3034.32})
+        pdf = os.path.join(self.folder, "kniha.pdf")
+        self.report("--pdf", pdf)
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, check=True).stdout
+        number = lambda t: Decimal(t.replace(" ", "").replace(",", "."))  # noqa: E731
+        km = re.findall(r"([\d,]+) km × ([\d,]+) Kč/km = ([\d,]+) Kč", text)
+        fuel = re.findall(r"([\d,]+) km × ([\d,]+) l/100 km × ([\d,]+) Kč/l = ([\d,]+) Kč", text)
+        self.assertEqual(len(km), 12, text)
+        self.assertEqual(len(fuel), 12, text)
+        for distance, rate, amount in km:
+            self.assertEqual(half_up(number(distance) * number(rate)), number(amount))
+        for distance, consumption, price, amount in fuel:
+            self.assertEqual(half_up(number(distance) * number(consumption) / 100 * number(price)), number(amount))
+
+    def test_rates_of_each_year_across_the_new_year(self):
+        write_rows(self.book, [trip("31-12-2025", "20:00:00", 1000, 1100, 100),
+                               trip("01-01-2026", "06:00:00", 1100, 1200.04, 100.04)])
+        cases = [
+            ({"Fuel": "benzin95", "FuelConsumption": "6,5"},
+             [(580, 232.7, "5,80 Kč/km (vyhláška 475/2024 Sb.)", "35,80 Kč/l (vyhláška 475/2024 Sb.)"),
+              (590, 225.55, "5,90 Kč/km (vyhláška 573/2025 Sb.)", "34,70 Kč/l (vyhláška 573/2025 Sb.)")]),
+            ({"Fuel": "benzin95", "FuelConsumption": "6,5", "KmRate": "6", "FuelPrice": "40"},
+             [(600, 260, "6,00 Kč/km (nastavení KmRate)", "40,00 Kč/l (nastavení FuelPrice)"),
+              (600, 260, "6,00 Kč/km (nastavení KmRate)", "40,00 Kč/l (nastavení FuelPrice)")]),
+        ]
+        for profile, months in cases:
+            with self.subTest(profile=profile):
+                self.profile(profile)
+                report = json.loads(self.report("--format", "json"))
+                for month, (km, fuel, _, _) in zip(report["months"], months):
+                    self.assertEqual(month["reimbursement"]["km"], km)
+                    self.assertEqual(month["reimbursement"]["fuel"], fuel)
+                text = self.report()
+                for _, _, km_rate, price in months:
+                    self.assertIn(km_rate, text)
+                    self.assertIn(price, text)
+        self.profile({"Fuel": "diesel"})
+        run = subprocess.run([JIZDOMAT, "report", self.book], capture_output=True, text=True, env=self.env)
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("Fuel", run.stderr)
+
+    def test_a_year_without_a_decree_says_so(self):
+        write_rows(self.book, [trip("05-06-2023", "08:00:00", 1000, 1100, 100)])
+        self.profile({})
+        report = json.loads(self.report("--format", "json"))
+        self.assertNotIn("reimbursement", report["months"][0])
+        self.assertIn("Sazby roku 2023: sazba za km není známa (KmRate)", self.report())
+
+    def test_odometer_gaps_both_ways_belong_to_the_month_after(self):
+        # In date and time order, not the sheet's: the 31st of January comes first.
+        write_rows(self.book, [trip("01-02-2026", "07:00:00", 1153.3, 1160, 6.7),
+                               trip("31-01-2026", "18:00:00", 1000, 1100, 100),
+                               trip("01-02-2026", "09:00:00", 1151.6, 1170, 18.4),
+                               trip("01-02-2026", "12:00:00", 1170.8, 1180, 9.2)])
+        report = json.loads(self.report("--format", "json"))
+        january, february = report["months"]
+        self.assertEqual(january["gaps"], [])
+        self.assertEqual(february["gaps"], [{"after_row": 3, "before_row": 2, "km": 53.3},
+                                            {"after_row": 2, "before_row": 4, "km": -8.4}],
+                         "0,8 km is no gap")
+        self.assertEqual(february["km_unrecorded"], 53.3)
+        text = self.report("--month", "2026-02")
+        self.assertIn("2026-02: mezi řádky 3 a 2 chybí 53,3 km", text)
+        self.assertIn("2026-02: mezi řádky 2 a 4 tachometr klesl o 8,4 km", text)
+
+
+def pdf_text(path):
+    return subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True, check=True).stdout
+
+
+class AuditorPrintoutTest(unittest.TestCase):
+    """What the accountant signs: the driver of each trip, a book per car, the
+    company, a company car's private share, every text whole, page numbers."""
+
+    def setUp(self):
+        self.folder = temp_folder(self, "jm-report-audit-")
+        self.env = private_environment(self.folder)
+        self.book = os.path.join(self.folder, "kniha.xls")
+        self.pdf = os.path.join(self.folder, "kniha.pdf")
+
+    def profile(self, values):
+        folder = os.path.join(self.folder, "config", "KORDEX")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
+            f.write("[JizdomatMini]\n" + "".join("%s=%s\n" % item for item in values.items()))
+
+    def run_report(self, *args, book=None):
+        return subprocess.run([JIZDOMAT, "report", book or self.book, *args], capture_output=True, text=True,
+                              env=self.env, timeout=120)
+
+    def report(self, *args, book=None):
+        run = self.run_report(*args, book=book)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return run.stdout
+
+    def test_company_car_private_share(self):
+        write_rows(self.book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100),
+                               trip("06-01-2026", "08:00:00", 1100, 1130, 30, "soukromá"),
+                               trip("07-01-2026", "08:00:00", 1130, 1133, 3, "")])
+        self.profile({"VehicleUse": "company-car", "KmRate": "5,90"})
+        report = json.loads(self.report("--format", "json"))
+        self.assertEqual(report["vehicle_use"], "company-car")
+        self.assertNotIn("reimbursement", report["months"][0])
+        self.assertEqual(report["months"][0]["private_share_percent"], 22.6, "30 of 133 km")
+        self.assertEqual(report["total"]["private_share_percent"], 22.6)
+        self.assertIn("Soukromé km: 30,0 (22,6 %)", self.report())
+        self.report("--pdf", self.pdf)
+        self.assertIn("Soukromé km: 30,0 (22,6 %)", pdf_text(self.pdf))
+        self.profile({"VehicleUse": "own"})
+        run = self.run_report()
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("VehicleUse", run.stderr)
+
+    def test_drivers_from_column_s(self):
+        rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100), trip("06-01-2026", "08:00:00", 1100, 1130, 30),
+                trip("07-01-2026", "08:00:00", 1130, 1140, 10), trip("05-02-2026", "08:00:00", 1140, 1150, 10)]
+        for row, driver in zip(rows, ["Jan Dvořák", "", "Petr Malý", ""]):
+            row += ["", driver]
+        write_rows(self.book, rows)
+        self.profile({"Driver": "Eva Nová"})
+        report = json.loads(self.report("--format", "json"))
+        self.assertEqual(report["months"][0]["drivers"], ["Jan Dvořák", "Eva Nová", "Petr Malý"])
+        self.assertEqual(report["months"][1]["drivers"], ["Eva Nová"])
+        self.report("--pdf", self.pdf)
+        january, february = pdf_text(self.pdf).split("\f")[:2]
+        self.assertIn("Řidič: Jan Dvořák, Eva Nová, Petr Malý", january)
+        self.assertRegex(january, r"Řidič(?!:)", "a column of drivers for a month of several")
+        self.assertIn("Řidič: Eva Nová", february)
+        self.assertNotRegex(february, r"Řidič(?!:)")
+
+    def test_two_books_two_vehicles(self):
+        other = os.path.join(self.folder, "druhá.xls")
+        records = os.path.join(self.folder, "records")
+        os.makedirs(records)
+        for book, vehicle in ((self.book, "1BX 2345"), (other, "2AB 6789")):
+            write_rows(book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
+            run = subprocess.run([JIZDOMAT, "load", records, "--workbook", book, "--vehicle", vehicle, "--server",
+                                  "offline"], capture_output=True, text=True, env=self.env, timeout=120)
+            self.assertIn(run.returncode, (0, 1), run.stderr)
+        for book, vehicle in ((self.book, "1BX 2345"), (other, "2AB 6789")):
+            self.assertEqual(json.loads(self.report("--format", "json", book=book))["vehicle"], vehicle)
+            self.report("--pdf", self.pdf, book=book)
+            self.assertIn("Vozidlo: " + vehicle, pdf_text(self.pdf))
+        self.assertEqual(json.loads(self.report("--format", "json", "--vehicle", "3CC 0001"))["vehicle"], "3CC 0001")
+        third = os.path.join(self.folder, "třetí.xls")
+        write_rows(third, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
+        with open(os.path.join(self.folder, "config", "KORDEX", "JizdomatMini.conf"), "a", encoding="utf-8") as f:
+            f.write("Vehicle=9ZZ 9999\n")
+        self.assertEqual(json.loads(self.report("--format", "json", book=third))["vehicle"], "9ZZ 9999",
+                         "a book without its own vehicle: the profile's")
+
+    def test_a_vehicle_that_is_not_utf8_is_a_usage_error(self):
+        write_rows(self.book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
+        records = os.path.join(self.folder, "records")
+        os.makedirs(records)
+        for args in ([b"load", records, b"--workbook", self.book, b"--server", b"offline"], [b"report", self.book]):
+            with self.subTest(command=args[0]):
+                run = subprocess.run([JIZDOMAT, *args, b"--vehicle", b"1BX \xe8"], capture_output=True, env=self.env,
+                                     timeout=120)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn("--vehicle is not UTF-8 text", run.stderr.decode())
+        self.assertIsNone(json.loads(self.report("--format", "json"))["vehicle"], "nothing was kept for the book")
+
+    def test_company_id_checksum(self):
+        write_rows(self.book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
+        for company_id, valid in (("25596641", True), ("00006947", True), ("25596642", False), ("2559664", False),
+                                  ("2559664A", False)):
+            with self.subTest(company_id=company_id):
+                self.profile({"Company": "Dvořák s.r.o.", "CompanyId": company_id})
+                run = self.run_report("--format", "json")
+                self.assertEqual(run.returncode, 0 if valid else 2, run.stderr)
+                if valid:
+                    self.assertEqual(json.loads(run.stdout)["company_id"], company_id)
+                else:
+                    self.assertIn("CompanyId", run.stderr)
+                    self.assertEqual(run.stdout, "")
+
+    def test_pdf_wraps_long_texts_prints_every_page_number_and_large_odometers(self):
+        purpose = "Předání zakázky č. 2026/0142-B zákazníkovi Stavební společnost Horák a synové, " \
+                  "Kounicova 12, Brno;\nprotokol podepsán\tna místě"
+        rows = [trip("%02d-03-2026" % (1 + i // 3), "%02d:00:00" % (8 + i % 3), 188888.8 + 10 * i, 188898.8 + 10 * i, 10)
+                for i in range(60)]
+        rows[0][5] = "Praha 1 – Nové Město, Václavské náměstí 832/19, parkoviště za budovou"
+        rows[0][15] = purpose
+        write_rows(self.book, rows)
+        self.profile({"Company": "Dvořák s.r.o.", "CompanyId": "25596641", "Vehicle": "1BX 2345"})
+        self.report("--pdf", self.pdf)
+        text = pdf_text(self.pdf)
+        self.assertNotIn("…", text)
+        words = " ".join(text.split())
+        for word in ("2026/0142-B", "synové,", "Kounicova", "podepsán", "parkoviště", "budovou"):
+            self.assertIn(word, words)
+        self.assertIn("188888,8", text)
+        self.assertIn("189488,8", text, "the last arrival, whole")
+        pages = text.split("\f")[:-1]
+        self.assertGreater(len(pages), 1)
+        for number, page in enumerate(pages, start=1):
+            self.assertIn("Strana %d z %d" % (number, len(pages)), page)
+            self.assertIn("1BX 2345", page)
+            self.assertIn("IČO 25596641", page)
+        self.assertIn("1. 3. 2026", pages[0])
+        self.assertIn("Schválil", pages[-1])
+
+    def test_trips_and_csv_apostrophes(self):
+        rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100), trip("06-01-2026", "09:00:00", 1100, 1130, 30)]
+        rows[0][15] = "=HYPERLINK(\"http://x\")"
+        rows[1][15] = "-5 km objížďka"
+        rows[1][2] = "@sklad"
+        write_rows(self.book, rows)
+        csv = self.report("--trips", "--format", "csv").splitlines()
+        self.assertEqual(csv[0].split(",")[:4], ["row", "date", "time", "from"])
+        self.assertIn('"\'=HYPERLINK(""http://x"")"', csv[1])
+        self.assertIn('"\'-5 km objížďka"', csv[2])
+        self.assertIn('"\'@sklad"', csv[2])
+        self.assertIn(",100,", csv[1], "numbers stay numbers")
+        trips = json.loads(self.report("--trips", "--format", "json"))
+        self.assertEqual([t["row"] for t in trips], [2, 3])
+        self.assertEqual(trips[1]["purpose"], "-5 km objížďka", "JSON keeps the text as it is")
+        self.assertEqual(trips[0]["odometer_arrival"], 1100)
+        self.assertIn("=HYPERLINK", self.report("--trips"))
+        run = subprocess.run([JIZDOMAT, "places", "add", "=1+1", "49.2", "16.6", "--purpose", "+420 123"],
+                             capture_output=True, text=True, env=self.env)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        places = subprocess.run([JIZDOMAT, "places", "list", "--format", "csv"], capture_output=True, text=True,
+                                env=self.env).stdout
+        self.assertIn('"\'=1+1"', places)
+        self.assertIn('"\'+420 123"', places)
+
+
+class LocaleTest(unittest.TestCase):
+    """Numbers are the same whatever the locale the environment names."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.locales = tempfile.mkdtemp(prefix="jm-locales-")
+        for name in ("de_DE", "cs_CZ"):
+            subprocess.run(["localedef", "-i", name, "-f", "UTF-8", os.path.join(cls.locales, name + ".UTF-8")],
+                           check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.locales)
+
+    def test_report_under_german_and_czech_locales(self):
+        folder = temp_folder(self, "jm-report-locale-")
+        book = os.path.join(folder, "kniha.xls")
+        write_book(book)
+        pdf = os.path.join(folder, "kniha.pdf")
+        for name in ("de_DE.UTF-8", "cs_CZ.UTF-8"):
+            with self.subTest(locale=name):
+                env = private_environment(folder, LOCPATH=self.locales, LC_ALL=name)
+                check = subprocess.run(["printf", "%.2f", "590"], capture_output=True, text=True, env=env)
+                self.assertEqual(check.stdout, "590,00", "the locale is in effect")
+                run = subprocess.run([JIZDOMAT, "report", book, "--format", "json"], capture_output=True, text=True,
+                                     env=env)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(json.loads(run.stdout)["total"]["km"]["business"], 150.3)
+                run = subprocess.run([JIZDOMAT, "report", book, "--pdf", pdf], capture_output=True, text=True,
+                                     env=env)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn("150,3", run.stdout)
+                self.assertIn("Náhrada za km: 886,77 Kč", run.stdout)
+                text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
+                                      check=True).stdout
+                self.assertIn("Služební km: 100,0", text)
 
 
 class PurposeKindDriverInTheLoadTest(unittest.TestCase):

@@ -77,12 +77,12 @@ TEST_F(TripBookReportTest, SumsPerMonthInTimeOrderAndForThePeriod)
     EXPECT_EQ(std::pair(march.nYear, march.nMonth), std::pair(2026, 3));
 
     EXPECT_EQ(january.nTrips, 3);
-    ExpectKinds(january.km, 100, 30, 12.25, "January km: K, and L where K is 0");
-    ExpectKinds(january.kmGps, 98.5, 29, 12.25, "January GPS km");
+    ExpectKinds(january.km, 100, 30, 12.3, "January km: K, and L where K is 0, rounded half up to 0,1 km");
+    ExpectKinds(january.kmGps, 98.5, 29, 12.3, "January GPS km");
     EXPECT_EQ(january.odometerStart, 1000);
     EXPECT_EQ(january.odometerEnd, 1130);
     EXPECT_EQ(january.dFuelAdded, 20.5);
-    EXPECT_FALSE(january.reimbursement) << "no KmRate, no reimbursement";
+    EXPECT_EQ(january.reimbursement->dKm, 590) << "no KmRate: the decree's 5,90 Kč/km of 2026";
     ASSERT_EQ(january.trips.size(), 3u);
     EXPECT_EQ(january.trips[0].strPurpose, "Porada");
     EXPECT_EQ(january.trips[0].strFrom, "Brno");
@@ -97,7 +97,7 @@ TEST_F(TripBookReportTest, SumsPerMonthInTimeOrderAndForThePeriod)
     EXPECT_EQ(march.dFuelAdded, 0);
 
     EXPECT_EQ(report.total.nTrips, 5);
-    ExpectKinds(report.total.km, 155, 30, 12.25, "total km");
+    ExpectKinds(report.total.km, 155, 30, 12.3, "total km");
     EXPECT_EQ(report.total.odometerStart, 1000) << "the first trip by date holding a number in I";
     EXPECT_EQ(report.total.odometerEnd, 1250) << "the last trip by date holding a number in J";
     EXPECT_EQ(report.unreadableRows, kUnreadable);
@@ -120,6 +120,8 @@ TEST_F(TripBookReportTest, MonthOrYearAlone)
     EXPECT_FALSE(february.total.odometerStart);
 }
 
+// Each month at the rates of its year, the decree's unless the profile gives
+// its own; December 2025 has 5 business km, January 2026 100, March 50.
 TEST_F(TripBookReportTest, ReimbursementOfTheBusinessKmByTheRatesGiven)
 {
     const struct {
@@ -130,11 +132,28 @@ TEST_F(TripBookReportTest, ReimbursementOfTheBusinessKmByTheRatesGiven)
         double januaryTotal;
         double total;
     } cases[] = {
-        {"no rate", {}, false, {}, 0, 0},
+        {"no rate: the decrees' 5,80 and 5,90", {}, true, {}, 590, 29 + 590 + 295},
         {"km rate alone", {5.9, {}, {}}, true, {}, 590, 914.5},
-        {"consumption without price", {5.9, 6.5, {}}, true, {}, 590, 914.5},
-        {"price without km rate", {{}, 6.5, 38.9}, false, {}, 0, 0},
-        {"all three", {5.9, 6.5, 38.9}, true, 252.85, 842.85, 914.5 + 391.92},
+        {"consumption without price or fuel", {5.9, 6.5, {}}, true, {}, 590, 914.5},
+        {"price without km rate: the decrees'",
+         {{}, 6.5, 38.9},
+         true,
+         252.85,
+         842.85,
+         29 + 12.64 + 842.85 + 295 + 126.43},
+        {"the decree's price of petrol 95",
+         {5.9, 6.5, {}, Fuel::Benzin95},
+         true,
+         225.55,
+         815.55,
+         29.5 + 11.64 + 815.55 + 295 + 112.78},
+        {"all three, each month's fuel rounded half up",
+         {5.9, 6.5, 38.9},
+         true,
+         252.85,
+         842.85,
+         29.5 + 12.64 + 842.85 + 295 + 126.43},
+        {"a company car", {5.9, 6.5, 38.9, Fuel::Unset, VehicleUse::CompanyCar}, false, {}, 0, 0},
     };
     for (const auto& c : cases) {
         const TripBookReport report = Read({}, c.rates);
@@ -146,7 +165,7 @@ TEST_F(TripBookReportTest, ReimbursementOfTheBusinessKmByTheRatesGiven)
         EXPECT_DOUBLE_EQ(january.reimbursement->dKm, 590) << c.name;
         EXPECT_EQ(january.reimbursement->fuel, c.januaryFuel) << c.name;
         EXPECT_DOUBLE_EQ(january.reimbursement->dTotal, c.januaryTotal) << c.name;
-        EXPECT_DOUBLE_EQ(report.total.reimbursement->dTotal, c.total) << c.name << ": rounded to hundredths";
+        EXPECT_EQ(HalereOf(report.total.reimbursement->dTotal), HalereOf(c.total)) << c.name << ": the months' sum";
     }
 }
 
