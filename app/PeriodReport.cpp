@@ -1,21 +1,26 @@
 #include "app/PeriodReport.h"
 
+#include <algorithm>
+
+#include "tripbook/ExactMoney.h"
+
 namespace jizdomat {
 
 namespace {
 
 void AddKinds(KindSums& sums, const KindSums& more)
 {
-    sums.dBusiness += more.dBusiness;
-    sums.dPrivate += more.dPrivate;
-    sums.dUnclassified += more.dUnclassified;
+    sums.Add(TripKind::Business, KmTenthsOf(more.dBusiness));
+    sums.Add(TripKind::Private, KmTenthsOf(more.dPrivate));
+    sums.Add(TripKind::None, KmTenthsOf(more.dUnclassified));
 }
 
 }  // namespace
 
-TripBookReport ReportOfPeriod(const TripBookReport& whole, const ReportPeriod& period, const ReimbursementRates& rates)
+TripBookReport ReportOfPeriod(const TripBookReport& whole, const ReportPeriod& period)
 {
     TripBookReport part;
+    part.use = whole.use;
     part.unreadableRows = whole.unreadableRows;
     ReportSums& total = part.total;
     for (const ReportSums& month : whole.months) {
@@ -30,8 +35,14 @@ TripBookReport ReportOfPeriod(const TripBookReport& whole, const ReportPeriod& p
         if (month.odometerEnd)
             total.odometerEnd = month.odometerEnd;
         total.dFuelAdded += month.dFuelAdded;
+        for (const std::string& driver : month.drivers)
+            if (std::find(total.drivers.begin(), total.drivers.end(), driver) == total.drivers.end())
+                total.drivers.push_back(driver);
+        total.gaps.insert(total.gaps.end(), month.gaps.begin(), month.gaps.end());
+        total.dKmUnrecorded = KmOf(KmTenthsOf(total.dKmUnrecorded) + KmTenthsOf(month.dKmUnrecorded));
+        if (month.reimbursement)
+            AddReimbursement(total.reimbursement, *month.reimbursement);
     }
-    total.reimbursement = Reimburse(total.km.dBusiness, rates);
     return part;
 }
 

@@ -339,7 +339,7 @@ ReportPeriod CSummaryDlg::ChosenPeriod() const
 void CSummaryDlg::OnPeriodChanged()
 {
     const bool chosen = m_comboPeriod->currentIndex() >= 0;
-    m_chosen = chosen ? ReportOfPeriod(m_whole, ChosenPeriod(), m_rates) : TripBookReport();
+    m_chosen = chosen ? ReportOfPeriod(m_whole, ChosenPeriod()) : TripBookReport();
     ShowTotals(m_chosen.total);
     ShowYear(chosen ? ChosenPeriod().nYear : 0);
 }

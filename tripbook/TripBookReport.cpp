@@ -166,9 +166,6 @@ std::optional<Reimbursement> Reimburse(KmTenths businessKm, const YearRates& rat
     return money;
 }
 
-namespace {
-
-// The period's amounts: the sums of its months' amounts, never recomputed.
 void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& month)
 {
     if (!sum)
@@ -178,8 +175,6 @@ void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& mo
         sum->fuel = CrownsOf(HalereOf(sum->fuel.value_or(0.0)) + HalereOf(*month.fuel));
     sum->dTotal = CrownsOf(HalereOf(sum->dTotal) + HalereOf(month.dTotal));
 }
-
-}  // namespace
 
 TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
                                   const ReimbursementRates& rates, bool keepTrips)

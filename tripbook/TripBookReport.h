@@ -114,4 +114,8 @@ std::optional<double> PrivateSharePercent(const KindSums& km);
 // price are known; nothing without a km rate.
 std::optional<Reimbursement> Reimburse(KmTenths businessKm, const YearRates& rates);
 
+// A period's amounts are the sums of its months' amounts, never recomputed:
+// adds a month's to `sum` (nothing yet: zero).
+void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& month);
+
 }  // namespace jizdomat
