@@ -15,7 +15,8 @@ struct CanValues {
 };
 
 // The values of the entry's first parameter sentence; all absent when the entry
-// has none, or it lacks its closing ",*", or it is 500 characters or longer.
-CanValues ParseCanValues(std::string_view entryText);
+// has none, or it lacks its closing ",*", or it is 500 characters or longer. The
+// caller may know that no "$" lies before `from`; the search begins there.
+CanValues ParseCanValues(std::string_view entryText, std::size_t from = 0);
 
 }  // namespace jizdomat

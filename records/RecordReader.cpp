@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "records/Cp1250.h"
+#include "records/LineScan.h"
 
 namespace jizdomat {
 
@@ -129,12 +130,16 @@ void RecordStream::SkipRestOfLine()
 }
 
 // Cuts a line to its kept length and converts it unless it is plain ASCII.
-std::string_view RecordStream::Finish(std::string_view raw)
+// nDollar: no "$" lies in the raw line before it.
+std::string_view RecordStream::Finish(std::string_view raw, std::size_t nDollar)
 {
     if (raw.size() > kMaxLineLength)
         raw = raw.substr(0, kMaxLineLength);
-    if (m_bAscii || IsAscii(raw))
+    if (m_bAscii || IsAscii(raw)) {
+        m_nDollarsFrom = nDollar < raw.size() ? nDollar : raw.size();
         return raw;
+    }
+    m_nDollarsFrom = 0;
     return {m_line, Utf8ToCp1250(raw, m_line, sizeof m_line)};
 }
 
@@ -151,19 +156,19 @@ std::string_view ReadRecordLine(RecordStream& s)
     for (;;) {
         const char* start = s.m_buffer.get() + s.m_nPos;
         const std::size_t avail = s.m_nEnd - s.m_nPos;
-        if (const void* found = std::memchr(start, '\n', avail)) {
-            const char* lf = static_cast<const char*>(found);
-            s.m_nPos += static_cast<std::size_t>(lf - start) + 1;
-            std::string_view raw(start, static_cast<std::size_t>(lf - start));
+        const LineScan scan = ScanLine(start, avail);
+        if (scan.nLineFeed < avail) {
+            s.m_nPos += scan.nLineFeed + 1;
+            std::string_view raw(start, scan.nLineFeed);
             if (!raw.empty() && raw.back() == '\r')
                 raw.remove_suffix(1);
-            return s.Finish(raw);
+            return s.Finish(raw, scan.nDollar);
         }
         if (s.m_bEof) {
             // The last line of a file without a final line feed.
             s.m_nPos = s.m_nEnd;
             s.m_bGood = false;
-            return s.Finish({start, avail});
+            return s.Finish({start, avail}, scan.nDollar);
         }
         if (avail > kMaxLineLength + 1) {
             // No line feed in the next 1024 bytes: even without a carriage
@@ -171,7 +176,7 @@ std::string_view ReadRecordLine(RecordStream& s)
             std::memcpy(s.m_longLine, start, kMaxLineLength);
             s.m_nPos = s.m_nEnd;
             s.SkipRestOfLine();
-            return s.Finish({s.m_longLine, kMaxLineLength});
+            return s.Finish({s.m_longLine, kMaxLineLength}, scan.nDollar);
         }
         s.Refill();
     }
@@ -198,6 +203,7 @@ bool ReadHeadLine(RecordStream& stream, RecordEntry& entry)
         if (IsHeadLine(line)) {
             entry.text = line;
             entry.nLine = stream.LineNumber();
+            entry.nDollarsFrom = stream.DollarsFrom();
             return true;
         }
     }

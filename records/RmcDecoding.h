@@ -20,11 +20,12 @@ enum RmcMode {
 };
 
 // Where the first RMC sentence of a GNSS talker begins in `text` (its "$"), or npos.
-std::size_t FindRmcSentence(std::string_view text);
+// The caller may know that no "$" lies before `from`; the search begins there.
+std::size_t FindRmcSentence(std::string_view text, std::size_t from = 0);
 
 // Finds the first RMC sentence in `text` and lets the decoder parse the part the
 // mode chooses. Gives false when the text has none. Whether the decode succeeded
 // is not reported: callers read the decoder's fields as they stand.
-bool DecodeRmc(NMEA0183& decoder, std::string_view text, RmcMode mode);
+bool DecodeRmc(NMEA0183& decoder, std::string_view text, RmcMode mode, std::size_t from = 0);
 
 }  // namespace jizdomat
