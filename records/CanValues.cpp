@@ -34,10 +34,10 @@ std::size_t FindClosing(std::string_view text, std::size_t from)
 
 }  // namespace
 
-CanValues ParseCanValues(std::string_view entryText, std::size_t from)
+CanValues ParseCanValues(std::string_view entryText)
 {
     CanValues values;
-    const std::size_t start = entryText.find(kPrefix, from);
+    const std::size_t start = entryText.find(kPrefix);
     if (start == std::string_view::npos)
         return values;
     const std::size_t end = FindClosing(entryText, start);

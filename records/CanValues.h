@@ -15,8 +15,7 @@ struct CanValues {
 };
 
 // The values of the entry's first parameter sentence; all absent when the entry
-// has none, or it lacks its closing ",*", or it is 500 characters or longer. The
-// caller may know that no "$" lies before `from`; the search begins there.
-CanValues ParseCanValues(std::string_view entryText, std::size_t from = 0);
+// has none, or it lacks its closing ",*", or it is 500 characters or longer.
+CanValues ParseCanValues(std::string_view entryText);
 
 }  // namespace jizdomat

@@ -136,7 +136,7 @@ std::optional<TripRecord> ProbeRecordFile(const std::string& recordFile, const s
     while (trip.nProbeFixes < kProbeFixes && nEvaluated < kProbeEntries && stream.IsGood() &&
            ReadRecordEntry(stream, entry)) {
         ++nEvaluated;
-        if (!DecodeRmc(decoder, entry.text, mode, entry.nDollarsFrom) || decoder.Rmc.Status != FixStatus::Valid)
+        if (!DecodeRmc(decoder, entry.text, mode) || decoder.Rmc.Status != FixStatus::Valid)
             continue;
         ++trip.nProbeFixes;
         CalendarTime fix;

@@ -22,7 +22,7 @@ bool AnalyseEntries(RecordStream& stream, NMEA0183& decoder, TripRecord& trip, T
 {
     RecordEntry entry;
     while (ReadRecordEntry(stream, entry)) {
-        if (DecodeRmc(decoder, entry.text, RmcWholeRest, entry.nDollarsFrom)) {
+        if (DecodeRmc(decoder, entry.text, RmcWholeRest)) {
             // Another sentence that merely begins like an RMC one (say
             // "$GNRMCX"): the whole entry is passed over, its parameter sentence too.
             if (decoder.LastSentenceIdReceived() != "RMC")
@@ -36,7 +36,7 @@ bool AnalyseEntries(RecordStream& stream, NMEA0183& decoder, TripRecord& trip, T
                     skipped(entry.nLine, decoder.Rmc, check);
             }
         }
-        const CanValues values = ParseCanValues(entry.text, entry.nDollarsFrom);
+        const CanValues values = ParseCanValues(entry.text);
         ApplyCanValues(trip, values, run);
         if (loop.bAhead && run.bReadCarried)
             return false;

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "records/Cp1250.h"
-#include "records/LineScan.h"
 
 namespace jizdomat {
 
@@ -130,16 +129,12 @@ void RecordStream::SkipRestOfLine()
 }
 
 // Cuts a line to its kept length and converts it unless it is plain ASCII.
-// nDollar: no "$" lies in the raw line before it.
-std::string_view RecordStream::Finish(std::string_view raw, std::size_t nDollar)
+std::string_view RecordStream::Finish(std::string_view raw)
 {
     if (raw.size() > kMaxLineLength)
         raw = raw.substr(0, kMaxLineLength);
-    if (m_bAscii || IsAscii(raw)) {
-        m_nDollarsFrom = nDollar < raw.size() ? nDollar : raw.size();
+    if (m_bAscii || IsAscii(raw))
         return raw;
-    }
-    m_nDollarsFrom = 0;
     return {m_line, Utf8ToCp1250(raw, m_line, sizeof m_line)};
 }
 
@@ -156,19 +151,19 @@ std::string_view ReadRecordLine(RecordStream& s)
     for (;;) {
         const char* start = s.m_buffer.get() + s.m_nPos;
         const std::size_t avail = s.m_nEnd - s.m_nPos;
-        const LineScan scan = ScanLine(start, avail);
-        if (scan.nLineFeed < avail) {
-            s.m_nPos += scan.nLineFeed + 1;
-            std::string_view raw(start, scan.nLineFeed);
+        if (const void* found = std::memchr(start, '\n', avail)) {
+            const char* lf = static_cast<const char*>(found);
+            s.m_nPos += static_cast<std::size_t>(lf - start) + 1;
+            std::string_view raw(start, static_cast<std::size_t>(lf - start));
             if (!raw.empty() && raw.back() == '\r')
                 raw.remove_suffix(1);
-            return s.Finish(raw, scan.nDollar);
+            return s.Finish(raw);
         }
         if (s.m_bEof) {
             // The last line of a file without a final line feed.
             s.m_nPos = s.m_nEnd;
             s.m_bGood = false;
-            return s.Finish({start, avail}, scan.nDollar);
+            return s.Finish({start, avail});
         }
         if (avail > kMaxLineLength + 1) {
             // No line feed in the next 1024 bytes: even without a carriage
@@ -176,7 +171,7 @@ std::string_view ReadRecordLine(RecordStream& s)
             std::memcpy(s.m_longLine, start, kMaxLineLength);
             s.m_nPos = s.m_nEnd;
             s.SkipRestOfLine();
-            return s.Finish({s.m_longLine, kMaxLineLength}, scan.nDollar);
+            return s.Finish({s.m_longLine, kMaxLineLength});
         }
         s.Refill();
     }
@@ -203,7 +198,6 @@ bool ReadHeadLine(RecordStream& stream, RecordEntry& entry)
         if (IsHeadLine(line)) {
             entry.text = line;
             entry.nLine = stream.LineNumber();
-            entry.nDollarsFrom = stream.DollarsFrom();
             return true;
         }
     }

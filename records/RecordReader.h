@@ -50,10 +50,6 @@ public:
     bool IsGood() const { return m_fd >= 0 && m_bGood; }
     // The number of the line last read, 1 for the first line of the file.
     std::int64_t LineNumber() const { return m_nLine; }
-    // No "$" lies before this offset of the line last read: where its first one
-    // is, found with its line feed, or its length when it has none (0 when the
-    // line was converted from UTF-8).
-    std::size_t DollarsFrom() const { return m_nDollarsFrom; }
 
     // Whether the next line begins with `c`, told from the bytes already read:
     // nothing read before keeps its place. Empty when that takes a further read.
@@ -74,7 +70,7 @@ private:
     friend std::string_view ReadRecordLine(RecordStream& stream);
     bool Refill();
     void SkipRestOfLine();
-    std::string_view Finish(std::string_view raw, std::size_t nDollar);
+    std::string_view Finish(std::string_view raw);
     void Close();
 
     void Start(int fd, std::int64_t begin, std::int64_t end, std::int64_t nLinesBefore);
@@ -92,7 +88,6 @@ private:
     ReadBuffer m_buffer;         // the bytes read and not yet dropped, from its start
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
-    std::size_t m_nDollarsFrom = 0;
     bool m_bAscii = true;             // m_buffer[0, m_nEnd) is plain ASCII
     char m_longLine[kMaxLineLength];  // the kept start of an over-long line
     char m_line[kMaxLineLength];      // a line converted to code page 1250
@@ -110,9 +105,6 @@ struct RecordEntry {
     // other) is the line where it was read; an entry of more is joined in strJoined.
     std::string_view text;
     std::int64_t nLine = 0;  // line number of the head line
-    // No "$" lies in text before this offset (the head line's first one), so
-    // the search for a sentence begins there.
-    std::size_t nDollarsFrom = 0;
     std::string strJoined;
 };
 

@@ -27,13 +27,13 @@ bool IsGnssTalker(char first, char second)
 
 }  // namespace
 
-std::size_t FindRmcSentence(std::string_view text, std::size_t from)
+std::size_t FindRmcSentence(std::string_view text)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     // Every "$" is a candidate; the logger puts one sentence on a line, so there
     // are only a few.
-    for (const char* p = begin + std::min(from, text.size()); end - p >= 6;) {
+    for (const char* p = begin; end - p >= 6;) {
         const void* found = std::memchr(p, '$', static_cast<std::size_t>(end - p - 5));
         if (!found)
             break;
@@ -45,9 +45,9 @@ std::size_t FindRmcSentence(std::string_view text, std::size_t from)
     return std::string_view::npos;
 }
 
-bool DecodeRmc(NMEA0183& decoder, std::string_view text, RmcMode mode, std::size_t from)
+bool DecodeRmc(NMEA0183& decoder, std::string_view text, RmcMode mode)
 {
-    const std::size_t at = FindRmcSentence(text, from);
+    const std::size_t at = FindRmcSentence(text);
     if (at == std::string_view::npos)
         return false;
     std::string_view sentence = text.substr(at);

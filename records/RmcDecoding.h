@@ -20,12 +20,11 @@ enum RmcMode {
 };
 
 // Where the first RMC sentence of a GNSS talker begins in `text` (its "$"), or npos.
-// The caller may know that no "$" lies before `from`; the search begins there.
-std::size_t FindRmcSentence(std::string_view text, std::size_t from = 0);
+std::size_t FindRmcSentence(std::string_view text);
 
 // Finds the first RMC sentence in `text` and lets the decoder parse the part the
 // mode chooses. Gives false when the text has none. Whether the decode succeeded
 // is not reported: callers read the decoder's fields as they stand.
-bool DecodeRmc(NMEA0183& decoder, std::string_view text, RmcMode mode, std::size_t from = 0);
+bool DecodeRmc(NMEA0183& decoder, std::string_view text, RmcMode mode);
 
 }  // namespace jizdomat

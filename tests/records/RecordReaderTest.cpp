@@ -20,8 +20,7 @@ using test::TempFolder;
 
 struct Lines {
     std::vector<std::string> lines;
-    std::vector<std::size_t> dollarsFrom;  // DollarsFrom() after each read
-    bool bLastGood = true;                 // the state after the last read
+    bool bLastGood = true;  // the state after the last read
 };
 
 Lines ReadAllLines(const std::string& content)
@@ -30,10 +29,8 @@ Lines ReadAllLines(const std::string& content)
     RecordStream stream;
     EXPECT_TRUE(stream.Open(folder.Write("a.clb", content)));
     Lines result;
-    while (stream.IsGood()) {
+    while (stream.IsGood())
         result.lines.emplace_back(ReadRecordLine(stream));
-        result.dollarsFrom.push_back(stream.DollarsFrom());
-    }
     result.bLastGood = stream.IsGood();
     return result;
 }
@@ -112,22 +109,6 @@ std::vector<std::string> SplitLikeTheReader(const std::string& content)
     }
 }
 
-// Where each line's first "$" is, as the reader tells it: no "$" before it.
-// A converted line's offsets differ from the bytes read, so it tells 0.
-std::vector<std::size_t> FirstDollars(const std::vector<std::string>& lines, const std::string& content)
-{
-    std::vector<std::size_t> dollars;
-    std::size_t start = 0;
-    for (const std::string& line : lines) {
-        const std::size_t lf = content.find('\n', start);
-        // Only the kept start of an over-long line is looked at.
-        const std::string kept = content.substr(start, std::min(kMaxLineLength, lf - start));
-        dollars.push_back(IsAscii(kept) ? std::min(line.find('$'), line.size()) : 0);
-        start = lf == std::string::npos ? content.size() : lf + 1;
-    }
-    return dollars;
-}
-
 // Several megabytes of lines of every length, with CR LF, over-long lines and
 // UTF-8 in places, so that lines of all kinds straddle the reads.
 TEST(ReadRecordLine, BigFilesGiveTheSameLinesAcrossReads)
@@ -142,15 +123,11 @@ TEST(ReadRecordLine, BigFilesGiveTheSameLinesAcrossReads)
                 c = static_cast<char>('a' + random() % 26);
             if (content.size() > size / 2 && random() % 40 == 0)
                 line += "\xC5\x99";  // a non-ASCII character, only in later chunks
-            for (int i = random() % 4; i > 0 && !line.empty(); --i)
-                line[random() % line.size()] = '$';
             content += line;
             content += random() % 3 == 0 ? "\r\n" : "\n";
         }
         content.resize(size);  // the first case ends right at a chunk's end
-        const Lines read = ReadAllLines(content);
-        EXPECT_EQ(read.lines, SplitLikeTheReader(content)) << size;
-        EXPECT_EQ(read.dollarsFrom, FirstDollars(read.lines, content)) << size;
+        EXPECT_EQ(ReadAllLines(content).lines, SplitLikeTheReader(content)) << size;
     }
 }
 
@@ -168,21 +145,13 @@ TEST(ReadRecordLine, LinesAcrossReads)
         {3 * kChunk, "\n"},                    // a line feed first in a chunk
         {(std::size_t{1} << 14) - 1, "\n"},    // a line feed last in the first read
         {kChunk - 1, "\n"},                    // a line feed last in a chunk
-        {(std::size_t{1} << 14) - 1, "$"},     // a "$" last in the first read
-        {2 * kChunk - 1, "$"},                 // a "$" last in a chunk
-        {3 * kChunk, "$"},                     // a "$" first in a chunk
-        {4 * kChunk - 1, "$"},                 // a "$" as the file's last byte, no line feed after it
     };
     for (const auto& [at, piece] : cases) {
         std::string content(4 * kChunk, 'a');
         for (std::size_t i = 100; i < content.size(); i += 100)
             content[i] = '\n';
-        for (std::size_t i = 37; i < content.size(); i += 300)
-            content[i] = '$';
         content.replace(at, piece.size(), piece);
-        const Lines read = ReadAllLines(content);
-        EXPECT_EQ(read.lines, SplitLikeTheReader(content)) << at;
-        EXPECT_EQ(read.dollarsFrom, FirstDollars(read.lines, content)) << at;
+        EXPECT_EQ(ReadAllLines(content).lines, SplitLikeTheReader(content)) << at;
     }
 }
 
