@@ -22,7 +22,7 @@ int RunNetCommand(const char* name, const QStringList& args)
 
 }  // namespace
 
-extern "C" int jizdomat_run_net_command(const char* name, const QStringList& args) noexcept
+extern "C" JM_ENTRY_POINT int jizdomat_run_net_command(const char* name, const QStringList& args) noexcept
 {
     return jizdomat::cli::WithoutEscapingExceptions(name, [&] { return RunNetCommand(name, args); });
 }

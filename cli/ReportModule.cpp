@@ -51,7 +51,7 @@ int RunReportWithApplication(int argc, char* argv[])
 
 }  // namespace
 
-extern "C" int jizdomat_run_report_command(int argc, char* argv[]) noexcept
+extern "C" JM_ENTRY_POINT int jizdomat_run_report_command(int argc, char* argv[]) noexcept
 {
     return jizdomat::cli::WithoutEscapingExceptions("report", [&] { return RunReportWithApplication(argc, argv); });
 }

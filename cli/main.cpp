@@ -45,11 +45,13 @@ QString ModulePath(const char* file)
 
 // A function of a module (the commands that need libcurl, or
 // QtGui, which the program itself does not load); nullptr, after a message,
-// when the module or the function is missing.
+// when the module or the function is missing. Its functions and those of the
+// libraries it brings are bound when first called: a command calls few of
+// the thousands they import.
 template <typename Function>
 Function ModuleFunction(const char* file, const char* command, const char* symbol)
 {
-    void* module = dlopen(QFile::encodeName(ModulePath(file)).constData(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(QFile::encodeName(ModulePath(file)).constData(), RTLD_LAZY | RTLD_LOCAL);
     const auto function = module ? reinterpret_cast<Function>(dlsym(module, symbol)) : nullptr;
     if (!function)
         jizdomat::cli::PrintError(

@@ -6,12 +6,41 @@
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jizdomat::biff {
 
-using Bytes = std::vector<std::uint8_t>;
+// A byte grown into a Bytes by resize() is left as it was, not zeroed: every
+// such buffer is read or written into at once, and zeroing the 3 MiB a book's
+// stream is read into cost a tenth of an append's instructions. Bytes whose
+// value matters are given it (resize(n, 0), push_back).
+template <typename T>
+struct UnzeroedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    UnzeroedAllocator() = default;
+    template <typename U>
+    UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+using Bytes = std::vector<std::uint8_t, UnzeroedAllocator<std::uint8_t>>;
 
 // Thrown for a record that is shorter than its fields; the workbook turns it
 // into an error that names the file. The codec's own findings about damaged

@@ -16,8 +16,8 @@ namespace jizdomat::biff {
 void MakeResident(void* data, std::size_t size);
 
 // Reserves room for `count` items in `items`, its pages made resident.
-template <typename T>
-void ReserveResident(std::vector<T>& items, std::size_t count)
+template <typename T, typename Allocator>
+void ReserveResident(std::vector<T, Allocator>& items, std::size_t count)
 {
     items.reserve(count);
     MakeResident(items.data(), items.capacity() * sizeof(T));

@@ -143,6 +143,8 @@ TEST(ReadRecordLine, LinesAcrossReads)
         {2 * kChunk - 1, "\xC5\x99\n"},        // UTF-8 split, in a file otherwise ASCII
         {2 * kChunk - 3, "\xC5\x99"},          // UTF-8 in the unfinished line carried over
         {3 * kChunk, "\n"},                    // a line feed first in a chunk
+        {(std::size_t{1} << 14) - 1, "\n"},    // a line feed last in the first read
+        {kChunk - 1, "\n"},                    // a line feed last in a chunk
     };
     for (const auto& [at, piece] : cases) {
         std::string content(4 * kChunk, 'a');
