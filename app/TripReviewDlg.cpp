@@ -25,7 +25,6 @@ namespace {
 const QString kGeometryKey = QStringLiteral("TripReviewGeometry");
 const QString kColumnsKey = QStringLiteral("TripReviewColumns");
 
-
 // The width of each column until the user sets their own, in dialog units.
 constexpr int kColumnWidths[TripReviewModel::kColumnCount] = {44, 32, 100, 100, 28, 80, 44, 56};
 

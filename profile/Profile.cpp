@@ -75,9 +75,10 @@ std::optional<QByteArray> IniLine(const QString& name, const QString& text)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray prefix = name.toUtf8() + '=';
+    // The file holds the section and this one value, its key escaped as
+    // QSettings escapes it ("BookVehicles\\%252F…" for a key with a slash).
     for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(prefix))
+        if (!line.startsWith('[') && line.indexOf('=') > 0)
             return line;
     return std::nullopt;
 }
@@ -102,7 +103,7 @@ bool WriteOneValue(const QString& profile, const QString& name, const QString& t
     if (lines.last().isEmpty())
         lines.removeLast();
     const QByteArray header = '[' + kSection.toUtf8() + ']';
-    const QByteArray key = name.toUtf8();
+    const QByteArray key = value->left(value->indexOf('=')).trimmed();
     qsizetype section = -1;    // the section's header line
     qsizetype afterKeys = -1;  // the line after the section's last value
     bool inSection = false;

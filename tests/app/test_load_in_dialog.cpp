@@ -334,7 +334,7 @@ private slots:
         const auto nameArrival = [&](const QString& name) {
             QMenu menu;
             dialog.AddContextMenuItems(menu, dialog.m_listRecords->item(1)->text());
-            menu.actions().at(4)->trigger();
+            menu.actions().at(5)->trigger();  // "Pojmenovat místo příjezdu…"
             auto* window = dialog.findChild<CNamedPlacesDlg*>();
             QVERIFY(window);
             window->m_editName->setText(name);

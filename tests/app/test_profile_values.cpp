@@ -74,7 +74,9 @@ private slots:
         const QByteArray written = ProfileText();
         for (const QByteArray& line : kHandWritten.split('\n'))
             QVERIFY2(written.split('\n').contains(line), written.constData());
-        QCOMPARE(ReadVehicle(QCoreApplication::applicationName()), std::string("1BX 2345, Octavia"));
+        // The vehicle belongs to the book the window sums up.
+        QCOMPARE(ReadBookVehicle(QCoreApplication::applicationName(), m_folder.filePath("kniha.xls").toStdString()),
+                 std::string("1BX 2345, Octavia"));
         QCOMPARE(ReadDriver(QCoreApplication::applicationName()), std::string("Dvořák, Jan"));
         std::string badKey;
         const ReimbursementRates rates = ReadReimbursementRates(QCoreApplication::applicationName(), badKey);

@@ -21,7 +21,7 @@ import unittest
 import xlrd
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from jizdomat_test import (FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
+from jizdomat_test import (FAKE_NOMINATIM, FakeNominatim, main, private_environment, temp_folder,  # noqa: E402
                            write_record_file)
 
 JIZDOMAT = None
