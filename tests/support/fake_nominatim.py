@@ -70,7 +70,9 @@ def main():
         def trickle(self):
             self.send_response(200)
             self.send_header("Content-Type", "text/xml; charset=UTF-8")
-            self.send_header("Content-Length", str(1 << 30))
+            # No length: the answer ends when the connection does, which it never
+            # does by itself (a length beyond the client's limit would end it at once).
+            self.send_header("Connection", "close")
             self.end_headers()
             try:
                 while True:
