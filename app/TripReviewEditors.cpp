@@ -62,7 +62,8 @@ void TripReviewEditors::setModelData(QWidget* editor, QAbstractItemModel* model,
 {
     auto* trips = qobject_cast<TripReviewModel*>(model);
     const int column = index.column();
-    const bool several = trips && m_selection.isRowSelected(index.row()) && m_selection.selectedRows().size() > 1;
+    const QModelIndexList selected = m_selection.selectedRows();
+    const bool several = trips && m_selection.isRowSelected(index.row()) && selected.size() > 1;
     if (!several || (column != TripReviewModel::kKindColumn && column != TripReviewModel::kDriverColumn)) {
         if (auto* kinds = qobject_cast<QComboBox*>(editor))
             model->setData(index, kinds->currentText());
@@ -71,8 +72,8 @@ void TripReviewEditors::setModelData(QWidget* editor, QAbstractItemModel* model,
         return;
     }
     QList<int> rows;
-    for (const QModelIndex& selected : m_selection.selectedRows())
-        rows << selected.row();
+    for (const QModelIndex& row : selected)
+        rows << row.row();
     if (auto* kinds = qobject_cast<QComboBox*>(editor))
         trips->SetKind(rows, KindOf(*kinds));
     else if (auto* text = qobject_cast<QLineEdit*>(editor))

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "printout/ReportNumbers.h"
+
 namespace jizdomat {
 
 namespace {
@@ -21,8 +23,7 @@ bool IsIncomplete(const TripRecord& trip)
 // The distance the book's reader goes by: the odometer's, else the GPS's, one decimal and a decimal comma.
 QString Km(const TripRecord& trip)
 {
-    const double km = trip.dDistanceOdometer > 0 ? trip.dDistanceOdometer : trip.dDistanceGps;
-    return QString::number(km, 'f', 1).replace('.', ',');
+    return QString::fromStdString(DecimalComma(BookKm(trip), 1));
 }
 
 QString Text(const std::string& text)
@@ -129,25 +130,23 @@ void TripReviewModel::SetKind(const QList<int>& rows, TripKind kind)
 {
     for (const int row : rows)
         m_trips[static_cast<std::size_t>(row)].kind = kind;
-    if (!rows.isEmpty())
-        RowsChanged(*std::min_element(rows.begin(), rows.end()), *std::max_element(rows.begin(), rows.end()));
+    RowsChanged(rows);
 }
 
 void TripReviewModel::SetDriver(const QList<int>& rows, const QString& driver)
 {
     for (const int row : rows)
         m_trips[static_cast<std::size_t>(row)].strDriver = driver.trimmed().toStdString();
-    if (!rows.isEmpty())
-        RowsChanged(*std::min_element(rows.begin(), rows.end()), *std::max_element(rows.begin(), rows.end()));
+    RowsChanged(rows);
 }
 
 QList<int> TripReviewModel::TakeNamedPlace(const NamedPlace& place, End end)
 {
     const std::vector<NamedPlace> named{place};
+    const bool arrival = end == End::Arrival;
     QList<int> changed;
     for (std::size_t i = 0; i < m_trips.size(); ++i) {
         TripRecord& trip = m_trips[i];
-        const bool arrival = end == End::Arrival;
         if (!trip.bHasFix || !NamedPlaceAt(named, arrival ? trip.dArrivalLat : trip.dDepartureLat,
                                            arrival ? trip.dArrivalLon : trip.dDepartureLon))
             continue;
@@ -158,9 +157,14 @@ QList<int> TripReviewModel::TakeNamedPlace(const NamedPlace& place, End end)
             trip.kind = place.kind;
         changed << static_cast<int>(i);
     }
-    if (!changed.isEmpty())
-        RowsChanged(changed.first(), changed.last());
+    RowsChanged(changed);
     return changed;
+}
+
+void TripReviewModel::RowsChanged(const QList<int>& rows)
+{
+    if (!rows.isEmpty())
+        RowsChanged(*std::min_element(rows.begin(), rows.end()), *std::max_element(rows.begin(), rows.end()));
 }
 
 void TripReviewModel::RowsChanged(int first, int last)

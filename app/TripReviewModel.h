@@ -50,6 +50,8 @@ signals:
 
 private:
     void RowsChanged(int first, int last);
+    // The rows changed, in any order; none: nothing to tell.
+    void RowsChanged(const QList<int>& rows);
 
     TripList m_trips;
 };

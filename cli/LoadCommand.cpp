@@ -100,7 +100,7 @@ private:
     // The fields of a row as the book would get them, with the record file.
     static std::string RowJson(const TripRecord& t, const TripClassSources& sources)
     {
-        const double km = t.dDistanceOdometer > 0 ? t.dDistanceOdometer : t.dDistanceGps;
+        const double km = BookKm(t);
         return "  {\"date\": " + JsonString(t.strDepartureDate) + ", \"time\": " + JsonString(t.strDepartureTime) +
                ", \"from\": " + JsonString(t.strDeparturePlace) + ", \"to\": " + JsonString(t.strArrivalPlace) +
                ", \"km\": " + JsonNumber(km) + ", \"purpose\": " + JsonString(t.strPurpose) +

@@ -112,14 +112,8 @@ std::string SumsJson(const ReportSums& sums, const std::string& indent, VehicleU
         json += ",\n" + indent + "\"rates\": " + RatesJson(*sums.rates);
     if (use == VehicleUse::CompanyCar)
         json += ",\n" + indent + "\"private_share_percent\": " + SumOrNull(PrivateSharePercent(sums.km));
-    std::vector<std::string> names;  // each once, an empty S standing for the profile's driver
-    for (const std::string& driver : sums.drivers) {
-        const std::string& name = driver.empty() ? profileDriver : driver;
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
-    }
     std::string drivers;
-    for (const std::string& name : names)
+    for (const std::string& name : DriverNames(sums, profileDriver))
         drivers += (drivers.empty() ? "" : ", ") + JsonOrNull(name);
     json += ",\n" + indent + "\"drivers\": [" + drivers + "]";
     if (sums.reimbursement) {
@@ -130,11 +124,6 @@ std::string SumsJson(const ReportSums& sums, const std::string& indent, VehicleU
         json += ", \"total\": " + SumJson(money.dTotal) + "}";
     }
     return json;
-}
-
-std::string ColumnName(int column)
-{
-    return std::string(1, static_cast<char>('A' + column));
 }
 
 // Why a row is unreadable, as a word of the JSON.
@@ -167,7 +156,7 @@ std::string UnreadableJson(const std::vector<UnreadableRow>& rows)
     json += "],\n  \"unreadable\": [";
     for (std::size_t i = 0; i < rows.size(); ++i)
         json += std::string(i == 0 ? "\n" : ",\n") + "    {\"row\": " + std::to_string(rows[i].nRow) +
-                ", \"column\": \"" + ColumnName(rows[i].nColumn) + "\", \"reason\": \"" + FaultJson(rows[i].fault) +
+                ", \"column\": \"" + ColumnLetter(rows[i].nColumn) + "\", \"reason\": \"" + FaultJson(rows[i].fault) +
                 "\"}";
     return json + (rows.empty() ? "]\n" : "\n  ]\n");
 }
@@ -230,11 +219,6 @@ std::string ReportCsv(const TripBookReport& report)
     for (const ReportSums& month : report.months)
         csv += SumsCsv(MonthName(month), month, report.use);
     return csv + SumsCsv("total", report.total, report.use);
-}
-
-std::string OrDash(const std::string& text)
-{
-    return text.empty() ? "–" : text;
 }
 
 std::string Padded(const std::string& text, std::size_t width, bool right = true)
@@ -303,8 +287,8 @@ std::string ReportText(const TripBookReport& report, const ReportHeading& headin
         (heading.strCompany.empty() && heading.strCompanyId.empty()
              ? ""
              : "Firma: " + OrDash(heading.strCompany) + "    IČO: " + OrDash(heading.strCompanyId) + "\n") +
-        "Vozidlo: " + (heading.strVehicle.empty() ? "–" : heading.strVehicle) +
-        "    Řidič: " + DriversText(report.total, heading.strDriver) + "\n\n";
+        "Vozidlo: " + OrDash(heading.strVehicle) + "    Řidič: " + DriversText(report.total, heading.strDriver) +
+        "\n\n";
     text += Padded("Měsíc", 9, false) + Padded("Jízd", 6) + Padded("Služební km", 12) + Padded("Soukromé km", 12) +
             Padded("Nezařaz. km", 12) + Padded("GPS km", 10) + Padded("Tach. od", 12) + Padded("Tach. do", 12) +
             Padded("Palivo", 9) + (report.total.reimbursement ? Padded("Náhrada Kč", 12) : "") + "\n";

@@ -227,12 +227,8 @@ CURLcode HttpRequestObject::Configure()
 {
     curl_easy_reset(m_easy);
     const HttpSessionObject& session = *m_connection->session;
-    for (const CURLcode set :
-         {SetTransfer(session), SetProxy(session), SetSafety(), SetCallbacks(session), SetBody(), SetLogin()}) {
-        if (set != CURLE_OK)
-            return set;
-    }
-    return CURLE_OK;
+    return FirstFailure(
+        {SetTransfer(session), SetProxy(session), SetSafety(), SetCallbacks(session), SetBody(), SetLogin()});
 }
 
 CURLcode HttpRequestObject::SetTransfer(const HttpSessionObject& session)

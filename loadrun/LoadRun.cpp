@@ -80,14 +80,15 @@ std::vector<UnknownPlaceCell> LeaveOutTripsInTheBook(LoadHost& host, const LoadS
 // places alone). Gives the booked cells whose place was found this time; a
 // lookup that failed again leaves its cell as it is.
 std::vector<CompletedPlace> LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& trips,
-                                             const std::vector<UnknownPlaceCell>& unknownPlaces)
+                                             const std::vector<UnknownPlaceCell>& unknownPlaces,
+                                             const std::vector<NamedPlace>& namedPlaces)
 {
     std::vector<PlaceAskedAgain> askedAgain;
     for (const UnknownPlaceCell& cell : unknownPlaces)
         askedAgain.push_back({cell.dLat, cell.dLon});
     PlaceLookupOptions places;
     places.strCachePath = settings.strPlaceCachePath;
-    places.strNamedPlacesPath = settings.strNamedPlacesPath;
+    places.namedPlaces = namedPlaces;
     places.strOfflinePlacesPath = settings.strOfflinePlacesPath;
     places.dReuseMeters = settings.dPlaceReuseMeters;
     places.bCacheReadOnly = settings.bDryRun;
@@ -104,25 +105,14 @@ std::vector<CompletedPlace> LookUpTripPlaces(LoadHost& host, const LoadSettings&
     return completed;
 }
 
-// The named places as the lookup read them; one that cannot be read has been
-// told by the lookup already, and gives no purpose or kind either.
-std::vector<NamedPlace> ReadNamedPlaces(const std::string& path)
-{
-    std::vector<NamedPlace> places;
-    NamedPlaces named;
-    if (path.empty() || Failed(named.Open(path, false)) || Failed(named.List(places)))
-        places.clear();
-    return places;
-}
-
 // Purpose and kind by the rules of TripClassification.h, the driver from the
 // profile (or the command line); then the odometer's chain is checked and the
 // host reviews the rows, or with a dry run is shown them. False: nothing is to
 // be written.
-bool ClassifyAndReview(LoadHost& host, const LoadSettings& settings, TripList& trips, const OpenedTripBook& book)
+bool ClassifyAndReview(LoadHost& host, const LoadSettings& settings, TripList& trips, const OpenedTripBook& book,
+                       std::vector<NamedPlace> namedPlaces)
 {
-    ClassificationRules rules{ReadNamedPlaces(settings.strNamedPlacesPath), settings.workHours,
-                              settings.defaultTripKind};
+    ClassificationRules rules{std::move(namedPlaces), settings.workHours, settings.defaultTripKind};
     BookHistory history(*book.sheet);
     std::set<std::string> known = history.Purposes();
     for (const NamedPlace& place : rules.namedPlaces)
@@ -154,14 +144,19 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, const B
         LeaveOutTripsInTheBook(host, settings, trips, *checked.book.sheet);
     if (hadTrips && trips.empty() && unknownPlaces.empty())
         return;  // nothing new: the book stays as it is
-    const std::vector<CompletedPlace> completed = LookUpTripPlaces(host, settings, trips, unknownPlaces);
+    // Read once: the lookup names places by them, the classification takes their purposes and kinds.
+    std::vector<NamedPlace> namedPlaces;
+    if (!settings.strNamedPlacesPath.empty())
+        namedPlaces = ReadNamedPlacesFile(settings.strNamedPlacesPath,
+                                          [&host](const std::string& message) { host.ReportWarning(message); });
+    const std::vector<CompletedPlace> completed = LookUpTripPlaces(host, settings, trips, unknownPlaces, namedPlaces);
     StopIfRequested(host);
     // The new trips' places only: a booked row asked again is no line the user names.
     for (const TripRecord& trip : trips)
         host.ReportTripPlaces(trip);
     if (hadTrips && trips.empty() && completed.empty())
         return;  // nothing new and nothing found again
-    if (!ClassifyAndReview(host, settings, trips, checked.book)) {
+    if (!ClassifyAndReview(host, settings, trips, checked.book, std::move(namedPlaces))) {
         if (settings.bDryRun)
             return;
         throw RunStopped{};

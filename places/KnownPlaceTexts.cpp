@@ -4,17 +4,15 @@
 
 #include "nominatim/Nominatim.h"
 #include "places/OfflinePlaceText.h"
+#include "places/PlaceLookup.h"
 
 namespace jizdomat {
 
 KnownPlaceTexts::KnownPlaceTexts(const KnownPlaceSources& sources) : m_dReuseMeters(sources.dReuseMeters)
 {
-    if (NamedPlaces named; !sources.strNamedPlacesPath.empty() &&
-                           Succeeded(named.Open(sources.strNamedPlacesPath, false)) &&
-                           Succeeded(named.List(m_namedPlaces)))
-        std::erase_if(m_namedPlaces, [&](const NamedPlace& p) { return p.strName == sources.strExceptName; });
-    else
-        m_namedPlaces.clear();
+    if (!sources.strNamedPlacesPath.empty())
+        m_namedPlaces = ReadNamedPlacesFile(sources.strNamedPlacesPath, {});
+    std::erase_if(m_namedPlaces, [&](const NamedPlace& p) { return p.strName == sources.strExceptName; });
     // Only a cache that is there: this reads, it never makes one.
     if (!sources.strCachePath.empty() && ::access(sources.strCachePath.c_str(), F_OK) == 0 &&
         Succeeded(m_cache.Open(sources.strCachePath)))

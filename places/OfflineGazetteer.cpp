@@ -1,5 +1,6 @@
 #include "places/OfflineGazetteer.h"
 
+#include <numbers>
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/mman.h>
@@ -23,7 +24,6 @@ using namespace placesfile;
 namespace {
 
 constexpr double kKmPerDegree = 111.195;  // on the sphere of 6371 km
-constexpr double kPi = 3.14159265358979323846;
 
 const HRESULT kDamaged = HResultFromError(ERROR_FILE_CORRUPT);
 
@@ -124,12 +124,12 @@ double LonDifference(double a, double b)
 
 double BearingDegrees(double fromLat, double fromLon, double toLat, double toLon)
 {
-    const double f1 = fromLat * kPi / 180;
-    const double f2 = toLat * kPi / 180;
-    const double dl = LonDifference(toLon, fromLon) * kPi / 180;
+    const double f1 = fromLat * std::numbers::pi / 180;
+    const double f2 = toLat * std::numbers::pi / 180;
+    const double dl = LonDifference(toLon, fromLon) * std::numbers::pi / 180;
     const double y = std::sin(dl) * std::cos(f2);
     const double x = std::cos(f1) * std::sin(f2) - std::sin(f1) * std::cos(f2) * std::cos(dl);
-    const double deg = std::atan2(y, x) * 180 / kPi;
+    const double deg = std::atan2(y, x) * 180 / std::numbers::pi;
     return deg < 0 ? deg + 360 : deg;
 }
 
@@ -146,7 +146,7 @@ struct Reach {
     Reach(double lat, double lon)
     {
         const double reachDeg = kGazetteerReachKm / kKmPerDegree;
-        cosLat = std::cos(lat * kPi / 180);
+        cosLat = std::cos(lat * std::numbers::pi / 180);
         firstBand = BandOf(lat - reachDeg);
         lastBand = BandOf(lat + reachDeg);
         if (cosLat * 180 <= reachDeg) {
@@ -422,7 +422,8 @@ GazetteerMatch OfflineGazetteer::MatchOf(std::uint32_t place, bool bInside, doub
     const std::uint32_t name = PlaceName(entry);
     GazetteerMatch match;
     match.name = std::string_view(reinterpret_cast<const char*>(m_names + name + 1), m_names[name]);
-    std::memcpy(match.countryCode, entry + 14, 2);
+    const std::array<char, 2> country = PlaceCountry(entry);
+    std::memcpy(match.countryCode, country.data(), 2);
     match.bInside = bInside;
     match.dDistanceKm = DistanceMeters(placeLat, placeLon, lat, lon) / 1000.0;
     match.dBearingDeg = BearingDegrees(placeLat, placeLon, lat, lon);

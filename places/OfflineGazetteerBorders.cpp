@@ -1,5 +1,6 @@
 #include "places/OfflineGazetteerBorders.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,8 +12,6 @@ namespace jizdomat {
 using namespace placesfile;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::uint32_t ColumnOf(double lon)
 {
@@ -158,7 +157,9 @@ std::array<char, 2> OfflineBorders::CountryAt(double lat, double lon) const
     // Lakes, wide rivers and the sea are cut out of the maps' land, and two
     // countries' borders may leave a sliver between them: there the country
     // of the nearest border in the cell.
-    return holder != kNoCountry ? holder : NearestBorderCountry(m_pieces, first, last, y, x, std::cos(lat * kPi / 180));
+    return holder != kNoCountry
+               ? holder
+               : NearestBorderCountry(m_pieces, first, last, y, x, std::cos(lat * std::numbers::pi / 180));
 }
 
 }  // namespace jizdomat

@@ -23,8 +23,10 @@ public:
         // A stop reaches the lookup in flight, not only the next one.
         if (options.stopRequested)
             m_client.StopWhen(options.stopRequested);
-        if (!options.strNamedPlacesPath.empty())
-            ReadNamedPlaces(options.strNamedPlacesPath);
+        if (options.namedPlaces)
+            m_namedPlaces = *options.namedPlaces;
+        else if (!options.strNamedPlacesPath.empty())
+            m_namedPlaces = ReadNamedPlacesFile(options.strNamedPlacesPath, options.warn);
         if (!options.strOfflinePlacesPath.empty())
             OpenOfflinePlaces(options.strOfflinePlacesPath);
         else if (!options.strCachePath.empty() &&
@@ -79,19 +81,6 @@ private:
     {
         if (m_options.warn)
             m_options.warn(message);
-    }
-
-    void ReadNamedPlaces(const std::string& path)
-    {
-        NamedPlaces named;
-        HRESULT hr = named.Open(path, false);
-        if (hr == HResultFromError(ENOENT))
-            return;  // none named yet
-        if (Succeeded(hr))
-            hr = named.List(m_namedPlaces);
-        if (Failed(hr))
-            Warn("Pojmenovaná místa v " + path + " nelze přečíst (" + DescribeStoreStatus(hr) +
-                 "); načítání pokračuje bez nich a soubor zůstává, jak je.");
     }
 
     void OpenCache(const std::string& path)
@@ -185,6 +174,25 @@ PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const Nominati
 {
     std::vector<PlaceAskedAgain> none;
     return LookUpPlaces(trips, none, server, servers, options);
+}
+
+std::vector<NamedPlace> ReadNamedPlacesFile(const std::string& path,
+                                            const std::function<void(const std::string&)>& warn)
+{
+    std::vector<NamedPlace> places;
+    NamedPlaces named;
+    HRESULT hr = named.Open(path, false);
+    if (hr == HResultFromError(ENOENT))
+        return places;  // none named yet
+    if (Succeeded(hr))
+        hr = named.List(places);
+    if (Failed(hr)) {
+        places.clear();
+        if (warn)
+            warn("Pojmenovaná místa v " + path + " nelze přečíst (" + DescribeStoreStatus(hr) +
+                 "); načítání pokračuje bez nich a soubor zůstává, jak je.");
+    }
+    return places;
 }
 
 }  // namespace jizdomat

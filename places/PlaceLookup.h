@@ -9,10 +9,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "nominatim/NominatimServers.h"
+#include "places/NamedPlaces.h"
 #include "records/TripRecord.h"
 
 namespace jizdomat {
@@ -20,8 +22,11 @@ namespace jizdomat {
 constexpr double kDefaultPlaceReuseMeters = 30.0;
 
 struct PlaceLookupOptions {
-    std::string strCachePath;                        // the place cache; empty: none read or written
-    std::string strNamedPlacesPath;                  // the named places; empty: none
+    std::string strCachePath;        // the place cache; empty: none read or written
+    std::string strNamedPlacesPath;  // the named places; empty: none
+    // The named places when the caller has read them already (ReadNamedPlacesFile):
+    // then strNamedPlacesPath is not read again.
+    std::optional<std::vector<NamedPlace>> namedPlaces;
     std::string strOfflinePlacesPath;                // the offline places file; empty: the server
     double dReuseMeters = kDefaultPlaceReuseMeters;  // 0: only the very same position
     // The cache is read when it is there, and neither made nor written (a run
@@ -60,5 +65,10 @@ PlaceCounts LookUpPlaces(TripList& trips, std::vector<PlaceAskedAgain>& askedAga
                          const NominatimServers& servers, const PlaceLookupOptions& options = {});
 PlaceCounts LookUpPlaces(TripList& trips, NominatimServer server, const NominatimServers& servers,
                          const PlaceLookupOptions& options = {});
+
+// The named places of the file at `path`: none when there is no file yet; a
+// file that cannot be read gives none and one line to `warn` (which may be empty).
+std::vector<NamedPlace> ReadNamedPlacesFile(const std::string& path,
+                                            const std::function<void(const std::string&)>& warn);
 
 }  // namespace jizdomat

@@ -1,5 +1,6 @@
 #include "printout/ReportNumbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <charconv>
 #include <system_error>
@@ -91,15 +92,34 @@ std::string PrivateShareText(const ReportSums& sums)
     return "Soukromé km: " + DecimalComma(sums.km.dPrivate, 1) + (share ? " (" + DecimalComma(*share, 1) + " %)" : "");
 }
 
+std::vector<std::string> DriverNames(const ReportSums& sums, const std::string& profileDriver)
+{
+    std::vector<std::string> names;
+    for (const std::string& driver : sums.drivers) {
+        const std::string& name = driver.empty() ? profileDriver : driver;
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
+}
+
 std::string DriversText(const ReportSums& sums, const std::string& profileDriver)
 {
     std::string text;
-    for (const std::string& driver : sums.drivers) {
-        const std::string& name = driver.empty() ? profileDriver : driver;
-        if (!name.empty() && (", " + text + ", ").find(", " + name + ", ") == std::string::npos)
+    for (const std::string& name : DriverNames(sums, profileDriver))
+        if (!name.empty())
             text += (text.empty() ? "" : ", ") + name;
-    }
+    return OrDash(text);
+}
+
+std::string OrDash(const std::string& text)
+{
     return text.empty() ? "–" : text;
+}
+
+std::string ColumnLetter(int column)
+{
+    return std::string(1, static_cast<char>('A' + column));
 }
 
 std::string GapText(const OdometerGap& gap)
@@ -134,8 +154,7 @@ std::string UnreadableRowText(const UnreadableRow& row)
         why = "číslo mimo možný rozsah";
         break;
     }
-    return "řádek " + std::to_string(row.nRow) + ", sloupec " + std::string(1, static_cast<char>('A' + row.nColumn)) +
-           ": " + why;
+    return "řádek " + std::to_string(row.nRow) + ", sloupec " + ColumnLetter(row.nColumn) + ": " + why;
 }
 
 }  // namespace jizdomat

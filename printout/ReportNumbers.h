@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tripbook/TripBookReport.h"
 
@@ -26,9 +27,15 @@ std::string KmFormula(const ReportSums& month);
 std::string FuelFormula(const ReportSums& month);
 // "Soukromé km: 209,7 (17,0 %)": a company car's private km and their share.
 std::string PrivateShareText(const ReportSums& sums);
-// The drivers of the trips, "Jan Dvořák, Eva Malá"; `profileDriver` for an
-// empty S, "–" for none at all.
+// The drivers of the trips, each once in the sheet's order, `profileDriver` for
+// an empty S (which may be empty too).
+std::vector<std::string> DriverNames(const ReportSums& sums, const std::string& profileDriver);
+// The same as a text, "Jan Dvořák, Eva Malá"; "–" for none at all.
 std::string DriversText(const ReportSums& sums, const std::string& profileDriver);
+// "–" for an empty text.
+std::string OrDash(const std::string& text);
+// "K" for column 10: a column as a spreadsheet names it.
+std::string ColumnLetter(int column);
 // "chybí 53,3 km" forward, "tachometr klesl o 8,4 km" back.
 std::string GapText(const OdometerGap& gap);
 // "řádek 12, sloupec K: text, který není číslo": where a row is unreadable and why.

@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -66,20 +65,19 @@ QString Printable(const std::string& utf8)
 // "02-03-2026" as a Czech reader writes it, "2. 3. 2026".
 std::string CzechDate(const std::string& date)
 {
-    int day = 0, month = 0, year = 0;
-    if (std::sscanf(date.c_str(), "%d-%d-%d", &day, &month, &year) != 3)
+    const std::optional<std::chrono::year_month_day> day = DateFromText(date);
+    if (!day)
         return date;
-    return std::to_string(day) + ". " + std::to_string(month) + ". " + std::to_string(year);
+    return std::to_string(static_cast<unsigned>(day->day())) + ". " +
+           std::to_string(static_cast<unsigned>(day->month())) + ". " + std::to_string(static_cast<int>(day->year()));
 }
 
-std::string LastDay(int year, int month)
+// "Období: 1. 3. 2026 – 31. 5. 2026": from the first day of one month to the last of another.
+std::string PeriodText(const ReportSums& first, const ReportSums& last)
 {
-    return std::to_string(DaysInMonth(year, month)) + ". " + std::to_string(month) + ". " + std::to_string(year);
-}
-
-std::string OrDash(const std::string& text)
-{
-    return text.empty() ? "–" : text;
+    return "Období: 1. " + std::to_string(first.nMonth) + ". " + std::to_string(first.nYear) + " – " +
+           std::to_string(DaysInMonth(last.nYear, last.nMonth)) + ". " + std::to_string(last.nMonth) + ". " +
+           std::to_string(last.nYear);
 }
 
 std::string Optional(const std::optional<double>& value, int decimals)
@@ -90,8 +88,9 @@ std::string Optional(const std::optional<double>& value, int decimals)
 // How many names the month's drivers come to: a column of drivers only for more than one.
 int DriverCount(const ReportSums& month, const std::string& profileDriver)
 {
-    const std::string names = DriversText(month, profileDriver);
-    return names == "–" ? 0 : 1 + static_cast<int>(std::count(names.begin(), names.end(), ','));
+    const std::vector<std::string> names = DriverNames(month, profileDriver);
+    return static_cast<int>(
+        std::count_if(names.begin(), names.end(), [](const std::string& name) { return !name.empty(); }));
 }
 
 // The table rows' cells as wrapped lines, in the order the rows are laid out.
@@ -117,8 +116,7 @@ public:
     void Month(const TripBookReport& report, const ReportSums& month)
     {
         m_title = "Kniha jízd – " + CzechMonth(month.nYear, month.nMonth);
-        m_period = "Období: 1. " + std::to_string(month.nMonth) + ". " + std::to_string(month.nYear) + " – " +
-                   LastDay(month.nYear, month.nMonth);
+        m_period = PeriodText(month, month);
         m_drivers = DriversText(month, m_heading.strDriver);
         m_columns.assign(std::begin(kTripColumns), std::end(kTripColumns));
         if (DriverCount(month, m_heading.strDriver) < 2)
@@ -136,8 +134,7 @@ public:
         const ReportSums& first = report.months.front();
         const ReportSums& last = report.months.back();
         m_title = "Kniha jízd – souhrn za období";
-        m_period = "Období: 1. " + std::to_string(first.nMonth) + ". " + std::to_string(first.nYear) + " – " +
-                   LastDay(last.nYear, last.nMonth);
+        m_period = PeriodText(first, last);
         m_drivers = DriversText(report.total, m_heading.strDriver);
         m_columns.assign(std::begin(kMonthColumns), std::end(kMonthColumns));
         NewPage(false);
@@ -472,10 +469,10 @@ bool IsPdfDocument(const std::filesystem::path& path)
     return in.gcount() == 0 || (in.gcount() == 5 && std::string(head, 5) == "%PDF-");
 }
 
-// The PDF's message for a save that failed or refused its file.
-PdfError PdfSaveError(const std::string& pdfPath, const SaveError& error)
+// The PDF's message for a file it cannot be written to, and why.
+PdfError PdfRefused(const std::string& pdfPath, const std::string& why)
 {
-    return PdfError("PDF nelze zapsat do \"" + pdfPath + "\": " + SaveFailureWords(error) + ".");
+    return PdfError("PDF nelze zapsat do \"" + pdfPath + "\": " + why + ".");
 }
 
 void CheckPdfOutput(const std::string& pdfPath, const std::string& bookPath)
@@ -484,19 +481,18 @@ void CheckPdfOutput(const std::string& pdfPath, const std::string& bookPath)
     try {
         target = FinalTarget(pdfPath);
     } catch (const SaveError& error) {
-        throw PdfSaveError(pdfPath, error);
+        throw PdfRefused(pdfPath, SaveFailureWords(error));
     }
-    const std::string refused = "PDF nelze zapsat do \"" + pdfPath + "\": ";
     struct stat info { };
     if (stat(target.c_str(), &info) != 0)
         return;
     if (const std::optional<NonFile> kind = NonFileKind(target))
-        throw PdfError(refused + "je to " + NonFileNoun(*kind) + ", ne soubor PDF.");
+        throw PdfRefused(pdfPath, "je to " + NonFileNoun(*kind) + ", ne soubor PDF");
     struct stat book { };
     if (stat(bookPath.c_str(), &book) == 0 && info.st_dev == book.st_dev && info.st_ino == book.st_ino)
-        throw PdfError(refused + "je to sama kniha jízd.");
+        throw PdfRefused(pdfPath, "je to sama kniha jízd");
     if (!IsPdfDocument(target))
-        throw PdfError(refused + "soubor tam už je a není to PDF; zvolte jiný název.");
+        throw PdfRefused(pdfPath, "soubor tam už je a není to PDF; zvolte jiný název");
 }
 
 }  // namespace
@@ -512,9 +508,9 @@ void WriteTripBookPdf(const std::string& pdfPath, const TripBookReport& report, 
                 throw std::system_error(errno, std::generic_category(), "write");
         });
     } catch (const SaveError& error) {
-        throw PdfSaveError(pdfPath, error);
+        throw PdfRefused(pdfPath, SaveFailureWords(error));
     } catch (const std::system_error& error) {
-        throw PdfError("PDF nelze zapsat do \"" + pdfPath + "\": " + error.code().message() + ".");
+        throw PdfRefused(pdfPath, error.code().message());
     }
 }
 

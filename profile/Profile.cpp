@@ -144,8 +144,9 @@ void WriteText(const QString& application, const QString& name, const std::strin
     QSettings settings(QStringLiteral("KORDEX"), application);
     if (WriteOneValue(settings.fileName(), name, QString::fromStdString(text)))
         return;
-    // A profile GLib cannot read (a line that is no key, group or comment) is
-    // still the program's: QSettings writes it as it reads it.
+    // The value's own line could not be written (no scratch folder, a profile
+    // that cannot be read): QSettings writes the whole profile as it reads it,
+    // so the value is kept all the same.
     settings.setValue(Key(name), QString::fromStdString(text));
 }
 

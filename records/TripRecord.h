@@ -46,6 +46,12 @@ struct TripRecord {
     std::string strDriver;
 };
 
+// The km a trip counts in the book: the odometer's distance, else the GPS's.
+inline double BookKm(const TripRecord& trip)
+{
+    return trip.dDistanceOdometer > 0 ? trip.dDistanceOdometer : trip.dDistanceGps;
+}
+
 // The trips of one Load run, ascending by nSortKey.
 using TripList = std::vector<TripRecord>;
 

@@ -27,14 +27,6 @@ enum class SaveFault {
     CannotRename,       // the new file cannot be renamed over the old one
 };
 
-// True for the kinds that refuse a file before anything is written (a file
-// this process may not replace); the others are a step of the save that failed.
-constexpr bool IsRefusal(SaveFault fault)
-{
-    return fault == SaveFault::ReadOnly || fault == SaveFault::NoWritePermission || fault == SaveFault::OtherOwner ||
-           fault == SaveFault::OtherGroup || fault == SaveFault::HardLinks;
-}
-
 class SaveError : public std::system_error {
 public:
     // `error`: the system's errno (0 when the system reported nothing).

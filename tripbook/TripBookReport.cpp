@@ -26,16 +26,14 @@ struct TripRow {
     std::chrono::year_month_day date;
     std::chrono::sys_seconds departure;  // date and time, which orders the odometer
     ReportTrip trip;
-    double dKmGps = 0.0;
-    double dFuelAdded = 0.0;
 };
 
 void AddTrip(ReportSums& sums, const TripRow& row)
 {
     ++sums.nTrips;
     sums.km.Add(row.trip.kind, KmTenthsOf(row.trip.dKm));
-    sums.kmGps.Add(row.trip.kind, KmTenthsOf(row.dKmGps));
-    sums.dFuelAdded += row.dFuelAdded;
+    sums.kmGps.Add(row.trip.kind, KmTenthsOf(row.trip.dKmGps));
+    sums.dFuelAdded += row.trip.dFuelAdded;
     if (std::find(sums.drivers.begin(), sums.drivers.end(), row.trip.strDriver) == sums.drivers.end())
         sums.drivers.push_back(row.trip.strDriver);
 }
@@ -111,10 +109,8 @@ RowReading ReadTripRow(const Sheet::RowCells& cells, int row, const DateCells& d
     const std::optional<double>& gpsKm = numbers[kDistanceGps];
     // The odometer's distance when there is one, else the GPS's.
     t.dKm = KmOf(RoundedKmTenths(odometerKm && *odometerKm > 0 ? *odometerKm : gpsKm.value_or(0.0)));
-    trip.dKmGps = KmOf(RoundedKmTenths(gpsKm.value_or(0.0)));
-    t.dKmGps = trip.dKmGps;
-    trip.dFuelAdded = numbers[kRefuelledAmount].value_or(0.0);
-    t.dFuelAdded = trip.dFuelAdded;
+    t.dKmGps = KmOf(RoundedKmTenths(gpsKm.value_or(0.0)));
+    t.dFuelAdded = numbers[kRefuelledAmount].value_or(0.0);
     t.strDriver = cells.ReadText(kDriver);
     return trip;
 }
@@ -151,6 +147,10 @@ std::optional<double> PrivateSharePercent(const KindSums& km)
     return static_cast<double>(share) / 10.0;
 }
 
+namespace {
+
+// The km rate × business km, and the fuel for them when a consumption and a
+// price are known; nothing without a km rate.
 std::optional<Reimbursement> Reimburse(KmTenths businessKm, const YearRates& rates)
 {
     if (!rates.kmRate)
@@ -165,6 +165,8 @@ std::optional<Reimbursement> Reimburse(KmTenths businessKm, const YearRates& rat
     money.dTotal = CrownsOf(km + fuel.value_or(0));
     return money;
 }
+
+}  // namespace
 
 void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& month)
 {

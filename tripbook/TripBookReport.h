@@ -110,10 +110,6 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
 // cent, rounded half up to one decimal; nothing without km.
 std::optional<double> PrivateSharePercent(const KindSums& km);
 
-// The km rate × business km, and the fuel for them when a consumption and a
-// price are known; nothing without a km rate.
-std::optional<Reimbursement> Reimburse(KmTenths businessKm, const YearRates& rates);
-
 // A period's amounts are the sums of its months' amounts, never recomputed:
 // adds a month's to `sum` (nothing yet: zero).
 void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& month);

@@ -12,7 +12,8 @@ namespace jizdomat {
 std::string NonFileNoun(NonFile kind);
 
 // Why the save refuses a file it may not replace, in a few words without the
-// path: "soubor je jen pro čtení", ... Meant for the kinds IsRefusal() names.
+// path: "soubor je jen pro čtení", ... Meant for the refusals: ReadOnly,
+// NoWritePermission, OtherOwner, OtherGroup and HardLinks.
 std::string RefusalWords(const SaveError& error);
 
 // The failed step with its path and the system's reason where it gave one:

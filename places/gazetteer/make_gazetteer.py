@@ -45,8 +45,7 @@ import country_borders
 
 MAGIC = b"JMPLACES"
 VERSION = 2
-BAND_DEGREES = 0.25
-BANDS = int(180 / BAND_DEGREES)
+BANDS = country_borders.BANDS  # quarter-degree bands, as the borders' cells
 
 # Metres of radius per square root of inhabitants: Brno (380,000) covers 8 km,
 # a village of 500 inhabitants 300 m.
@@ -145,16 +144,11 @@ def shown_name(place, parents):
     return data
 
 
-def band_of(lat_e5):
-    """The band of a latitude in whole 1e-5 degrees, as the reader counts it."""
-    return min(BANDS - 1, (lat_e5 + 9000000) // int(BAND_DEGREES * 100000))
-
-
 def write_file(places, parents, borders, path):
     rows = []
     for p in places:
         lat = round(p["lat"] * 1e5)
-        rows.append((band_of(lat), round(p["lon"] * 1e5), lat, p))
+        rows.append((country_borders.band_of(lat), round(p["lon"] * 1e5), lat, p))
     rows.sort(key=lambda r: (r[0], r[1], r[2]))
     names = bytearray()
     offsets = {}
