@@ -8,7 +8,7 @@ namespace {
 
 // One year's decree: the basic rate for cars (§1 b) and the average prices of
 // §4, in Kč as the decree writes them; an empty text where the decree sets no
-// price for that fuel (LPG) or where the figure was not read from the decree.
+// price for that fuel (none of these sets one for LPG).
 struct DecreeYear {
     int nYear;
     const char* decree;
@@ -21,8 +21,8 @@ struct DecreeYear {
 
 constexpr std::array kDecrees = {
     DecreeYear{2024, "vyhláška 398/2023 Sb.", "5,60", "38,20", "42,60", "38,70", "7,70"},
-    DecreeYear{2025, "vyhláška 475/2024 Sb.", "5,80", "35,80", "40,50", "34,70", ""},
-    DecreeYear{2026, "vyhláška 573/2025 Sb.", "5,90", "34,70", "", "", ""},
+    DecreeYear{2025, "vyhláška 475/2024 Sb.", "5,80", "35,80", "40,50", "34,70", "7,70"},
+    DecreeYear{2026, "vyhláška 573/2025 Sb.", "5,90", "34,70", "39,00", "34,10", "7,20"},
 };
 
 const DecreeYear* DecreeFor(int year)

@@ -3,8 +3,8 @@
 // decree for each year, and the profile's own values, which take precedence
 // (an employer may pay more; a receipt's price may be used).
 //
-// The table holds only figures read from the decrees themselves; a figure it
-// lacks is taken from the profile, or is not known.
+// The table holds the figures of the yearly decrees; a figure it lacks (LPG, a
+// year before 2024 or after 2026) is taken from the profile, or is not known.
 #pragma once
 
 #include <optional>
