@@ -141,6 +141,8 @@ int RunGeocodeCommand(const QStringList& args)
     CNominatim client(choice->servers);
     const HRESULT status = client.ReverseGeocode(query, place, ServerNumber(choice->server));
     client.CloseConnection();
+    if (status == HResultFromError(ERROR_MOD_NOT_FOUND))
+        PrintError(QString::fromStdString(NoHttpLibraryMessage()));
     if (status == S_OK && cache.IsOpen()) {
         if (const HRESULT hr = cache.Store(lookupUrl, query.m_dLatitude, query.m_dLongitude, place, now); Failed(hr))
             PrintError(QString::fromStdString("The answer could not be kept in the place cache " + cachePath + " (" +

@@ -1,5 +1,7 @@
 #include "http/AsyncTransferLoop.h"
 
+#include "http/CurlLibrary.h"
+
 #include <algorithm>
 
 namespace jizdomat {
@@ -7,7 +9,7 @@ namespace jizdomat {
 std::shared_ptr<AsyncTransferLoop> AsyncTransferLoop::Start()
 {
     std::shared_ptr<AsyncTransferLoop> loop(new AsyncTransferLoop);
-    loop->m_multi = curl_multi_init();
+    loop->m_multi = Curl().multi_init();
     if (!loop->m_multi)
         return nullptr;
     // The thread keeps the loop alive until it has left curl for good.
@@ -17,7 +19,7 @@ std::shared_ptr<AsyncTransferLoop> AsyncTransferLoop::Start()
 
 AsyncTransferLoop::~AsyncTransferLoop()
 {
-    curl_multi_cleanup(m_multi);
+    Curl().multi_cleanup(m_multi);
 }
 
 void AsyncTransferLoop::Attach(const std::shared_ptr<AsyncTransfer>& request)
@@ -30,17 +32,17 @@ void AsyncTransferLoop::Detach(AsyncTransfer* request)
 {
     std::unique_lock lock(m_mutex);
     if (OnLoopThread() || m_bStop || !m_thread.joinable()) {
-        curl_multi_remove_handle(m_multi, request->Easy());
+        Curl().multi_remove_handle(m_multi, request->Easy());
         return;
     }
     m_toDetach.push_back(request);
-    curl_multi_wakeup(m_multi);
+    Curl().multi_wakeup(m_multi);
     m_detached.wait(lock, [&] { return std::find(m_toDetach.begin(), m_toDetach.end(), request) == m_toDetach.end(); });
 }
 
 void AsyncTransferLoop::Wake()
 {
-    curl_multi_wakeup(m_multi);
+    Curl().multi_wakeup(m_multi);
 }
 
 void AsyncTransferLoop::Stop()
@@ -49,7 +51,7 @@ void AsyncTransferLoop::Stop()
         std::lock_guard lock(m_mutex);
         m_bStop = true;
     }
-    curl_multi_wakeup(m_multi);
+    Curl().multi_wakeup(m_multi);
     if (OnLoopThread())
         m_thread.detach();
     else if (m_thread.joinable())
@@ -60,7 +62,7 @@ void AsyncTransferLoop::RemoveDetached()
 {
     std::lock_guard lock(m_mutex);
     for (AsyncTransfer* request : m_toDetach)
-        curl_multi_remove_handle(m_multi, request->Easy());
+        Curl().multi_remove_handle(m_multi, request->Easy());
     m_toDetach.clear();
     m_detached.notify_all();
 }
@@ -75,13 +77,13 @@ void AsyncTransferLoop::Run()
                 return;
         }
         int running = 0;
-        curl_multi_perform(m_multi, &running);
+        Curl().multi_perform(m_multi, &running);
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
+        while (CURLMsg* msg = Curl().multi_info_read(m_multi, &queued)) {
             if (msg->msg != CURLMSG_DONE)
                 continue;
             AsyncTransfer* request = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &request);
+            Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &request);
             if (request)
                 request->MarkDone(msg->data.result);
         }
@@ -99,7 +101,7 @@ void AsyncTransferLoop::Run()
         // A request closed from a notification is destroyed here, on this thread.
         live.clear();
         RemoveDetached();
-        curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        Curl().multi_poll(m_multi, nullptr, 0, 1000, nullptr);
     }
 }
 

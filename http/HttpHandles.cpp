@@ -1,6 +1,7 @@
 #include "http/HttpHandles.h"
 
 #include "http/AsyncTransferLoop.h"
+#include "http/CurlLibrary.h"
 #include "http/HttpObjects.h"
 
 namespace jizdomat {
@@ -25,8 +26,8 @@ void CHttpHandle::Close()
 HRESULT CHttpSession::Open(const std::string& userAgent, ProxyAccess access, const std::string& proxy,
                            const std::string& proxyBypass, std::uint32_t flags)
 {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (OpenCurl() == nullptr)
+        return HResultFromError(ERROR_MOD_NOT_FOUND);
     auto session = std::make_shared<HttpSessionObject>();
     if (!session->share)
         return E_OUTOFMEMORY;
@@ -76,21 +77,21 @@ HRESULT CHttpConnection::Open(const CHttpSession& session, const std::string& ba
     auto sessionObject = std::dynamic_pointer_cast<HttpSessionObject>(session.m_h);
     if (!sessionObject)
         return HResultFromError(ERROR_INVALID_HANDLE);
-    CURLU* url = curl_url();
+    CURLU* url = Curl().url();
     if (!url)
         return E_OUTOFMEMORY;
     HRESULT hr = S_OK;
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, baseUrl.c_str(), 0) != CURLUE_OK ||
-        curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK)
+    if (Curl().url_set(url, CURLUPART_URL, baseUrl.c_str(), 0) != CURLUE_OK ||
+        Curl().url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK)
         hr = HResultFromError(ERROR_WINHTTP_INVALID_URL);
-    else if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
+    else if (Curl().url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
              (std::string(scheme) != "http" && std::string(scheme) != "https"))
         hr = HResultFromError(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(url);
+    Curl().free(scheme);
+    Curl().free(host);
+    Curl().url_cleanup(url);
     if (Failed(hr))
         return hr;
     auto connection = std::make_shared<HttpConnectionObject>();

@@ -7,6 +7,7 @@
 
 #include "http/AsyncTransferLoop.h"
 #include "http/CurlErrors.h"
+#include "http/CurlLibrary.h"
 #include "http/HttpObjects.h"
 
 namespace jizdomat {
@@ -90,15 +91,15 @@ CURLcode FirstFailure(std::initializer_list<CURLcode> results)
 
 HttpSessionObject::HttpSessionObject()
 {
-    share = curl_share_init();
+    share = Curl().share_init();
     if (!share)
         return;
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &HttpSessionObject::Lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &HttpSessionObject::Unlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    Curl().share_setopt(share, CURLSHOPT_LOCKFUNC, &HttpSessionObject::Lock);
+    Curl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, &HttpSessionObject::Unlock);
+    Curl().share_setopt(share, CURLSHOPT_USERDATA, this);
+    Curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    Curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    Curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 HttpSessionObject::~HttpSessionObject()
@@ -106,7 +107,7 @@ HttpSessionObject::~HttpSessionObject()
     if (loop)
         loop->Stop();
     if (share)
-        curl_share_cleanup(share);
+        Curl().share_cleanup(share);
 }
 
 void HttpSessionObject::Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
@@ -126,11 +127,11 @@ HRESULT HttpRequestObject::Open(const std::shared_ptr<HttpConnectionObject>& con
     std::shared_ptr<HttpRequestObject> created(new HttpRequestObject);
     created->m_connection = connection;
     created->m_loop = connection->session->loop;
-    created->m_easy = curl_easy_init();
+    created->m_easy = Curl().easy_init();
     if (!created->m_easy)
         return E_OUTOFMEMORY;
     if (!created->m_loop) {
-        created->m_multi = curl_multi_init();
+        created->m_multi = Curl().multi_init();
         if (!created->m_multi)
             return E_OUTOFMEMORY;
     }
@@ -155,12 +156,12 @@ HttpRequestObject::~HttpRequestObject()
         if (m_loop)
             m_loop->Detach(this);
         else if (m_bAdded)
-            curl_multi_remove_handle(m_multi, m_easy);
-        curl_easy_cleanup(m_easy);
+            Curl().multi_remove_handle(m_multi, m_easy);
+        Curl().easy_cleanup(m_easy);
     }
     if (m_multi)
-        curl_multi_cleanup(m_multi);
-    curl_slist_free_all(m_headerList);
+        Curl().multi_cleanup(m_multi);
+    Curl().slist_free_all(m_headerList);
 }
 
 void HttpRequestObject::SetStatusCallback(HttpStatusCallback callback)
@@ -225,7 +226,7 @@ HRESULT HttpRequestObject::Send(const std::string& headers, const void* optional
 // which then never goes out with curl's default in its place.
 CURLcode HttpRequestObject::Configure()
 {
-    curl_easy_reset(m_easy);
+    Curl().easy_reset(m_easy);
     const HttpSessionObject& session = *m_connection->session;
     return FirstFailure(
         {SetTransfer(session), SetProxy(session), SetSafety(), SetCallbacks(session), SetBody(), SetLogin()});
@@ -234,35 +235,35 @@ CURLcode HttpRequestObject::Configure()
 CURLcode HttpRequestObject::SetTransfer(const HttpSessionObject& session)
 {
     return FirstFailure({
-        curl_easy_setopt(m_easy, CURLOPT_PRIVATE, static_cast<AsyncTransfer*>(this)),
-        curl_easy_setopt(m_easy, CURLOPT_URL, m_strUrl.c_str()),
-        curl_easy_setopt(m_easy, CURLOPT_SHARE, session.share),
-        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, m_nHttpVersion),
+        Curl().easy_setopt(m_easy, CURLOPT_PRIVATE, static_cast<AsyncTransfer*>(this)),
+        Curl().easy_setopt(m_easy, CURLOPT_URL, m_strUrl.c_str()),
+        Curl().easy_setopt(m_easy, CURLOPT_SHARE, session.share),
+        Curl().easy_setopt(m_easy, CURLOPT_HTTP_VERSION, m_nHttpVersion),
         session.strUserAgent.empty() ? CURLE_OK
-                                     : curl_easy_setopt(m_easy, CURLOPT_USERAGENT, session.strUserAgent.c_str()),
-        m_strReferrer.empty() ? CURLE_OK : curl_easy_setopt(m_easy, CURLOPT_REFERER, m_strReferrer.c_str()),
-        curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, session.nConnectTimeoutMs),
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L),
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, session.nStallSeconds)),
+                                     : Curl().easy_setopt(m_easy, CURLOPT_USERAGENT, session.strUserAgent.c_str()),
+        m_strReferrer.empty() ? CURLE_OK : Curl().easy_setopt(m_easy, CURLOPT_REFERER, m_strReferrer.c_str()),
+        Curl().easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, session.nConnectTimeoutMs),
+        Curl().easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L),
+        Curl().easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, session.nStallSeconds)),
         // The stall time-out misses a server that drips a byte now and then; this one does not.
-        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, std::max(0L, session.nTotalTimeoutMs)),
-        curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L),
-        curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, 10L),
-        curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveChunk),
+        Curl().easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, std::max(0L, session.nTotalTimeoutMs)),
+        Curl().easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L),
+        Curl().easy_setopt(m_easy, CURLOPT_MAXREDIRS, 10L),
+        Curl().easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveChunk),
     });
 }
 
 CURLcode HttpRequestObject::SetProxy(const HttpSessionObject& session)
 {
     if (session.access == ProxyAccess::None)
-        return curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+        return Curl().easy_setopt(m_easy, CURLOPT_PROXY, "");
     if (session.access != ProxyAccess::Named)
         return CURLE_OK;
     std::string bypass = session.strProxyBypass;
     std::replace(bypass.begin(), bypass.end(), ';', ',');
     return FirstFailure({
-        curl_easy_setopt(m_easy, CURLOPT_PROXY, session.strProxy.c_str()),
-        bypass.empty() ? CURLE_OK : curl_easy_setopt(m_easy, CURLOPT_NOPROXY, bypass.c_str()),
+        Curl().easy_setopt(m_easy, CURLOPT_PROXY, session.strProxy.c_str()),
+        bypass.empty() ? CURLE_OK : Curl().easy_setopt(m_easy, CURLOPT_NOPROXY, bypass.c_str()),
     });
 }
 
@@ -272,10 +273,10 @@ CURLcode HttpRequestObject::SetSafety()
 {
     const bool bHttps = m_strUrl.starts_with("https:");
     return FirstFailure({
-        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https"),
-        curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, bHttps ? "https" : "http,https"),
-        curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L),
-        curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L),
+        Curl().easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https"),
+        Curl().easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, bHttps ? "https" : "http,https"),
+        Curl().easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L),
+        Curl().easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L),
     });
 }
 
@@ -283,13 +284,14 @@ CURLcode HttpRequestObject::SetCallbacks(const HttpSessionObject& session)
 {
     const bool bStopCheck = session.stopRequested && !m_loop;
     return FirstFailure({
-        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpRequestObject::OnCurlHeader),
-        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this),
-        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpRequestObject::OnCurlWrite),
-        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this),
-        bStopCheck ? curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L) : CURLE_OK,
-        bStopCheck ? curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &HttpRequestObject::OnCurlProgress) : CURLE_OK,
-        bStopCheck ? curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this) : CURLE_OK,
+        Curl().easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpRequestObject::OnCurlHeader),
+        Curl().easy_setopt(m_easy, CURLOPT_HEADERDATA, this),
+        Curl().easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpRequestObject::OnCurlWrite),
+        Curl().easy_setopt(m_easy, CURLOPT_WRITEDATA, this),
+        bStopCheck ? Curl().easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L) : CURLE_OK,
+        bStopCheck ? Curl().easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &HttpRequestObject::OnCurlProgress)
+                   : CURLE_OK,
+        bStopCheck ? Curl().easy_setopt(m_easy, CURLOPT_XFERINFODATA, this) : CURLE_OK,
     });
 }
 
@@ -298,7 +300,7 @@ CURLcode HttpRequestObject::SetBody()
 {
     curl_slist* headers = nullptr;
     auto add = [&headers](const std::string& line) {
-        if (curl_slist* grown = curl_slist_append(headers, line.c_str()))
+        if (curl_slist* grown = Curl().slist_append(headers, line.c_str()))
             headers = grown;
     };
     if (!m_strAccept.empty())
@@ -307,26 +309,26 @@ CURLcode HttpRequestObject::SetBody()
         add(line);
     if (m_bHasBody)
         add("Expect:");  // send the body at once, without waiting for "100 Continue"
-    curl_slist_free_all(m_headerList);
+    Curl().slist_free_all(m_headerList);
     m_headerList = headers;
-    const CURLcode set = curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, headers);
+    const CURLcode set = Curl().easy_setopt(m_easy, CURLOPT_HTTPHEADER, headers);
     if (set != CURLE_OK)
         return set;
 
     const std::string verb = m_strVerb.empty() ? "GET" : m_strVerb;
     if (m_bHasBody) {
         return FirstFailure({
-            curl_easy_setopt(m_easy, CURLOPT_UPLOAD, 1L),
-            curl_easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_nBodyLength)),
-            curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &HttpRequestObject::OnCurlRead),
-            curl_easy_setopt(m_easy, CURLOPT_READDATA, this),
-            curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, verb.c_str()),
+            Curl().easy_setopt(m_easy, CURLOPT_UPLOAD, 1L),
+            Curl().easy_setopt(m_easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_nBodyLength)),
+            Curl().easy_setopt(m_easy, CURLOPT_READFUNCTION, &HttpRequestObject::OnCurlRead),
+            Curl().easy_setopt(m_easy, CURLOPT_READDATA, this),
+            Curl().easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, verb.c_str()),
         });
     }
     if (verb == "HEAD")
-        return curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+        return Curl().easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
     if (verb != "GET")
-        return curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
+        return Curl().easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
     return CURLE_OK;
 }
 
@@ -335,12 +337,12 @@ CURLcode HttpRequestObject::SetLogin()
     const bool bServer = !m_strUser.empty();
     const bool bProxy = !m_strProxyUser.empty();
     return FirstFailure({
-        bServer ? curl_easy_setopt(m_easy, CURLOPT_USERNAME, m_strUser.c_str()) : CURLE_OK,
-        bServer ? curl_easy_setopt(m_easy, CURLOPT_PASSWORD, m_strPassword.c_str()) : CURLE_OK,
-        bServer ? curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, CurlSchemeFor(m_dwServerScheme)) : CURLE_OK,
-        bProxy ? curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_strProxyUser.c_str()) : CURLE_OK,
-        bProxy ? curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_strProxyPassword.c_str()) : CURLE_OK,
-        bProxy ? curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, CurlSchemeFor(m_dwProxyScheme)) : CURLE_OK,
+        bServer ? Curl().easy_setopt(m_easy, CURLOPT_USERNAME, m_strUser.c_str()) : CURLE_OK,
+        bServer ? Curl().easy_setopt(m_easy, CURLOPT_PASSWORD, m_strPassword.c_str()) : CURLE_OK,
+        bServer ? Curl().easy_setopt(m_easy, CURLOPT_HTTPAUTH, CurlSchemeFor(m_dwServerScheme)) : CURLE_OK,
+        bProxy ? Curl().easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_strProxyUser.c_str()) : CURLE_OK,
+        bProxy ? Curl().easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_strProxyPassword.c_str()) : CURLE_OK,
+        bProxy ? Curl().easy_setopt(m_easy, CURLOPT_PROXYAUTH, CurlSchemeFor(m_dwProxyScheme)) : CURLE_OK,
     });
 }
 
@@ -350,7 +352,7 @@ void HttpRequestObject::Start()
 {
     CURLM* multi = m_loop ? m_loop->Multi() : m_multi;
     if (m_bAdded)
-        curl_multi_remove_handle(multi, m_easy);
+        Curl().multi_remove_handle(multi, m_easy);
     m_bAdded = false;
     CURLcode configured = CURLE_OK;
     {
@@ -372,7 +374,7 @@ void HttpRequestObject::Start()
         MarkDone(configured);
         return;
     }
-    m_bAdded = curl_multi_add_handle(multi, m_easy) == CURLM_OK;
+    m_bAdded = Curl().multi_add_handle(multi, m_easy) == CURLM_OK;
     if (!m_bAdded)
         MarkDone(CURLE_OUT_OF_MEMORY);
 }
@@ -387,7 +389,7 @@ void HttpRequestObject::Unpause()
         m_bReadPaused = false;
         m_bWritePaused = false;
     }
-    curl_easy_pause(m_easy, CURLPAUSE_CONT);
+    Curl().easy_pause(m_easy, CURLPAUSE_CONT);
 }
 
 template <class Pred>
@@ -400,9 +402,9 @@ void HttpRequestObject::Pump(Pred reached)
                 return;
         }
         int running = 0;
-        curl_multi_perform(m_multi, &running);
+        Curl().multi_perform(m_multi, &running);
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
+        while (CURLMsg* msg = Curl().multi_info_read(m_multi, &queued)) {
             if (msg->msg == CURLMSG_DONE)
                 MarkDone(msg->data.result);
         }
@@ -413,7 +415,7 @@ void HttpRequestObject::Pump(Pred reached)
         }
         // Woken at least ten times a second, so that the progress callback sees
         // a stop asked for by another thread (the dialog's) while the server is silent.
-        curl_multi_poll(m_multi, nullptr, 0, 100, nullptr);
+        Curl().multi_poll(m_multi, nullptr, 0, 100, nullptr);
     }
 }
 
@@ -544,13 +546,13 @@ HRESULT HttpRequestObject::ReadData(void* buffer, std::uint32_t size, std::uint3
 void HttpRequestObject::TakeAnswerHead()
 {
     long status = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     long connectStatus = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    Curl().easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     if (m_bDone && m_result != CURLE_OK && connectStatus == 407)
         status = 407;  // a proxy refused the tunnel until it is answered
-    curl_easy_getinfo(m_easy, CURLINFO_HTTPAUTH_AVAIL, &m_nServerAuthAvail);
-    curl_easy_getinfo(m_easy, CURLINFO_PROXYAUTH_AVAIL, &m_nProxyAuthAvail);
+    Curl().easy_getinfo(m_easy, CURLINFO_HTTPAUTH_AVAIL, &m_nServerAuthAvail);
+    Curl().easy_getinfo(m_easy, CURLINFO_PROXYAUTH_AVAIL, &m_nProxyAuthAvail);
     m_dwStatusCode = static_cast<std::uint32_t>(status);
     m_bHeadIn = true;
 }
@@ -562,7 +564,7 @@ void HttpRequestObject::MarkDone(CURLcode result)
     m_result = result;
     if (!m_bHeadIn) {
         long connectStatus = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+        Curl().easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
         if (result == CURLE_OK || connectStatus == 407)
             TakeAnswerHead();
     }

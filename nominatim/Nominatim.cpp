@@ -1,10 +1,9 @@
 #include "nominatim/Nominatim.h"
 
-#include <curl/curl.h>
-
 #include <charconv>
 #include <new>
 
+#include "http/CurlLibrary.h"
 #include "nominatim/NominatimAnswer.h"
 #include "nominatim/RequestPacing.h"
 
@@ -23,11 +22,11 @@ std::string SixDecimals(double value)
 // Values that come from outside the program go into the query percent-encoded.
 std::string QueryValue(const std::string& value)
 {
-    char* escaped = curl_easy_escape(nullptr, value.c_str(), static_cast<int>(value.size()));
+    char* escaped = Curl().easy_escape(nullptr, value.c_str(), static_cast<int>(value.size()));
     if (!escaped)
         throw std::bad_alloc();
     std::string text(escaped);
-    curl_free(escaped);
+    Curl().free(escaped);
     return text;
 }
 
@@ -91,6 +90,11 @@ HRESULT CNominatim::OpenSession(const std::string& userAgent)
             return hr;
     }
     return m_Session.SetTotalTimeout(m_servers.nLookupDeadlineMs);
+}
+
+std::string NoHttpLibraryMessage()
+{
+    return "libcurl cannot be opened (" + CurlOpenError() + "): no server can be asked, the places are \"?\".";
 }
 
 HRESULT CNominatim::Connect(int nServer)

@@ -45,6 +45,10 @@ std::string NominatimRequestPath(const CNominatimQuery& query, int nServer);
 // choices that share a base URL but ask different endpoints never mix.
 std::string NominatimReverseUrl(const NominatimServers& servers, NominatimServer server);
 
+// What a lookup that failed with ERROR_MOD_NOT_FOUND tells the user: the
+// HTTP library cannot be opened, and why.
+std::string NoHttpLibraryMessage();
+
 class CNominatim {
 public:
     static constexpr std::uint64_t kMaxAnswerBytes = 1 << 20;

@@ -1,24 +1,25 @@
 #include "nominatim/RequestPacing.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <thread>
+
+#include "http/CurlLibrary.h"
 
 namespace jizdomat {
 
 bool IsPublicOsmServer(const std::string& baseUrl)
 {
-    CURLU* url = curl_url();
+    CURLU* url = Curl().url();
     if (!url)
         return false;
     char* host = nullptr;
     bool paced = false;
-    if (curl_url_set(url, CURLUPART_URL, baseUrl.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+    if (Curl().url_set(url, CURLUPART_URL, baseUrl.c_str(), 0) == CURLUE_OK &&
+        Curl().url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK)
         paced = strcasecmp(host, "nominatim.openstreetmap.org") == 0;
-    curl_free(host);
-    curl_url_cleanup(url);
+    Curl().free(host);
+    Curl().url_cleanup(url);
     return paced;
 }
 

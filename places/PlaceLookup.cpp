@@ -63,6 +63,10 @@ public:
         m_client.CloseConnection();
         if (hr != S_OK) {
             ++m_counts.nFailed;
+            if (hr == HResultFromError(ERROR_MOD_NOT_FOUND) && !m_bNoHttpLibraryTold) {
+                m_bNoHttpLibraryTold = true;
+                Warn(NoHttpLibraryMessage());
+            }
             return "?";
         }
         ++m_counts.nServer;
@@ -137,6 +141,7 @@ private:
     PlaceCache m_cache;
     OfflineGazetteer m_gazetteer;
     bool m_bOfflineDamageTold = false;
+    bool m_bNoHttpLibraryTold = false;
     std::string m_strCachePath;
     PlaceCounts m_counts;
 };
