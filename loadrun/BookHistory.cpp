@@ -2,6 +2,7 @@
 
 #include "loadrun/DepartureMoment.h"
 #include "tripbook/TripBookColumns.h"
+#include "tripbook/TripCells.h"
 
 namespace jizdomat {
 
@@ -18,30 +19,28 @@ std::string RouteKey(const std::string& from, const std::string& to)
     return from + '\n' + to;
 }
 
-std::optional<DepartureMoment> RowDeparture(const Sheet::RowCells& cells)
+// A and B as the report reads them: a serial date counts in the book's date
+// system, and only in a date format.
+std::optional<DepartureMoment> RowDeparture(const Sheet::RowCells& cells, const DateCells& dates)
 {
-    if (const std::optional<DepartureMoment> texts =
-            DepartureFromTexts(cells.ReadText(kDepartureDate), cells.ReadText(kDepartureTime)))
-        return texts;
-    const std::optional<double> date = cells.NumberAt(kDepartureDate);
-    const std::optional<double> time = cells.NumberAt(kDepartureTime);
-    if (date && time)
-        return DepartureFromNumbers(*date, *time);
-    return std::nullopt;
+    const DateCell date = ReadDateCell(cells, dates);
+    if (!date.date || date.fault)
+        return std::nullopt;
+    return DepartureMoment{*date.date, static_cast<int>(ReadTimeCell(cells, date.timeOfDay).count())};
 }
 
 }  // namespace
 
-BookHistory::BookHistory(const Sheet& firstSheet)
+BookHistory::BookHistory(const Sheet& firstSheet, const DateCells& dates)
 {
-    firstSheet.ForEachRow([this](int row, const Sheet::RowCells& cells) {
+    firstSheet.ForEachRow([this, &dates](int row, const Sheet::RowCells& cells) {
         const std::string purpose = cells.ReadText(kPurpose);
         if (row > 0 && !purpose.empty())
             m_purposes.insert(purpose);
         const TripKind kind = TripKindFromText(cells.ReadText(kKind));
         if (purpose.empty() && kind == TripKind::None)
             return;
-        if (const std::optional<DepartureMoment> departed = RowDeparture(cells))
+        if (const std::optional<DepartureMoment> departed = RowDeparture(cells, dates))
             Add(departed->Seconds(), cells.ReadText(kDeparturePlace), cells.ReadText(kArrivalPlace), purpose, kind);
     });
 }

@@ -2,7 +2,8 @@
 // of its rows by their departure and arrival texts (C and F), so that what the
 // user once typed for a trip to "Kounicova 12, Brno" comes back for the next
 // trip there. A row counts when its departure date and time can be read
-// (DepartureMoment.h); the run's own trips are added as they are classified.
+// (as the report reads them, in the book's date system); the run's own trips
+// are added as they are classified.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "records/TripKind.h"
+#include "xls/DateCells.h"
 #include "xls/Sheet.h"
 
 namespace jizdomat {
@@ -21,8 +23,8 @@ namespace jizdomat {
 class BookHistory {
 public:
     BookHistory() = default;
-    // The rows of the book's first sheet.
-    explicit BookHistory(const Sheet& firstSheet);
+    // The rows of the book's first sheet, its serial dates counted in the book's date system.
+    BookHistory(const Sheet& firstSheet, const DateCells& dates);
 
     // Any moment: a trip whose departure cannot be read is compared with every row.
     static constexpr std::int64_t kAnyMoment = std::numeric_limits<std::int64_t>::max();

@@ -1,7 +1,5 @@
 #include "loadrun/DepartureMoment.h"
 
-#include <cmath>
-
 #include "tripbook/BookCalendar.h"
 
 namespace jizdomat {
@@ -20,16 +18,6 @@ std::optional<DepartureMoment> DepartureFromTexts(std::string_view date, std::st
     if (!day || !at)
         return std::nullopt;
     return DepartureMoment{*day, static_cast<int>(at->count())};
-}
-
-std::optional<DepartureMoment> DepartureFromNumbers(double date, double time)
-{
-    if (!std::isfinite(time) || time < 0 || time >= 1)
-        return std::nullopt;
-    const std::optional<year_month_day> day = DateFromSerial(date, false);
-    if (!day)
-        return std::nullopt;
-    return DepartureMoment{*day, static_cast<int>(TimeOfDayFromSerial(time).count())};
 }
 
 }  // namespace jizdomat

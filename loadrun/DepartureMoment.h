@@ -1,7 +1,6 @@
-// The moment a trip departs, read from the date and time a trip-book row shows:
-// the texts the program writes ("14-05-2024", "07:40:00" or "07:40"), or the
-// numbers of a date and time a spreadsheet program keeps (days since
-// 30. 12. 1899, a share of the day).
+// The moment a trip departs, from the date and time texts of a new trip
+// ("14-05-2024", "07:40:00" or "07:40"); a book's rows are read by the
+// report's cell readers (tripbook/TripCells.h), serial dates included.
 #pragma once
 
 #include <chrono>
@@ -21,6 +20,5 @@ struct DepartureMoment {
 
 // Nothing when the date or the time is neither form.
 std::optional<DepartureMoment> DepartureFromTexts(std::string_view date, std::string_view time);
-std::optional<DepartureMoment> DepartureFromNumbers(double date, double time);
 
 }  // namespace jizdomat

@@ -113,7 +113,7 @@ bool ClassifyAndReview(LoadHost& host, const LoadSettings& settings, TripList& t
                        std::vector<NamedPlace> namedPlaces)
 {
     ClassificationRules rules{std::move(namedPlaces), settings.workHours, settings.defaultTripKind};
-    BookHistory history(*book.sheet);
+    BookHistory history(*book.sheet, book.book->Dates());
     std::set<std::string> known = history.Purposes();
     for (const NamedPlace& place : rules.namedPlaces)
         if (!place.strPurpose.empty())

@@ -119,7 +119,7 @@ TEST_P(ClassifyTripTest, TakesTheFirstSourceThatGives)
             if (!text.empty())
                 sheet->WriteText(row, column, text);
     }
-    BookHistory history(*sheet);
+    BookHistory history(*sheet, book->Dates());
     ClassificationRules rules{kNamedPlaces, std::nullopt, c.defaultKind};
     if (*c.workHours != '\0')
         rules.workHours = ParseWorkHours(c.workHours);

@@ -6,6 +6,7 @@ and the odometer's gaps between trips, across runs and within one.
 The lookups go to a stand-in Nominatim on 127.0.0.1; xlrd reads the book.
 Usage: test_classification.py PATH/TO/jizdomat
 """
+import datetime
 import hashlib
 import json
 import os
@@ -96,6 +97,34 @@ class ClassificationTest(unittest.TestCase):
                            r["driver"]] for r in rows])
         again = self.load("--dry-run")
         self.assertEqual((again.returncode, json.loads(again.stdout)), (0, []), "booked trips are no new rows")
+
+    def test_the_books_history_reads_its_dates_in_the_books_date_system(self):
+        # a.clb leaves on 15. 7. 2013; the book's two earlier trips to the same
+        # place have their purposes: the text date of 10. 7. and a serial date
+        # of 12. 7. in a book that counts its days from 1904 (read from 1900, the
+        # serial would be 11. 7. 2009, older than the text date).
+        record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
+        run = self.load("--dry-run")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        arrival = json.loads(run.stdout)[0]["to"]
+        book = xlwt.Workbook()
+        book.dates_1904 = True
+        sheet = book.add_sheet("Jizdomat")
+        sheet.write(0, 0, "Datum odjezdu")
+        sheet.write(1, 0, "10-07-2013")
+        sheet.write(1, 1, "09:00:00")
+        sheet.write(2, 0, datetime.datetime(2013, 7, 12, 9, 0), xlwt.easyxf(num_format_str="D.M.YYYY"))
+        sheet.write(2, 1, "09:00:00")
+        for row, purpose in ((1, "Stará zakázka"), (2, "Nová zakázka")):
+            sheet.write(row, 5, arrival)
+            sheet.write(row, 15, purpose)
+        book.save(self.workbook)
+        self.assertEqual(xlrd.open_workbook(self.workbook).datemode, 1)
+
+        run = self.load("--dry-run")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual([(r["purpose"], r["purpose_source"]) for r in json.loads(run.stdout)],
+                         [("Nová zakázka", "book")])
 
     def test_unreadable_work_hours_end_the_load_before_anything_is_read(self):
         record_file(os.path.join(self.records, "a.clb"), "150713", 8 * 3600)
