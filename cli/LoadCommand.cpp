@@ -130,19 +130,19 @@ int RunLoadCommand(const QStringList& args)
     const QCommandLineOption workbook("workbook", "The trip-book workbook (.xls). Default: the dialog's stored path.",
                                       "PATH");
     const QCommandLineOption utc("utc", "Keep the GPS receiver's UTC times (no shift to Central European time).");
-    const QCommandLineOption again("again", "Append also the trips the trip book already holds (same record file,\n"
+    const QCommandLineOption again("again", "Append also the trips the trip book already holds (same record file, "
                                             "departure date and time); without it they are left out.");
-    const QCommandLineOption noCache("no-cache", "Neither read nor write the place cache: every address not named\n"
+    const QCommandLineOption noCache("no-cache", "Neither read nor write the place cache: every address not named "
                                                  "is asked of the server.");
     const QCommandLineOption driver("driver",
-                                    "The driver written into column S for this run (default: the\n"
+                                    "The driver written into column S for this run (default: the "
                                     "profile value Driver).",
                                     "NAME");
     const QCommandLineOption dryRun("dry-run", "Print the rows the run would append as JSON on stdout (with the "
                                                "source of each purpose and kind) and write nothing: neither the "
                                                "trip book nor the place cache.");
     const QCommandLineOption vehicle("vehicle",
-                                     "The vehicle of this trip book (its registration plate), kept in the\n"
+                                     "The vehicle of this trip book (its registration plate), kept in the "
                                      "profile for the book and printed by report.",
                                      "TEXT");
     parser.addOptions({workbook, utc, again, noCache, driver, dryRun, vehicle});

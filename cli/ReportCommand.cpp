@@ -445,7 +445,7 @@ int RunReportCommand(const QStringList& args)
     const QCommandLineOption format("format", "Output format: text (default), json or csv.", "FORMAT", "text");
     const QCommandLineOption pdf("pdf", "Also write the printable trip book (A4 PDF) to FILE.", "FILE");
     const QCommandLineOption vehicle("vehicle",
-                                     "The vehicle printed this time (default: the book's, kept by\n"
+                                     "The vehicle printed this time (default: the book's, kept by "
                                      "load --vehicle or the dialog, else the profile's Vehicle).",
                                      "TEXT");
     const QCommandLineOption trips("trips",

@@ -19,7 +19,7 @@ int RunRouteCommand(const QStringList& args)
     parser.setApplicationDescription("Writes the GPS track of RECORD_FILE as a KML route.");
     parser.addPositionalArgument("RECORD_FILE", "The record file (*.clb).");
     const QCommandLineOption output("output",
-                                    "Where to write the KML. Default: TEST.KML in\n"
+                                    "Where to write the KML. Default: TEST.KML in "
                                     "~/.local/share/KORDEX/JizdomatMini/ ($XDG_DATA_HOME when set).",
                                     "PATH");
     const QCommandLineOption open("open", "Show the route in Google Earth or the desktop's KML viewer.");

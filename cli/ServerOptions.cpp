@@ -9,7 +9,7 @@ namespace jizdomat::cli {
 
 ServerOptions::ServerOptions(QCommandLineParser& parser)
     : m_server("server",
-               "The Nominatim server: osm (default) or mapquest; or offline, the places shipped with\n"
+               "The Nominatim server: osm (default) or mapquest; or offline, the places shipped with "
                "the program (GeoNames' towns, no request).",
                "NAME", "osm"),
       m_url("nominatim-url", "Base URL (scheme://host[:port]/) of the chosen server, e.g. a self-hosted Nominatim.",
