@@ -113,7 +113,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--places", required=True, help="the offline places file")
     parser.add_argument("--rounds", type=int, default=31, help="rounds of the start")
-    parser.add_argument("--load-rounds", type=int, default=9, help="rounds that also run the two Loads")
+    parser.add_argument("--load-rounds", type=int, default=9, help="rounds that also run the two Loads (0: none)")
     parser.add_argument("--platform", choices=["xcb", "offscreen"], default="xcb")
     parser.add_argument("--trips", type=int, default=600)
     parser.add_argument("--seconds", type=int, default=1800, help="length of each drive")
@@ -165,7 +165,7 @@ def main():
         for round_index in range(args.rounds + 1):
             for name in order:
                 if name in ("dialog", "cli"):
-                    if round_index > args.load_rounds:
+                    if round_index > args.load_rounds or not args.load_rounds:
                         continue
                     shutil.copyfile(base, book)
                 before = server_cpu_ns(server.pid if server else None)
@@ -183,21 +183,23 @@ def main():
         def median(name, field):
             return statistics.median(r[field] for r in results[name])
 
-        same = filecmp.cmp(os.path.join(work, "dialog.xls"), os.path.join(work, "cli.xls"), shallow=False)
+        same = not args.load_rounds or filecmp.cmp(os.path.join(work, "dialog.xls"), os.path.join(work, "cli.xls"),
+                                                   shallow=False)
         print("platform %s; %d cores; load average %s before, %s after" % (
             args.platform, len(os.sched_getaffinity(0)), " ".join(load_before), " ".join(load_after)))
         print("the start: %d rounds; the Load: %d rounds, %d record files onto a book of %d rows; medians"
               % (args.rounds, args.load_rounds, args.trips, args.rows))
-        print("books written by the dialog and by jizdomat load: %s" % ("the same bytes" if same else "DIFFERENT"))
+        if args.load_rounds:
+            print("books written by the dialog and by jizdomat load: %s" % ("the same bytes" if same else "DIFFERENT"))
         print("%-44s %10s %10s %10s" % ("", "wall", "CPU", "X server"))
         rows = [("JizdomatMini, start to first paint", "app"), ("  bare window of the same controls", "bare"),
                 ("  the same, linked to the program's libraries", "linked"),
                 ("dialog Load, click to the saved book", "dialog"), ("  jizdomat load, the whole process", "cli")]
-        for label, name in rows:
+        for label, name in rows if args.load_rounds else rows[:3]:
             xserver = "%7.1f ms" % (statistics.median(server_cpu[name]) * 1e3) if server else ""
             print("%-44s %7.1f ms %7.1f ms %10s" % (label, median(name, 0) * 1e3, median(name, 1) * 1e3, xserver))
         for label, name, floor in (("start", "app", "bare"), ("  its libraries alone", "linked", "bare"),
-                                   ("Load", "dialog", "cli")):
+                                   ("Load", "dialog", "cli"))[:3 if args.load_rounds else 2]:
             print("%s / floor: %.2f in wall time, %.2f in CPU time" % (
                 label, median(name, 0) / median(floor, 0), median(name, 1) / median(floor, 1)))
         return 0 if same else 1
