@@ -187,17 +187,18 @@ def main():
                                                    shallow=False)
         print("platform %s; %d cores; load average %s before, %s after" % (
             args.platform, len(os.sched_getaffinity(0)), " ".join(load_before), " ".join(load_after)))
-        print("the start: %d rounds; the Load: %d rounds, %d record files onto a book of %d rows; medians"
-              % (args.rounds, args.load_rounds, args.trips, args.rows))
+        print("the start: %d rounds; the Load: %s; medians" % (
+            args.rounds, "%d rounds, %d record files onto a book of %d rows" % (args.load_rounds, args.trips, args.rows)
+            if args.load_rounds else "not run"))
         if args.load_rounds:
             print("books written by the dialog and by jizdomat load: %s" % ("the same bytes" if same else "DIFFERENT"))
-        print("%-44s %10s %10s %10s" % ("", "wall", "CPU", "X server"))
+        print("%-48s %10s %10s %10s" % ("", "wall", "CPU", "X server"))
         rows = [("JizdomatMini, start to first paint", "app"), ("  bare window of the same controls", "bare"),
                 ("  the same, linked to the program's libraries", "linked"),
                 ("dialog Load, click to the saved book", "dialog"), ("  jizdomat load, the whole process", "cli")]
         for label, name in rows if args.load_rounds else rows[:3]:
             xserver = "%7.1f ms" % (statistics.median(server_cpu[name]) * 1e3) if server else ""
-            print("%-44s %7.1f ms %7.1f ms %10s" % (label, median(name, 0) * 1e3, median(name, 1) * 1e3, xserver))
+            print("%-48s %7.1f ms %7.1f ms %10s" % (label, median(name, 0) * 1e3, median(name, 1) * 1e3, xserver))
         for label, name, floor in (("start", "app", "bare"), ("  its libraries alone", "linked", "bare"),
                                    ("Load", "dialog", "cli"))[:3 if args.load_rounds else 2]:
             print("%s / floor: %.2f in wall time, %.2f in CPU time" % (
