@@ -1,5 +1,5 @@
 // One dialog Load, timed from the click on "Load" to the end of the run (the
-// book saved): dialog_load FOLDER. The program starts as JizdomatMini does (its
+// book saved): bench_dialog_load FOLDER. The program starts as JizdomatMini does (its
 // profile, its main window shown), chooses "Offline (bez sítě)" with a click,
 // then clicks "Load"; the folder chooser answers FOLDER at once, and a box the
 // run would show is printed on stderr instead. Prints "dialog-load WALL_NS
@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc != 2) {
-        std::fputs("usage: dialog_load FOLDER\n", stderr);
+        std::fputs("usage: bench_dialog_load FOLDER\n", stderr);
         return 2;
     }
     // The profile JizdomatMini reads.
