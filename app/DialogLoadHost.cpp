@@ -54,7 +54,10 @@ void DialogLoadHost::InsertRecordLine(const std::string& recordFile)
 {
     OnGuiThread(m_owner, [&] {
         m_records.insertItem(0, QString::fromStdString(recordFile));
-        m_records.repaint();
+        // Painted when the event loop comes round, not now: the run's thread
+        // waits for this call, and a year's 600 synchronous repaints cost it
+        // about a second.
+        m_records.update();
     });
 }
 

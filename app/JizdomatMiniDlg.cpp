@@ -150,6 +150,9 @@ void CJizdomatMiniDlg::CreateControls()
     m_listRecords = new QListWidget(this);
     m_listRecords->setObjectName(QString::number(IDC_RECORDS));
     m_listRecords->setSortingEnabled(false);
+    // Every line is one line of one font: without this the list measures all
+    // its lines again at each insert, n²/2 texts for a Load of n files.
+    m_listRecords->setUniformItemSizes(true);
     m_listRecords->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listRecords->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_listRecords->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

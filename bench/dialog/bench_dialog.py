@@ -5,6 +5,7 @@ folder takes in it, each beside its floor in the same rounds.
 
 Usage: bench_dialog.py BUILD_DIR --places FILE [--rounds N] [--load-rounds M]
                        [--platform xcb|offscreen] [--trips N] [--seconds S] [--rows R]
+                       [--baseline OTHER_BUILD_DIR]
 
 The start: each round starts a fresh build/app/JizdomatMini, a fresh bare Qt
 Widgets program showing a window of the same controls (bench_dialog_bare, the
@@ -25,7 +26,11 @@ offline`, timed as a whole process. Both read one profile: OfflinePlacesFile is
 FILE, ReviewTrips is false, LastXLSFile is the book. The books the two write in
 the first round are compared byte for byte.
 
-Rounds interleave all five (the order reverses every round); a first round
+With --baseline, the JizdomatMini and the dialog Load of another build (the
+one before a change) run in the same rounds, and the ratios of the two are
+printed.
+
+Rounds interleave them all (the order reverses every round); a first round
 only warms the caches. On the X platform (the default) the programs draw on an
 Xvfb of the benchmark's own, started once; its CPU time in each measurement is
 printed beside the program's.
@@ -118,6 +123,7 @@ def main():
     parser.add_argument("--trips", type=int, default=600)
     parser.add_argument("--seconds", type=int, default=1800, help="length of each drive")
     parser.add_argument("--rows", type=int, default=10000, help="rows of the trip book")
+    parser.add_argument("--baseline", help="another build folder whose dialog runs in the same rounds")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -158,20 +164,26 @@ def main():
             "dialog": lambda: dialog_load([harness, folder], env),
             "cli": lambda: whole_process([jizdomat, "load", folder, "--workbook", book, "--server", "offline"], env),
         }
+        if args.baseline:
+            other = os.path.abspath(args.baseline)
+            other_env = dict(painted_env, QT_PLUGIN_PATH=os.path.join(other, "bench", "dialog", "plugins"))
+            runs["app_baseline"] = lambda: first_paint([os.path.join(other, "app", "JizdomatMini")], other_env)
+            runs["dialog_baseline"] = lambda: dialog_load(
+                [os.path.join(other, "bench", "dialog", "bench_dialog_load"), folder], env)
         results = {name: [] for name in runs}
         server_cpu = {name: [] for name in runs}
         order = list(runs)
         load_before = open("/proc/loadavg").read().split()[:3]
         for round_index in range(args.rounds + 1):
             for name in order:
-                if name in ("dialog", "cli"):
+                if name in ("dialog", "cli", "dialog_baseline"):
                     if round_index > args.load_rounds or not args.load_rounds:
                         continue
                     shutil.copyfile(base, book)
                 before = server_cpu_ns(server.pid if server else None)
                 result = runs[name]()
                 if round_index == 0:  # the first round warms the caches; its books are compared
-                    if name in ("dialog", "cli"):
+                    if name in ("dialog", "cli", "dialog_baseline"):
                         shutil.copyfile(book, os.path.join(work, name + ".xls"))
                     continue
                 results[name].append(result)
@@ -185,6 +197,9 @@ def main():
 
         same = not args.load_rounds or filecmp.cmp(os.path.join(work, "dialog.xls"), os.path.join(work, "cli.xls"),
                                                    shallow=False)
+        if args.baseline and args.load_rounds:
+            same = same and filecmp.cmp(os.path.join(work, "dialog.xls"), os.path.join(work, "dialog_baseline.xls"),
+                                        shallow=False)
         print("platform %s; %d cores; load average %s before, %s after" % (
             args.platform, len(os.sched_getaffinity(0)), " ".join(load_before), " ".join(load_after)))
         print("the start: %d rounds; the Load: %s; medians" % (
@@ -196,13 +211,22 @@ def main():
         rows = [("JizdomatMini, start to first paint", "app"), ("  bare window of the same controls", "bare"),
                 ("  the same, linked to the program's libraries", "linked"),
                 ("dialog Load, click to the saved book", "dialog"), ("  jizdomat load, the whole process", "cli")]
-        for label, name in rows if args.load_rounds else rows[:3]:
+        if args.baseline:
+            rows += [("the baseline's JizdomatMini, start", "app_baseline"),
+                     ("the baseline's dialog Load", "dialog_baseline")]
+        for label, name in rows:
+            if not results[name]:
+                continue
             xserver = "%7.1f ms" % (statistics.median(server_cpu[name]) * 1e3) if server else ""
             print("%-48s %7.1f ms %7.1f ms %10s" % (label, median(name, 0) * 1e3, median(name, 1) * 1e3, xserver))
         for label, name, floor in (("start", "app", "bare"), ("  its libraries alone", "linked", "bare"),
                                    ("Load", "dialog", "cli"))[:3 if args.load_rounds else 2]:
             print("%s / floor: %.2f in wall time, %.2f in CPU time" % (
                 label, median(name, 0) / median(floor, 0), median(name, 1) / median(floor, 1)))
+        for label, name, before in (("start", "app", "app_baseline"), ("Load", "dialog", "dialog_baseline")):
+            if args.baseline and results[before] and results[name]:
+                print("%s / baseline: %.3f in wall time, %.3f in CPU time" % (
+                    label, median(name, 0) / median(before, 0), median(name, 1) / median(before, 1)))
         return 0 if same else 1
     finally:
         if server:
