@@ -15,7 +15,6 @@ swaps every round and the first round only warms the caches. With --baseline
 the same Load by another build runs in the same rounds. Target: at least 20x
 less CPU time (user + system) than the script; the exit status is 1 when missed.
 """
-import argparse
 import os
 import shutil
 import statistics
@@ -23,27 +22,17 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_load import generate_year, measure  # noqa: E402
+from bench_load import generated_drives, load_arguments, measure  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "workbook", "xlrd_xlwt_append.py")
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build")
-    parser.add_argument("--trips", type=int, default=100)
-    parser.add_argument("--seconds", type=int, default=60, help="length of each drive")
-    parser.add_argument("--rows", type=int, default=10000, help="rows of the trip book")
-    parser.add_argument("--rounds", type=int, default=9)
-    parser.add_argument("--baseline", help="another jizdomat whose load runs in the same rounds")
-    args = parser.parse_args()
-
+    args = load_arguments(trips=100, seconds=60, rounds=9)
     jizdomat = os.path.join(args.build, "cli", "jizdomat")
-    generator = os.path.join(args.build, "bench", "generator", "generate_records")
     append = os.path.join(args.build, "bench", "workbook", "bench_workbook_append")
-    folder = os.path.join(args.build, "bench-load", "t%d-s%d" % (args.trips, args.seconds))
-    generate_year(generator, folder, args.trips, args.seconds)
+    folder = generated_drives(args)
 
     work = tempfile.mkdtemp(prefix="jm-bench-week-")
     try:
