@@ -52,13 +52,17 @@ void DialogLoadHost::ShowMessage(const std::string& text)
 
 void DialogLoadHost::InsertRecordLine(const std::string& recordFile)
 {
-    OnGuiThread(m_owner, [&] {
-        m_records.insertItem(0, QString::fromStdString(recordFile));
-        // Painted when the event loop comes round, not now: the run's thread
-        // waits for this call, and a year's 600 synchronous repaints cost it
-        // about a second.
-        m_records.update();
-    });
+    // Queued, not waited for, and painted when the event loop comes round: the
+    // run's threads never wait on the list, whose lines keep their order (one
+    // queue). Waiting for each line and repainting it at once cost a year's
+    // Load about a second.
+    QMetaObject::invokeMethod(
+        &m_owner,
+        [records = &m_records, line = QString::fromStdString(recordFile)] {
+            records->insertItem(0, line);
+            records->update();
+        },
+        Qt::QueuedConnection);
 }
 
 void DialogLoadHost::ReportWarning(const std::string& message)
