@@ -38,6 +38,7 @@ class PackageTest(unittest.TestCase):
         self.assertIn("Package: jizdomatmini\n", fields)
         self.assertIn("libqt6core6", fields)  # taken from the shared libraries
         self.assertIn("qt6-translations-l10n", fields)  # Qt's own dialogs in Czech
+        self.assertIn("libcurl4", fields)  # opened by the first lookup: no binary names it
         version = self.run_jizdomat("--version")
         self.assertEqual(version.returncode, 0, version.stderr)
         self.assertIn("Version: %s\n" % version.stdout.split()[1], fields)
