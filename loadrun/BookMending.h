@@ -13,15 +13,10 @@
 
 #include "places/NamedPlaces.h"
 #include "tripbook/BookLock.h"
+#include "tripbook/BookedTrips.h"
 #include "xls/Sheet.h"
 
 namespace jizdomat {
-
-struct CellChange {
-    int row = 0;
-    int column = 0;
-    std::string text;
-};
 
 // The changes naming one end of the row makes: `placeColumn` is kDeparturePlace
 // or kArrivalPlace; the cell is changed when it holds one of `replaceable`.

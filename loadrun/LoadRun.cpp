@@ -79,9 +79,9 @@ std::vector<UnknownPlaceCell> LeaveOutTripsInTheBook(LoadHost& host, const LoadS
 // named places first, then the place cache, then the server (or the offline
 // places alone). Gives the booked cells whose place was found this time; a
 // lookup that failed again leaves its cell as it is.
-std::vector<CompletedPlace> LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& trips,
-                                             const std::vector<UnknownPlaceCell>& unknownPlaces,
-                                             const std::vector<NamedPlace>& namedPlaces)
+std::vector<CellChange> LookUpTripPlaces(LoadHost& host, const LoadSettings& settings, TripList& trips,
+                                         const std::vector<UnknownPlaceCell>& unknownPlaces,
+                                         const std::vector<NamedPlace>& namedPlaces)
 {
     std::vector<PlaceAskedAgain> askedAgain;
     for (const UnknownPlaceCell& cell : unknownPlaces)
@@ -97,7 +97,7 @@ std::vector<CompletedPlace> LookUpTripPlaces(LoadHost& host, const LoadSettings&
     places.warn = [&host](const std::string& message) { host.ReportWarning(message); };
     host.ReportPlaceCounts(LookUpPlaces(trips, askedAgain, settings.server, settings.servers, places));
 
-    std::vector<CompletedPlace> completed;
+    std::vector<CellChange> completed;
     for (std::size_t i = 0; i < unknownPlaces.size(); ++i) {
         if (askedAgain[i].strPlace != "?")
             completed.push_back({unknownPlaces[i].row, unknownPlaces[i].column, askedAgain[i].strPlace});
@@ -149,7 +149,7 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, const B
     if (!settings.strNamedPlacesPath.empty())
         namedPlaces = ReadNamedPlacesFile(settings.strNamedPlacesPath,
                                           [&host](const std::string& message) { host.ReportWarning(message); });
-    const std::vector<CompletedPlace> completed = LookUpTripPlaces(host, settings, trips, unknownPlaces, namedPlaces);
+    const std::vector<CellChange> completed = LookUpTripPlaces(host, settings, trips, unknownPlaces, namedPlaces);
     StopIfRequested(host);
     // The new trips' places only: a booked row asked again is no line the user names.
     for (const TripRecord& trip : trips)

@@ -38,11 +38,13 @@ std::size_t LeaveOutBookedTrips(TripList& trips, const Sheet& firstSheet, const 
                                 bool bAdjustTime = true, const WarningSink& warn = {},
                                 std::vector<UnknownPlaceCell>* unknownPlaces = nullptr);
 
-// A place cell of a booked row, now known: WriteTripBook writes the text there
-// and changes nothing else of the row.
-struct CompletedPlace {
+// A text for one cell of a row already in the book: a place cell of a booked
+// row now known, or a place named afterwards with its purpose and kind.
+// WriteTripBook and the mending of rows write it there and change nothing else
+// of the row.
+struct CellChange {
     int row = 0;
-    int column = 0;  // kDeparturePlace or kArrivalPlace
+    int column = 0;
     std::string text;
 };
 

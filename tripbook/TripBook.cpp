@@ -220,17 +220,17 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 }
 
 void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint,
-                   const std::vector<CompletedPlace>& completedPlaces)
+                   const std::vector<CellChange>& completedPlaces)
 {
     WriteTripBook(trips, OpenTripBook(workbookPath, trips.size()), BookPlace{workbookPath, workbookPath}, checkpoint,
                   completedPlaces);
 }
 
 void WriteTripBook(const TripList& trips, OpenedTripBook opened, const BookPlace& place,
-                   const std::function<void()>& checkpoint, const std::vector<CompletedPlace>& completedPlaces)
+                   const std::function<void()>& checkpoint, const std::vector<CellChange>& completedPlaces)
 {
     auto& [book, sheet, row] = opened;
-    for (const CompletedPlace& place : completedPlaces) {
+    for (const CellChange& place : completedPlaces) {
         sheet->WriteText(place.row, place.column, place.text);
     }
     if (!trips.empty())

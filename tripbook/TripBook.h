@@ -39,7 +39,7 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 // user), the book then as it was. `completedPlaces` are written into rows
 // already in the book; with no trips, only they change.
 void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint = {},
-                   const std::vector<CompletedPlace>& completedPlaces = {});
+                   const std::vector<CellChange>& completedPlaces = {});
 
 // The book's path as the user gave it (for the messages) and where it is
 // saved: the end of its symbolic links, made absolute (FinalTarget), found
@@ -52,7 +52,6 @@ struct BookPlace {
 // The same on a book already opened (OpenTripBook, with room for `trips`), so
 // that a run reads its book once; saved at `place.target`.
 void WriteTripBook(const TripList& trips, OpenedTripBook opened, const BookPlace& place,
-                   const std::function<void()>& checkpoint = {},
-                   const std::vector<CompletedPlace>& completedPlaces = {});
+                   const std::function<void()>& checkpoint = {}, const std::vector<CellChange>& completedPlaces = {});
 
 }  // namespace jizdomat
