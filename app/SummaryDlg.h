@@ -1,7 +1,9 @@
 // The window "Souhrn": the trip book's totals for a month or a whole year
-// (the same sums as `jizdomat report`), a bar per month of business and
-// private km for the chosen year, the driver and the vehicle kept in the
-// profile, and "Uložit PDF…" for the printable trip book. It reads the book
+// (the same sums as `jizdomat report`), under them the report's own lines of
+// the rates used and their sources and each month's formula, or for a company
+// car the private km and their share per month and for the period, a bar per
+// month of business and private km for the chosen year, the driver and the
+// vehicle kept in the profile, and "Uložit PDF…" for the printable trip book. It reads the book
 // and never changes it; the sums are the trip book's report.
 //
 // The book is read once, off the GUI thread, and read again when it changes
@@ -25,6 +27,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -86,6 +89,7 @@ public:
 
     QComboBox* m_comboPeriod = nullptr;  // the months of the book, and "celý rok YYYY" for each year
     QTableWidget* m_tableTotals = nullptr;
+    QPlainTextEdit* m_textNotes = nullptr;  // the rates and formulas, or a company car's private share
     QLineEdit* m_editDriver = nullptr;
     QLineEdit* m_editVehicle = nullptr;
     CMonthBars* m_bars = nullptr;
@@ -107,7 +111,7 @@ private:
     void OnBookMaybeChanged();
     void ShowReading(BookReading reading);
     ReportPeriod ChosenPeriod() const;
-    void ShowTotals(const ReportSums& sums);
+    void ShowTotals(const TripBookReport& chosen);
     void ShowYear(int year);
     void StoreHeading();
 

@@ -18,6 +18,7 @@
 #include "profile/CompanyId.h"
 #include "profile/Profile.h"
 #include "tripbook/TripBookReport.h"
+#include "printout/ReportNotes.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"
 #include "printout/PdfError.h"
@@ -55,9 +56,7 @@ std::string SumOrNull(const std::optional<double>& value)
 
 std::string MonthName(const ReportSums& sums)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d", sums.nYear, sums.nMonth);
-    return text;
+    return MonthKey(sums.nYear, sums.nMonth);
 }
 
 std::string KindsJson(const KindSums& sums)
@@ -241,30 +240,11 @@ std::string SumsText(const std::string& name, const ReportSums& sums)
     return line + "\n";
 }
 
-// The rates each year's months were reimbursed at, and what is not known.
-std::string RatesText(const TripBookReport& report)
+std::string Lines(const std::vector<std::string>& lines)
 {
     std::string text;
-    int year = 0;
-    for (const ReportSums& month : report.months) {
-        if (!month.rates || month.nYear == year)
-            continue;
-        year = month.nYear;
-        text += "Sazby roku " + std::to_string(year) + ": " + YearRatesText(*month.rates) + "\n";
-    }
-    return text;
-}
-
-// Each month's reimbursement as the formula that gives it.
-std::string FormulasText(const TripBookReport& report)
-{
-    std::string text;
-    for (const ReportSums& month : report.months) {
-        const std::string km = KmFormula(month);
-        const std::string fuel = FuelFormula(month);
-        if (!km.empty())
-            text += MonthName(month) + ": " + km + (fuel.empty() ? "" : "; " + fuel) + "\n";
-    }
+    for (const std::string& line : lines)
+        text += line + "\n";
     return text;
 }
 
@@ -302,15 +282,11 @@ std::string ReportText(const TripBookReport& report, const ReportHeading& headin
             text += ", za palivo: " + DecimalComma(*money.fuel, 2) + " Kč";
         text += ", celkem: " + DecimalComma(money.dTotal, 2) + " Kč\n";
     }
-    const std::string rates = RatesText(report);
+    const std::string rates = Lines(RatesLines(report));
     text += rates.empty() ? "" : (report.total.reimbursement ? "" : "\n") + rates;
-    text += FormulasText(report);
-    if (report.use == VehicleUse::CompanyCar) {
-        text += "\nSlužební vozidlo firmy: podíl soukromých km\n";
-        for (const ReportSums& month : report.months)
-            text += MonthName(month) + ": " + PrivateShareText(month) + "\n";
-        text += "Celkem: " + PrivateShareText(report.total) + "\n";
-    }
+    text += Lines(FormulaLines(report));
+    const std::string share = Lines(PrivateShareLines(report));
+    text += share.empty() ? "" : "\n" + share;
     text += GapsText(report);
     return text + UnreadableText(report.unreadableRows);
 }

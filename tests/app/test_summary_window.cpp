@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -85,6 +87,27 @@ QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What `jizdomat report BOOK ARGS` prints, line by line, under a profile of its
+// own holding `profile` (the lines under "[JizdomatMini]").
+void RunReport(const QByteArray& profile, const QStringList& args, QStringList& printed)
+{
+    QTemporaryDir config;
+    QVERIFY(QDir(config.path()).mkpath("KORDEX"));
+    QFile file(config.filePath("KORDEX/JizdomatMini.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[JizdomatMini]\n" + profile);
+    file.close();
+    QProcess report;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", config.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    report.setProcessEnvironment(environment);
+    report.start(JM_JIZDOMAT, QStringList{"report"} + args);
+    QVERIFY(report.waitForFinished(kReadingBound));
+    QCOMPARE(report.exitCode(), 0);
+    printed = QString::fromUtf8(report.readAllStandardOutput()).split('\n');
 }
 
 // A trip book written elsewhere and renamed over `book`, as a program saving it does.
@@ -195,21 +218,10 @@ private slots:
         window.m_comboPeriod->setCurrentIndex(period);
 
         // The command line's own profile, with the same rate.
-        QTemporaryDir config;
-        QVERIFY(QDir(config.path()).mkpath("KORDEX"));
-        QFile profile(config.filePath("KORDEX/JizdomatMini.conf"));
-        QVERIFY(profile.open(QIODevice::WriteOnly));
-        profile.write("[JizdomatMini]\nKmRate=5,90\n");
-        profile.close();
-        QProcess report;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", config.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        report.setProcessEnvironment(environment);
-        report.start(JM_JIZDOMAT, QStringList{"report", m_book} + options);
-        QVERIFY(report.waitForFinished(kReadingBound));
-        QCOMPARE(report.exitCode(), 0);
-        const QStringList printed = QString::fromUtf8(report.readAllStandardOutput()).split('\n');
+        QStringList printed;
+        RunReport("KmRate=5,90\n", QStringList{m_book} + options, printed);
+        if (QTest::currentTestFailed())
+            return;
 
         QStringList total;
         for (const QString& line : printed)
@@ -222,6 +234,83 @@ private slots:
         QCOMPARE(shown.last(), total.last());
         const QString kmMoney = printed.filter("Náhrada za km: ").value(0).section(' ', 3, 3);
         QCOMPARE(shown.at(8), kmMoney);
+    }
+
+    // Under the table the window shows the lines the command line prints under
+    // its own for the same period and profile: the rates used with their
+    // sources and each month's formula for an employee's own car; the private
+    // km and their share per month and for the period for a company car, whose
+    // period's share is also a line of the table.
+    void theRatesOrThePrivateShareAreWhatTheCommandLineReports_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("expected");  // one of the lines, as the command line also prints it
+        const QByteArray rates = "Fuel=benzin95\nFuelConsumption=6,5\n";
+        QTest::newRow("employee car, the year 2026")
+            << "VehicleUse=employee-car\n" + rates << 0 << QStringList{"--year", "2026"}
+            << QString("Sazby roku 2026: 5,90 Kč/km (vyhláška 573/2025 Sb.), 6,5 l/100 km (nastavení FuelConsumption)");
+        QTest::newRow("employee car, December 2025") << rates << 4 << QStringList{"--month", "2025-12"}
+                                                     << QString("Sazby roku 2025: 5,80 Kč/km (vyhláška 475/2024 Sb.)");
+        QTest::newRow("company car, the year 2026")
+            << "VehicleUse=company-car\n" + rates << 0 << QStringList{"--year", "2026"}
+            << QString("Celkem: Soukromé km: 30,0 (16,7 %)");
+        QTest::newRow("company car, January 2026")
+            << QByteArray("VehicleUse=company-car\n") << 2 << QStringList{"--month", "2026-01"}
+            << QString("2026-01: Soukromé km: 30,0 (23,1 %)");
+    }
+
+    void theRatesOrThePrivateShareAreWhatTheCommandLineReports()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(int, period);
+        QFETCH(QStringList, options);
+        QFETCH(QString, expected);
+        IsolatedProfile::Clear();
+        {
+            QSettings settings = IsolatedProfile::Open();
+            for (const QString& line : QString::fromUtf8(profile).split('\n', Qt::SkipEmptyParts))
+                settings.setValue("JizdomatMini/" + line.section('=', 0, 0), line.section('=', 1));
+        }
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        window.m_comboPeriod->setCurrentIndex(period);
+        QStringList printed;
+        RunReport(profile, QStringList{m_book} + options, printed);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QStringList notes = window.m_textNotes->toPlainText().split('\n');
+        QVERIFY2(notes.filter(expected).size() == 1, qPrintable(notes.join('\n')));
+        // The window's lines stand together in what the command line prints...
+        const qsizetype first = printed.indexOf(notes.first());
+        QVERIFY2(first >= 0, qPrintable(printed.join('\n')));
+        QCOMPARE(printed.mid(first, notes.size()), notes);
+        // ...and every line of rates, formulas or private km printed is among them.
+        for (const QString& line : printed)
+            if (line.startsWith("Sazby roku") || line.contains(" km × ") || line.contains("Soukromé km: "))
+                QVERIFY2(notes.contains(line), qPrintable(line));
+
+        const QStringList table = TotalLines(*window.m_tableTotals);
+        const bool companyCar = profile.contains("company-car");
+        QCOMPARE(table.filter("Náhrada").isEmpty(), companyCar);
+        const QString total = printed.filter(QRegularExpression("^Celkem: Soukromé km: ")).value(0);
+        QCOMPARE(table.filter("Podíl soukromých km").value(0),
+                 total.isEmpty() ? QString() : "Podíl soukromých km " + total.section('(', 1).chopped(1));
+        QVERIFY(desktop.messages.isEmpty());
+    }
+
+    void anUnknownVehicleUseIsSaidInABox()
+    {
+        IsolatedProfile::Open().setValue("JizdomatMini/VehicleUse", "own");
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        QCOMPARE(desktop.messages.size(), 1);
+        QVERIFY2(desktop.messages.first().contains("VehicleUse"), qPrintable(desktop.messages.first()));
+        QVERIFY(!TotalLines(*window.m_tableTotals).filter("Náhrada celkem").isEmpty());
     }
 
     void theTableShowsWithoutScrolling()
