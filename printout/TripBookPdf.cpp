@@ -73,11 +73,11 @@ std::string CzechDate(const std::string& date)
 }
 
 // "Období: 1. 3. 2026 – 31. 5. 2026": from the first day of one month to the last of another.
-std::string PeriodText(const ReportSums& first, const ReportSums& last)
+std::string PeriodText(int firstYear, int firstMonth, int lastYear, int lastMonth)
 {
-    return "Období: 1. " + std::to_string(first.nMonth) + ". " + std::to_string(first.nYear) + " – " +
-           std::to_string(DaysInMonth(last.nYear, last.nMonth)) + ". " + std::to_string(last.nMonth) + ". " +
-           std::to_string(last.nYear);
+    return "Období: 1. " + std::to_string(firstMonth) + ". " + std::to_string(firstYear) + " – " +
+           std::to_string(DaysInMonth(lastYear, lastMonth)) + ". " + std::to_string(lastMonth) + ". " +
+           std::to_string(lastYear);
 }
 
 std::string Optional(const std::optional<double>& value, int decimals)
@@ -116,7 +116,7 @@ public:
     void Month(const TripBookReport& report, const ReportSums& month)
     {
         m_title = "Kniha jízd – " + CzechMonth(month.nYear, month.nMonth);
-        m_period = PeriodText(month, month);
+        m_period = PeriodText(month.nYear, month.nMonth, month.nYear, month.nMonth);
         m_drivers = DriversText(month, m_heading.strDriver);
         m_columns.assign(std::begin(kTripColumns), std::end(kTripColumns));
         if (DriverCount(month, m_heading.strDriver) < 2)
@@ -128,13 +128,16 @@ public:
         Block(MonthLines(report, month));
     }
 
-    // A period of several months: a table of them and the period's totals.
+    // A year or a period of several months: a table of its months and the period's totals.
     void Total(const TripBookReport& report)
     {
         const ReportSums& first = report.months.front();
         const ReportSums& last = report.months.back();
+        const int year = report.period.nYear;
         m_title = "Kniha jízd – souhrn za období";
-        m_period = PeriodText(first, last);
+        m_period = report.period.span == ReportPeriod::Span::Year
+                       ? PeriodText(year, 1, year, 12)
+                       : PeriodText(first.nYear, first.nMonth, last.nYear, last.nMonth);
         m_drivers = DriversText(report.total, m_heading.strDriver);
         m_columns.assign(std::begin(kMonthColumns), std::end(kMonthColumns));
         NewPage(false);
@@ -363,8 +366,7 @@ private:
              false});
         lines.push_back({"Stav tachometru na začátku: " + DecimalComma(month.odometerStart, 1) +
                              "    na konci: " + DecimalComma(month.odometerEnd, 1) +
-                             "    Natankováno: " + DecimalComma(month.dFuelAdded, 2) + " " +
-                             FuelUnit(month.rates ? month.rates->fuel : Fuel::Unset),
+                             "    Natankováno: " + DecimalComma(month.dFuelAdded, 2) + " " + FuelUnit(report.fuel),
                          false});
         if (report.use == VehicleUse::CompanyCar) {
             lines.push_back({PrivateShareText(month), true});
@@ -433,7 +435,7 @@ int LayOut(QPdfWriter& writer, QPainter* painter, const TripBookReport& report, 
     PdfPages pages(writer, painter, heading, pageCount, rows);
     for (const ReportSums& month : report.months)
         pages.Month(report, month);
-    if (report.months.size() > 1)
+    if (report.months.size() > 1 || (!report.months.empty() && report.period.span == ReportPeriod::Span::Year))
         pages.Total(report);
     if (report.months.empty())
         pages.NoTrips(report);

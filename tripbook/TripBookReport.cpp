@@ -243,7 +243,9 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
                 sums->dKmUnrecorded = KmOf(KmTenthsOf(sums->dKmUnrecorded) + KmTenthsOf(gap.dKm));
         }
     }
+    report.period = period;
     report.use = rates.use;
+    report.fuel = rates.fuel;
     for (auto& [key, month] : months) {
         if (rates.use == VehicleUse::CompanyCar) {
             report.months.push_back(std::move(month));

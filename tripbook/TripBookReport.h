@@ -94,7 +94,9 @@ struct ReportSums {
 };
 
 struct TripBookReport {
+    ReportPeriod period;                       // the months asked for
     VehicleUse use = VehicleUse::EmployeeCar;  // a company car's months have no reimbursement
+    Fuel fuel = Fuel::Unset;                   // the unit of the fuel added, with or without rates
     std::vector<ReportSums> months;            // months with trips, in time order
     ReportSums total;
     std::vector<UnreadableRow> unreadableRows;  // in the sheet's order, of every period

@@ -545,6 +545,52 @@ class AuditorPrintoutTest(unittest.TestCase):
         self.assertIn("1. 3. 2026", pages[0])
         self.assertIn("Schválil", pages[-1])
 
+    def test_a_years_pdf_ends_with_its_months_and_the_years_totals(self):
+        rows = [trip("20-12-2025", "08:00:00", 900, 990, 90), trip("05-01-2026", "08:00:00", 1000, 1100, 100),
+                trip("06-01-2026", "08:00:00", 1100, 1130, 30, "soukromá"),
+                trip("02-03-2026", "08:00:00", 1130, 1142.3, 12.3)]
+        write_rows(self.book, rows)
+        self.profile({"KmRate": "5,90"})
+        cases = [  # options, the table's months (empty: no table), the period it names
+            (["--year", "2026"], ["leden 2026", "březen 2026"], "Období: 1. 1. 2026 – 31. 12. 2026"),
+            (["--year", "2025"], ["prosinec 2025"], "Období: 1. 1. 2025 – 31. 12. 2025"),
+            ([], ["prosinec 2025", "leden 2026", "březen 2026"], "Období: 1. 12. 2025 – 31. 3. 2026"),
+            (["--month", "2026-01"], [], None),
+        ]
+        for options, months, period in cases:
+            with self.subTest(options=options):
+                self.report("--pdf", self.pdf, *options)
+                last = pdf_text(self.pdf).split("\f")[-2]
+                if not months:
+                    self.assertNotIn("souhrn za období", last)
+                    continue
+                self.assertIn("Kniha jízd – souhrn za období", last)
+                self.assertIn(period, last)
+                total = json.loads(self.report("--format", "json", *options))["total"]
+                lines = {line.split("  ")[0].strip(): line.split() for line in last.splitlines() if line.strip()}
+                for month in months:
+                    self.assertIn(month, lines)
+                celkem = lines["Celkem"]
+                self.assertEqual(celkem[1], str(total["trips"]))
+                self.assertEqual(celkem[2], ("%.1f" % total["km"]["business"]).replace(".", ","))
+                self.assertEqual(celkem[-1], ("%.2f" % total["reimbursement"]["total"]).replace(".", ","))
+
+    def test_the_fuel_added_with_its_unit(self):
+        rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100)]
+        rows[0].append(12.5)  # R
+        write_rows(self.book, rows)
+        for use in ("employee-car", "company-car"):
+            for fuel, unit in (("benzin95", "l"), ("elektrina", "kWh"), ("", "l")):
+                with self.subTest(use=use, fuel=fuel):
+                    self.profile({"VehicleUse": use, "Fuel": fuel, "FuelConsumption": "15", "FuelPrice": "7,70"})
+                    self.report("--pdf", self.pdf)
+                    self.assertIn("Natankováno: 12,50 %s\n" % unit, pdf_text(self.pdf))
+        self.profile({"Fuel": "elektrina", "FuelConsumption": "15,3", "FuelPrice": "7,70"})
+        self.report("--pdf", self.pdf)
+        self.assertIn("100,0 km × 15,3 kWh/100 km × 7,70 Kč/kWh = 117,81 Kč", pdf_text(self.pdf))
+        self.assertIn("15,3 kWh/100 km (nastavení FuelConsumption), 7,70 Kč/kWh (nastavení FuelPrice)",
+                      self.report())
+
     def test_trips_and_csv_apostrophes(self):
         rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100), trip("06-01-2026", "09:00:00", 1100, 1130, 30)]
         rows[0][15] = "=HYPERLINK(\"http://x\")"
