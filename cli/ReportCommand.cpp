@@ -74,15 +74,20 @@ std::string GapsJson(const ReportSums& sums)
     return json + "]";
 }
 
+// The decimal as written with a decimal point, "5.90": no binary value between.
+std::string RateNumber(const SourcedRate& rate)
+{
+    std::string value = DecimalText(rate.value);
+    if (const auto comma = value.find(','); comma != std::string::npos)
+        value[comma] = '.';
+    return value;
+}
+
 std::string RateJson(const std::optional<SourcedRate>& rate)
 {
     if (!rate)
         return "null";
-    // The decimal as written, "5.90": a JSON number needs no binary value.
-    std::string value = DecimalText(rate->value);
-    if (const auto comma = value.find(','); comma != std::string::npos)
-        value[comma] = '.';
-    return "{\"value\": " + value + ", \"source\": " + JsonString(rate->strSource) + "}";
+    return "{\"value\": " + RateNumber(*rate) + ", \"source\": " + JsonString(rate->strSource) + "}";
 }
 
 std::string RatesJson(const YearRates& rates)
@@ -207,6 +212,10 @@ std::string SumsCsv(const std::string& name, const ReportSums& sums, VehicleUse 
     row += "," + SumText(sums.dKmUnrecorded) + "," + CsvText(gaps) + ",";
     if (const std::optional<double> share = PrivateSharePercent(sums.km); share && use == VehicleUse::CompanyCar)
         row += SumText(*share);
+    // A month's rates and where each comes from; the total's months may have had several.
+    const YearRates rates = sums.rates.value_or(YearRates());
+    for (const std::optional<SourcedRate>* rate : {&rates.kmRate, &rates.fuelConsumption, &rates.fuelPrice})
+        row += *rate ? "," + RateNumber(**rate) + "," + CsvText((*rate)->strSource) : ",,";
     return row + "\n";
 }
 
@@ -214,7 +223,8 @@ std::string ReportCsv(const TripBookReport& report)
 {
     std::string csv = "month,trips,km_business,km_private,km_unclassified,km_gps_business,km_gps_private,"
                       "km_gps_unclassified,odometer_start,odometer_end,fuel_added,reimbursement_km,"
-                      "reimbursement_fuel,reimbursement_total,km_unrecorded,gaps,private_share_percent\n";
+                      "reimbursement_fuel,reimbursement_total,km_unrecorded,gaps,private_share_percent,km_rate,"
+                      "km_rate_source,fuel_consumption,fuel_consumption_source,fuel_price,fuel_price_source\n";
     for (const ReportSums& month : report.months)
         csv += SumsCsv(MonthName(month), month, report.use);
     return csv + SumsCsv("total", report.total, report.use);

@@ -109,10 +109,16 @@ class ReportCommandTest(unittest.TestCase):
         self.assertEqual(lines[0].split(",")[:3], ["month", "trips", "km_business"])
         self.assertEqual([line.split(",")[:3] for line in lines[1:]],
                          [["2026-03", "1", "50.3"], ["total", "1", "50.3"]])
-        self.assertEqual(lines[0].split(",")[-6:], ["reimbursement_km", "reimbursement_fuel", "reimbursement_total",
-                                                    "km_unrecorded", "gaps", "private_share_percent"])
-        self.assertEqual(lines[1].split(",")[-6:], ["296.77", "", "296.77", "70", '"3>5:70"', ""],
+        self.assertEqual(lines[0].split(",")[-12:-6], ["reimbursement_km", "reimbursement_fuel",
+                                                       "reimbursement_total", "km_unrecorded", "gaps",
+                                                       "private_share_percent"])
+        self.assertEqual(lines[1].split(",")[-12:-6], ["296.77", "", "296.77", "70", '"3>5:70"', ""],
                          "no KmRate: the decree's 5,90 Kč/km of 2026; no fuel named")
+        self.assertEqual(lines[0].split(",")[-6:], ["km_rate", "km_rate_source", "fuel_consumption",
+                                                    "fuel_consumption_source", "fuel_price", "fuel_price_source"])
+        self.assertEqual(lines[1].split(",")[-6:], ["5.90", '"vyhláška 573/2025 Sb."', "", "", "", ""],
+                         "each month names its rates and where they come from")
+        self.assertEqual(lines[2].split(",")[-6:], [""] * 6, "the period's months may have had several")
         run = self.report(self.book, "--year", "2025")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("Celkem", run.stdout)
@@ -448,6 +454,10 @@ class AuditorPrintoutTest(unittest.TestCase):
         self.assertEqual(report["months"][0]["private_share_percent"], 22.6, "30 of 133 km")
         self.assertEqual(report["total"]["private_share_percent"], 22.6)
         self.assertIn("Soukromé km: 30,0 (22,6 %)", self.report())
+        csv = self.report("--format", "csv").splitlines()
+        share = csv[0].split(",").index("private_share_percent")
+        self.assertEqual([line.split(",")[share] for line in csv[1:]], ["22.6", "22.6"])
+        self.assertEqual(csv[1].split(",")[share - 5:share - 2], ["", "", ""], "no reimbursement")
         self.report("--pdf", self.pdf)
         self.assertIn("Soukromé km: 30,0 (22,6 %)", pdf_text(self.pdf))
         self.profile({"VehicleUse": "own"})
