@@ -168,7 +168,7 @@ public:
         m_columns.clear();
         NewPage(false);
         std::vector<std::pair<std::string, bool>> lines = {{"V knize jízd nejsou za toto období žádné jízdy.", false}};
-        Unreadable(report, lines);
+        Unreadable(report, lines, [](const UnreadableRow&) { return true; });
         Block(lines);
     }
 
@@ -388,19 +388,31 @@ private:
                                      std::to_string(gap.nBeforeRow) + ": " + GapText(gap),
                                  false});
         }
-        if (&month == &report.months.back())
-            Unreadable(report, lines);
+        // A row dated in the month under it; the rest, undated or of another
+        // period, under the last month: on paper, never dropped.
+        const bool last = &month == &report.months.back();
+        Unreadable(report, lines, [&](const UnreadableRow& row) {
+            return (row.nYear == month.nYear && row.nMonth == month.nMonth) ||
+                   (last && !std::any_of(report.months.begin(), report.months.end(), [&](const ReportSums& m) {
+                        return row.nYear == m.nYear && row.nMonth == m.nMonth;
+                    }));
+        });
         Signatures(lines);
         return lines;
     }
 
-    static void Unreadable(const TripBookReport& report, std::vector<std::pair<std::string, bool>>& lines)
+    // The unreadable rows that `here` takes, by row number and why.
+    template <typename Here>
+    static void Unreadable(const TripBookReport& report, std::vector<std::pair<std::string, bool>>& lines, Here here)
     {
-        if (report.unreadableRows.empty())
+        std::vector<std::pair<std::string, bool>> rows;
+        for (const UnreadableRow& row : report.unreadableRows)
+            if (here(row))
+                rows.push_back({UnreadableRowText(row), false});
+        if (rows.empty())
             return;
         lines.push_back({"Řádky, které nelze přečíst jako jízdu (nejsou v součtech):", true});
-        for (const UnreadableRow& row : report.unreadableRows)
-            lines.push_back({UnreadableRowText(row), false});
+        lines.insert(lines.end(), rows.begin(), rows.end());
     }
 
     static void Signatures(std::vector<std::pair<std::string, bool>>& lines)

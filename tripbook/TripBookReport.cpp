@@ -73,7 +73,8 @@ RowReading ReadTripRow(const Sheet::RowCells& cells, int row, const DateCells& d
     for (const NumberColumn& column : kNumberColumns) {
         const NumberCell number = ReadNumberCell(cells, column);
         if (number.fault && date.date)
-            return UnreadableRow{row + 1, column.column, *number.fault};
+            return UnreadableRow{row + 1, column.column, *number.fault, static_cast<int>(date.date->year()),
+                                 static_cast<int>(static_cast<unsigned>(date.date->month()))};
         numbers[column.column] = number.value;
     }
     if (!date.date) {

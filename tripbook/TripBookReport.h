@@ -99,7 +99,7 @@ struct TripBookReport {
     Fuel fuel = Fuel::Unset;                   // the unit of the fuel added, with or without rates
     std::vector<ReportSums> months;            // months with trips, in time order
     ReportSums total;
-    std::vector<UnreadableRow> unreadableRows;  // in the sheet's order, of every period
+    std::vector<UnreadableRow> unreadableRows;  // in the sheet's order, of every period and of none
 };
 
 // Throws BookError naming the book when it cannot be read as a workbook; the

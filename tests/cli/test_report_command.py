@@ -585,6 +585,26 @@ class AuditorPrintoutTest(unittest.TestCase):
                 self.assertEqual(celkem[2], ("%.1f" % total["km"]["business"]).replace(".", ","))
                 self.assertEqual(celkem[-1], ("%.2f" % total["reimbursement"]["total"]).replace(".", ","))
 
+    def test_unreadable_rows_under_their_month_and_the_undated_under_the_last(self):
+        rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100), trip("07-01-2026", "08:00:00", 1100, 1130, "??"),
+                trip("02-03-2026", "08:00:00", 1130, 1140, 10), ["", "", "", "", "", "", "", "", "", "", 40],
+                trip("05-04-2026", "08:00:00", 1140, 1150, "abc")]
+        write_rows(self.book, rows)
+        january_row = "řádek 3, sloupec K: text, který není číslo"
+        undated_row = "řádek 5, sloupec A: bez data, ale se vzdáleností"
+        april_row = "řádek 6, sloupec K: text, který není číslo"
+        self.report("--pdf", self.pdf, "--year", "2026")
+        january, march = pdf_text(self.pdf).split("\f")[:2]
+        self.assertIn(january_row, january)
+        self.assertNotIn(undated_row, january)
+        self.assertIn(undated_row, march)
+        self.assertIn(april_row, march, "a month of the period without a trip: under the last month")
+        self.assertNotIn(january_row, march)
+        self.report("--pdf", self.pdf, "--month", "2026-03")
+        march = pdf_text(self.pdf)
+        for row in (january_row, undated_row, april_row):
+            self.assertIn(row, march, "a row of another period is still on paper")
+
     def test_the_fuel_added_with_its_unit(self):
         rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100)]
         rows[0].append(12.5)  # R
