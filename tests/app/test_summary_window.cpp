@@ -387,6 +387,51 @@ private slots:
         QCOMPARE(desktop.suggestedPdfs.last(), m_folder.filePath("kniha-jizd-2026.pdf"));
     }
 
+    // A CompanyId that fails the IČO's check is said in a box and no PDF is
+    // written; a valid one heads every page of the PDF with the company. A
+    // year's PDF ends with the table of its months.
+    void theCompanyHeadsThePdfAndABadIcoIsSaidInABox_data()
+    {
+        QTest::addColumn<QString>("companyId");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("valid") << "25596641" << true;
+        QTest::newRow("wrong check digit") << "25596642" << false;
+        QTest::newRow("seven digits") << "2559664" << false;
+    }
+
+    void theCompanyHeadsThePdfAndABadIcoIsSaidInABox()
+    {
+        QFETCH(QString, companyId);
+        QFETCH(bool, valid);
+        IsolatedProfile::Open().setValue("JizdomatMini/Company", "Dvořák s.r.o.");
+        IsolatedProfile::Open().setValue("JizdomatMini/CompanyId", companyId);
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        window.m_comboPeriod->setCurrentIndex(0);  // the whole of 2026
+        const QString pdf = m_folder.filePath("firma-" + companyId + ".pdf");
+        desktop.pdfAnswers = {pdf};
+        QTest::mouseClick(window.m_buttonSavePdf, Qt::LeftButton);
+        QCOMPARE(desktop.messages.size(), 1);
+        if (!valid) {
+            QVERIFY2(desktop.messages.first().startsWith("error: ") && desktop.messages.first().contains("CompanyId") &&
+                         desktop.messages.first().contains(companyId),
+                     qPrintable(desktop.messages.first()));
+            QVERIFY(!QFile::exists(pdf));
+            return;
+        }
+        QVERIFY2(desktop.messages.first().startsWith("message: "), qPrintable(desktop.messages.first()));
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY(text.waitForFinished(kReadingBound));
+        const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split('\f', Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 3);  // January, March, the year's months
+        for (const QString& page : pages)
+            QVERIFY2(page.contains("Firma: Dvořák s.r.o., IČO 25596641"), qPrintable(page));
+        QVERIFY(pages.last().contains("souhrn za období"));
+        QVERIFY(pages.last().contains("Období: 1. 1. 2026 – 31. 12. 2026"));
+    }
+
     // A book and a folder named in bytes that are not UTF-8 (a card from another
     // system): the window reads the book and saves the PDF beside it.
     void aBookNamedInOtherBytesIsSummedUp()
