@@ -7,6 +7,7 @@ Usage: test_report_command.py PATH/TO/jizdomat
 """
 import datetime
 import hashlib
+import html
 import json
 import os
 import re
@@ -418,6 +419,32 @@ def pdf_text(path):
     return subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True, check=True).stdout
 
 
+def pdf_rules_and_words(path):
+    """Per page, the horizontal rules drawn across it as (left, right) and the
+    words as (text, left, top, right), in points: the rules from the page
+    rendered by pdftoppm, the words' boxes from pdftotext."""
+    pages = []
+    boxes = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, text=True, check=True).stdout
+    for number, page in enumerate(boxes.split("<page ")[1:], start=1):
+        words = [(html.unescape(text), float(left), float(top), float(right)) for left, top, right, text in
+                 re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>',
+                            page)]
+        image = subprocess.run(["pdftoppm", "-r", "144", "-gray", "-f", str(number), "-l", str(number), path],
+                               capture_output=True, check=True).stdout
+        header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+\d+\s", image)
+        width, height = int(header.group(1)), int(header.group(2))
+        pixels = image[header.end():]
+        rules = set()
+        for y in range(height):
+            row = pixels[y * width:(y + 1) * width]
+            inked = [x for x in range(width) if row[x] < 250]
+            # A rule: ink across most of the page with no gap (text has gaps between its letters).
+            if len(inked) > width / 2 and inked[-1] - inked[0] + 1 == len(inked):
+                rules.add((inked[0] / 2, (inked[-1] + 1) / 2))
+        pages.append((sorted(rules), words))
+    return pages
+
+
 class AuditorPrintoutTest(unittest.TestCase):
     """What the accountant signs: the driver of each trip, a book per car, the
     company, a company car's private share, every text whole, page numbers."""
@@ -604,6 +631,48 @@ class AuditorPrintoutTest(unittest.TestCase):
         march = pdf_text(self.pdf)
         for row in (january_row, undated_row, april_row):
             self.assertIn(row, march, "a row of another period is still on paper")
+
+    def test_every_page_names_its_period_and_repeats_the_column_header_within_the_rules(self):
+        rows = []
+        for i in range(60):
+            rows.append(trip("%02d-03-2026" % (1 + i // 3), "%02d:00:00" % (8 + i % 3), 1000 + 10 * i, 1010 + 10 * i,
+                             10))
+            rows[-1][3:5] = [rows[-1][0], "%02d:40:00" % (8 + i % 3)]
+        rows[30][8] += 53.3
+        rows[30][9] += 53.3
+        rows.append(trip("02-04-2026", "08:00:00", 1663.3, 1673.3, 10))
+        write_rows(self.book, rows)
+        self.profile({"Fuel": "benzin95", "FuelConsumption": "6,5", "Vehicle": "1BX 2345"})
+        self.report("--pdf", self.pdf)
+        text = pdf_text(self.pdf)
+        self.assertIn("1. 3. 2026   08:00:00   08:40:00", text, "departure and arrival time")
+        self.assertIn("Mezery v tachometru (nezapsáno celkem 53,3 km):", text)
+        self.assertIn("mezi řádky 31 a 32: chybí 53,3 km", text)
+        self.assertIn("Sazby: 5,90 Kč/km (vyhláška 573/2025 Sb.), 6,5 l/100 km (nastavení FuelConsumption)", text)
+        pages = text.split("\f")[:-1]
+        self.assertGreater(len(pages), 3, "March takes more than one page")
+        header = re.compile(r"Datum\s+Odjezd\s+Příjezd\s+Odkud\s+Kam\s+Účel jízdy\s+Druh\s+Tach\. odjezd\s+"
+                            r"Tach\. příjezd\s+km\s+Tankováno")
+        for page in pages[:-1]:
+            period = "31. 3. 2026" if "březen 2026" in page else "30. 4. 2026"
+            self.assertRegex(page, r"Období: 1\. [34]\. 2026 – " + re.escape(period))
+            self.assertRegex(page, header)
+        self.assertIn("Období: 1. 3. 2026 – 30. 4. 2026", pages[-1])
+        self.assertRegex(pages[-1], r"Měsíc\s+Jízd\s+Služební km")
+
+        for number, (rules, words) in enumerate(pdf_rules_and_words(self.pdf), start=1):
+            with self.subTest(page=number):
+                self.assertTrue(rules, "a rule under the column header")
+                for left, right in rules:
+                    # Nothing is printed beyond the rules...
+                    for word, word_left, _, word_right in words:
+                        self.assertGreaterEqual(word_left, left - 1, word)
+                        self.assertLessEqual(word_right, right + 1, word)
+                    # ...and the header's first and last column reach them (within a cell's padding).
+                    first = next(w for w in words if w[0] in ("Datum", "Měsíc"))
+                    last = max((w for w in words if abs(w[2] - first[2]) < 1), key=lambda w: w[3])
+                    self.assertLess(first[1] - left, 3)
+                    self.assertLess(right - last[3], 3, last[0])
 
     def test_the_fuel_added_with_its_unit(self):
         rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100)]
