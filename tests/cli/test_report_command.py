@@ -5,9 +5,11 @@ purpose, kind and driver as a Load writes them (named places, the profile,
 
 Usage: test_report_command.py PATH/TO/jizdomat
 """
+import csv
 import datetime
 import hashlib
 import html
+import io
 import json
 import os
 import re
@@ -715,6 +717,24 @@ class AuditorPrintoutTest(unittest.TestCase):
         self.assertIn('"\'=1+1"', places)
         self.assertIn('"\'+420 123"', places)
 
+
+    def test_csv_texts_that_a_spreadsheet_would_evaluate_get_an_apostrophe(self):
+        cases = [  # the purpose in P, as the CSV's reader gets it back
+            ("=SUM(A1)", "'=SUM(A1)"), ("+420 123", "'+420 123"), ("-5 km", "'-5 km"), ("@sklad", "'@sklad"),
+            ("\tzákazník", "'\tzákazník"), ("\rzákazník", "'\rzákazník"), ("a=1", "a=1"), (" =1", " =1"),
+            ("Servis", "Servis"), ("", ""),
+        ]
+        rows = [trip("05-01-2026", "08:00:00", 1000 + i, 1001 + i, 1) for i in range(len(cases))]
+        for row, (purpose, _) in zip(rows, cases):
+            row[15] = purpose
+        write_rows(self.book, rows)
+        # As bytes: a text stream would turn the carriage return into a newline.
+        run = subprocess.run([JIZDOMAT, "report", self.book, "--trips", "--format", "csv"], capture_output=True,
+                             env=self.env, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        read = list(csv.DictReader(io.StringIO(run.stdout.decode(), newline="")))
+        self.assertEqual([t["purpose"] for t in read], [expected for _, expected in cases])
+        self.assertEqual(read[0]["km"], "1", "a number is never a text with an apostrophe")
 
 class LocaleTest(unittest.TestCase):
     """Numbers are the same whatever the locale the environment names."""
