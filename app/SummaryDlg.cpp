@@ -188,7 +188,6 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
     m_textNotes = new QPlainTextEdit(this);
     m_textNotes->setObjectName(QStringLiteral("notes"));
     m_textNotes->setReadOnly(true);
-    m_textNotes->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_textNotes->setFixedHeight(6 * QFontMetrics(font()).lineSpacing() + 2 * m_textNotes->frameWidth() + 8);
     m_bars = new CMonthBars(this);
     m_labelState = new QLabel(this);
