@@ -385,9 +385,8 @@ void CSummaryDlg::ShowTotals(const TripBookReport& chosen)
     }
     // The lines `jizdomat report` prints under its table for the same period.
     QStringList notes;
-    for (const auto& lines : {RatesLines(chosen), FormulaLines(chosen), PrivateShareLines(chosen)})
-        for (const std::string& line : lines)
-            notes << Text(line);
+    for (const std::string& line : ReportNotes(chosen))
+        notes << Text(line);
     m_textNotes->setPlainText(notes.join('\n'));
 }
 

@@ -165,16 +165,6 @@ std::string UnreadableJson(const std::vector<UnreadableRow>& rows)
     return json + (rows.empty() ? "]\n" : "\n  ]\n");
 }
 
-std::string UnreadableText(const std::vector<UnreadableRow>& rows)
-{
-    if (rows.empty())
-        return {};
-    std::string text = "\nŘádky, které nelze přečíst jako jízdu (nejsou v součtech):\n";
-    for (const UnreadableRow& row : rows)
-        text += "  " + UnreadableRowText(row) + "\n";
-    return text;
-}
-
 std::string ReportJson(const TripBookReport& report, const ReportHeading& heading)
 {
     std::string json = "{\n  \"vehicle\": " + JsonOrNull(heading.strVehicle) +
@@ -258,15 +248,10 @@ std::string Lines(const std::vector<std::string>& lines)
     return text;
 }
 
-std::string GapsText(const TripBookReport& report)
+// A block of lines after a blank line; nothing without lines.
+std::string Block(const std::vector<std::string>& lines)
 {
-    std::string text;
-    for (const ReportSums& month : report.months) {
-        for (const OdometerGap& gap : month.gaps)
-            text += MonthName(month) + ": mezi řádky " + std::to_string(gap.nAfterRow) + " a " +
-                    std::to_string(gap.nBeforeRow) + " " + GapText(gap) + "\n";
-    }
-    return text.empty() ? text : "\nMezery v tachometru:\n" + text;
+    return lines.empty() ? "" : "\n" + Lines(lines);
 }
 
 std::string ReportText(const TripBookReport& report, const ReportHeading& heading)
@@ -295,10 +280,9 @@ std::string ReportText(const TripBookReport& report, const ReportHeading& headin
     const std::string rates = Lines(RatesLines(report));
     text += rates.empty() ? "" : (report.total.reimbursement ? "" : "\n") + rates;
     text += Lines(FormulaLines(report));
-    const std::string share = Lines(PrivateShareLines(report));
-    text += share.empty() ? "" : "\n" + share;
-    text += GapsText(report);
-    return text + UnreadableText(report.unreadableRows);
+    text += Block(PrivateShareLines(report));
+    text += Block(GapLines(report));
+    return text + Block(UnreadableLines(report));
 }
 
 // Every column of a trip row, by the names of --trips; a number or a text,

@@ -49,4 +49,44 @@ std::vector<std::string> PrivateShareLines(const TripBookReport& report)
     return lines;
 }
 
+std::vector<std::string> GapLines(const TripBookReport& report)
+{
+    std::vector<std::string> lines;
+    for (const ReportSums& month : report.months) {
+        for (const OdometerGap& gap : month.gaps)
+            lines.push_back(MonthKey(month.nYear, month.nMonth) + ": mezi řádky " + std::to_string(gap.nAfterRow) +
+                            " a " + std::to_string(gap.nBeforeRow) + " " + GapText(gap));
+    }
+    if (!lines.empty())
+        lines.insert(lines.begin(), "Mezery v tachometru:");
+    return lines;
+}
+
+std::vector<std::string> UnreadableLines(const TripBookReport& report)
+{
+    if (report.unreadableRows.empty())
+        return {};
+    std::vector<std::string> lines = {"Řádky, které nelze přečíst jako jízdu (nejsou v součtech):"};
+    for (const UnreadableRow& row : report.unreadableRows)
+        lines.push_back("  " + UnreadableRowText(row));
+    return lines;
+}
+
+std::vector<std::string> ReportNotes(const TripBookReport& report)
+{
+    std::vector<std::string> rates = RatesLines(report);
+    const std::vector<std::string> formulas = FormulaLines(report);
+    rates.insert(rates.end(), formulas.begin(), formulas.end());
+    std::vector<std::string> notes;
+    for (const std::vector<std::string>& block :
+         {rates, PrivateShareLines(report), GapLines(report), UnreadableLines(report)}) {
+        if (block.empty())
+            continue;
+        if (!notes.empty())
+            notes.emplace_back();
+        notes.insert(notes.end(), block.begin(), block.end());
+    }
+    return notes;
+}
+
 }  // namespace jizdomat

@@ -7,7 +7,9 @@
 // - each month's reimbursement as the formula that gives it
 //   ("2026-03: 54,1 km × 5,90 Kč/km = 319,19 Kč");
 // - for a company car, the private km and their share per month and for the
-//   period ("2026-03: Soukromé km: 209,7 (17,0 %)", "Celkem: …").
+//   period ("2026-03: Soukromé km: 209,7 (17,0 %)", "Celkem: …");
+// - the odometer's gaps, each under the month of the trip after it;
+// - the rows that could not be read, left out of every sum above.
 #pragma once
 
 #include <string>
@@ -26,5 +28,10 @@ std::vector<std::string> RatesLines(const TripBookReport& report);
 std::vector<std::string> FormulaLines(const TripBookReport& report);
 // A title, a line per month and the period's line; none for an employee's own car.
 std::vector<std::string> PrivateShareLines(const TripBookReport& report);
-
+// A title and a line per gap; none without gaps.
+std::vector<std::string> GapLines(const TripBookReport& report);
+// A title and a line per unreadable row; none without them.
+std::vector<std::string> UnreadableLines(const TripBookReport& report);
+// Every block above, one after the other, a blank line between two blocks.
+std::vector<std::string> ReportNotes(const TripBookReport& report);
 }  // namespace jizdomat

@@ -284,13 +284,14 @@ private slots:
 
         const QStringList notes = window.m_textNotes->toPlainText().split('\n');
         QVERIFY2(notes.filter(expected).size() == 1, qPrintable(notes.join('\n')));
-        // The window's lines stand together in what the command line prints...
+        // The window's lines are what the command line prints from them to its end...
         const qsizetype first = printed.indexOf(notes.first());
         QVERIFY2(first >= 0, qPrintable(printed.join('\n')));
-        QCOMPARE(printed.mid(first, notes.size()), notes);
-        // ...and every line of rates, formulas or private km printed is among them.
+        QCOMPARE(printed.mid(first), notes + QStringList{""});
+        // ...and every line of rates, formulas, private km, gaps or unreadable rows printed is among them.
         for (const QString& line : printed)
-            if (line.startsWith("Sazby roku") || line.contains(" km × ") || line.contains("Soukromé km: "))
+            if (line.startsWith("Sazby roku") || line.contains(" km × ") || line.contains("Soukromé km: ") ||
+                line.contains("mezi řádky") || line.contains("řádek "))
                 QVERIFY2(notes.contains(line), qPrintable(line));
 
         const QStringList table = TotalLines(*window.m_tableTotals);
@@ -300,6 +301,30 @@ private slots:
         QCOMPARE(table.filter("Podíl soukromých km").value(0),
                  total.isEmpty() ? QString() : "Podíl soukromých km " + total.section('(', 1).chopped(1));
         QVERIFY(desktop.messages.isEmpty());
+    }
+
+    // The sums leave out what they cannot read and cannot see: the window says
+    // so as the command line does.
+    void gapsAndUnreadableRowsAreSaidUnderTheTotals()
+    {
+        const QString book = m_folder.filePath("mezery.xls");
+        WriteTripBook({Trip("05-01-2026", 100, TripKind::Business, 1000),
+                       Trip("07-01-2026", 20, TripKind::Business, 1153.3),
+                       Trip("08-01-2026", -5, TripKind::Business, 1173.3)},
+                      book.toStdString());
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        QStringList printed;
+        RunReport("KmRate=5,90\n", {book, "--month", "2026-01"}, printed);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList notes = window.m_textNotes->toPlainText().split('\n');
+        for (const QString& line : {QString("2026-01: mezi řádky 2 a 3 chybí 53,3 km"),
+                                    QString("  řádek 4, sloupec K: číslo mimo možný rozsah")}) {
+            QVERIFY2(notes.contains(line), qPrintable(notes.join('\n')));
+            QVERIFY2(printed.contains(line), qPrintable(printed.join('\n')));
+        }
     }
 
     void anUnknownVehicleUseIsSaidInABox()
