@@ -525,6 +525,9 @@ class AuditorPrintoutTest(unittest.TestCase):
             self.report("--pdf", self.pdf, book=book)
             self.assertIn("Vozidlo: " + vehicle, pdf_text(self.pdf))
         self.assertEqual(json.loads(self.report("--format", "json", "--vehicle", "3CC 0001"))["vehicle"], "3CC 0001")
+        relative = subprocess.run([JIZDOMAT, "report", "kniha.xls", "--format", "json"], capture_output=True,
+                                  text=True, env=self.env, cwd=self.folder, timeout=120)
+        self.assertEqual(json.loads(relative.stdout)["vehicle"], "1BX 2345", "kept under the book's absolute path")
         third = os.path.join(self.folder, "třetí.xls")
         write_rows(third, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
         with open(os.path.join(self.folder, "config", "KORDEX", "JizdomatMini.conf"), "a", encoding="utf-8") as f:
@@ -685,7 +688,9 @@ class AuditorPrintoutTest(unittest.TestCase):
                 with self.subTest(use=use, fuel=fuel):
                     self.profile({"VehicleUse": use, "Fuel": fuel, "FuelConsumption": "15", "FuelPrice": "7,70"})
                     self.report("--pdf", self.pdf)
-                    self.assertIn("Natankováno: 12,50 %s\n" % unit, pdf_text(self.pdf))
+                    text = pdf_text(self.pdf)
+                    self.assertIn("Natankováno: 12,50 %s\n" % unit, text)
+                    self.assertRegex(text, r"1100,0\s+100,0\s+12,50\n", "the trip's line: km and litres refuelled")
         self.profile({"Fuel": "elektrina", "FuelConsumption": "15,3", "FuelPrice": "7,70"})
         self.report("--pdf", self.pdf)
         self.assertIn("100,0 km × 15,3 kWh/100 km × 7,70 Kč/kWh = 117,81 Kč", pdf_text(self.pdf))
