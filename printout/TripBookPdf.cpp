@@ -300,8 +300,11 @@ private:
             company += (company.empty() ? "IČO " : ", IČO ") + m_heading.strCompanyId;
         for (const std::string& line : {"Vozidlo: " + OrDash(m_heading.strVehicle) + "    Firma: " + OrDash(company),
                                         "Řidič: " + m_drivers + (m_period.empty() ? "" : "    " + m_period)}) {
-            Text(0, m_y, m_width, height, text, Printable(line), false);
-            m_y += height + 1;
+            // A month of many drivers, a long company name: whole, on further lines.
+            for (const QString& part : Wrapped(Printable(line), text, m_width)) {
+                Text(0, m_y, m_width, height, text, part, false);
+                m_y += height + 1;
+            }
         }
         const QFont footer = Font(kTableFont, false);
         Text(0, m_bottom + 4, m_width, kFooter - 4, footer,

@@ -511,6 +511,23 @@ class AuditorPrintoutTest(unittest.TestCase):
         self.assertIn("Řidič: Eva Nová", february)
         self.assertNotRegex(february, r"Řidič(?!:)")
 
+    def test_a_heading_of_many_drivers_and_a_long_company_name_is_whole_on_every_page(self):
+        drivers = ["Řidička Číslo%02d Dlouhopříjmenná" % i for i in range(30)]
+        rows = [trip("%02d-01-2026" % (1 + i), "08:00:00", 1000 + 10 * i, 1010 + 10 * i, 10) for i in range(30)]
+        for row, driver in zip(rows, drivers):
+            row += ["", driver]
+        write_rows(self.book, rows)
+        company = "Stavební společnost Horák a synové, spol. s r.o., odštěpný závod Brno-Štýřice a Brno-venkov"
+        self.profile({"Company": company, "CompanyId": "25596641",
+                      "Vehicle": "1BX 2345 Škoda Octavia Combi 2.0 TDI Style, VIN TMBJJ7NE1L0123456"})
+        self.report("--pdf", self.pdf)
+        pages = pdf_text(self.pdf).split("\f")[:-1]
+        self.assertGreater(len(pages), 1)
+        for page in pages:
+            heading = " ".join(page.split("Datum")[0].split())
+            self.assertIn("Řidič: " + ", ".join(drivers) + " Období: 1. 1. 2026 – 31. 1. 2026", heading)
+            self.assertIn("Firma: " + company + ", IČO 25596641", heading)
+
     def test_two_books_two_vehicles(self):
         other = os.path.join(self.folder, "druhá.xls")
         records = os.path.join(self.folder, "records")
