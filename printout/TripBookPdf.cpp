@@ -362,16 +362,20 @@ private:
     {
         std::vector<std::pair<std::string, bool>> lines;
         lines.push_back({"Souhrn měsíce", true});
+        // The private share beside the private km; a company car's stands out below.
+        const bool companyCar = report.use == VehicleUse::CompanyCar;
         lines.push_back(
             {"Počet jízd: " + std::to_string(month.nTrips) + "    Služební km: " + DecimalComma(month.km.dBusiness, 1) +
-                 "    Soukromé km: " + DecimalComma(month.km.dPrivate, 1) + "    Nezařazené km: " +
-                 DecimalComma(month.km.dUnclassified, 1) + "    Celkem km: " + DecimalComma(month.km.Sum(), 1),
+                 "    " +
+                 (companyCar ? "Soukromé km: " + DecimalComma(month.km.dPrivate, 1) : PrivateShareText(month)) +
+                 "    Nezařazené km: " + DecimalComma(month.km.dUnclassified, 1) +
+                 "    Celkem km: " + DecimalComma(month.km.Sum(), 1),
              false});
         lines.push_back({"Stav tachometru na začátku: " + DecimalComma(month.odometerStart, 1) +
                              "    na konci: " + DecimalComma(month.odometerEnd, 1) +
                              "    Natankováno: " + DecimalComma(month.dFuelAdded, 2) + " " + FuelUnit(report.fuel),
                          false});
-        if (report.use == VehicleUse::CompanyCar) {
+        if (companyCar) {
             lines.push_back({PrivateShareText(month), true});
         } else {
             if (month.rates)

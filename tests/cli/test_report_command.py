@@ -183,7 +183,7 @@ class ReportCommandTest(unittest.TestCase):
             if purpose:
                 self.assertIn(purpose, pages[page])
         self.assertIn("Služební km: 100,0", pages[0])
-        self.assertIn("Soukromé km: 30,0", pages[0])
+        self.assertIn("Soukromé km: 30,0 (23,1 %)", pages[0], "an employee's own car shows the private share too")
         self.assertIn("Náhrada celkem: 590,00 Kč", pages[0])
         self.assertIn("Náhrada celkem: 296,77 Kč", pages[1])
         self.assertIn("50,3 km × 5,90 Kč/km = 296,77 Kč", pages[1])
