@@ -567,7 +567,9 @@ class AuditorPrintoutTest(unittest.TestCase):
     def test_company_id_checksum(self):
         write_rows(self.book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
         for company_id, valid in (("25596641", True), ("00006947", True), ("25596642", False), ("2559664", False),
-                                  ("2559664A", False)):
+                                  ("2559664A", False),
+                                  # A weighted sum of remainder 0 takes check digit 1, of remainder 1 digit 0.
+                                  ("45271071", True), ("45271070", False), ("45271020", True), ("45271021", False)):
             with self.subTest(company_id=company_id):
                 self.profile({"Company": "Dvořák s.r.o.", "CompanyId": company_id})
                 run = self.run_report("--format", "json")
