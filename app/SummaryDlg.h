@@ -4,8 +4,8 @@
 // car the private km and their share per month and for the period, the
 // odometer's gaps and the rows left out of the sums as unreadable, a bar per
 // month of business and private km for the chosen year, the driver and the
-// vehicle kept in the profile, and "Uložit PDF…" for the printable trip book. It reads the book
-// and never changes it; the sums are the trip book's report.
+// vehicle kept in the profile, and "Uložit PDF…" for the printable trip book.
+// It reads the book and never changes it; the sums are the trip book's report.
 //
 // The book is read once, off the GUI thread, and read again when it changes
 // on disk while the window is open (a Load, a spreadsheet saving it); the

@@ -248,12 +248,6 @@ std::string Lines(const std::vector<std::string>& lines)
     return text;
 }
 
-// A block of lines after a blank line; nothing without lines.
-std::string Block(const std::vector<std::string>& lines)
-{
-    return lines.empty() ? "" : "\n" + Lines(lines);
-}
-
 std::string ReportText(const TripBookReport& report, const ReportHeading& heading)
 {
     std::string text =
@@ -277,12 +271,9 @@ std::string ReportText(const TripBookReport& report, const ReportHeading& headin
             text += ", za palivo: " + DecimalComma(*money.fuel, 2) + " Kč";
         text += ", celkem: " + DecimalComma(money.dTotal, 2) + " Kč\n";
     }
-    const std::string rates = Lines(RatesLines(report));
-    text += rates.empty() ? "" : (report.total.reimbursement ? "" : "\n") + rates;
-    text += Lines(FormulaLines(report));
-    text += Block(PrivateShareLines(report));
-    text += Block(GapLines(report));
-    return text + Block(UnreadableLines(report));
+    // Right under the money line come its rates; anything else after a blank line.
+    const std::vector<std::string> notes = ReportNotes(report);
+    return text + (notes.empty() ? "" : (report.total.reimbursement ? "" : "\n") + Lines(notes));
 }
 
 // Every column of a trip row, by the names of --trips; a number or a text,
