@@ -228,7 +228,9 @@ private:
         return m_width * m_columns[i].weight / weights;
     }
 
-    // A row of the table, each cell wrapped; a row that no longer fits goes to the next page.
+    // A row of the table, each cell wrapped. A row that no longer fits goes to
+    // the next page; one taller than a page goes on over as many pages as it
+    // takes, the column header above each part: nothing falls off the paper.
     void Row(const std::vector<std::string>& cells, bool bold)
     {
         const QFont font = Font(kTableFont, bold);
@@ -241,22 +243,32 @@ private:
                     Wrapped(Printable(i < cells.size() ? cells[i] : ""), font, ColumnWidth(i) - 2 * kPad));
             m_rows.lines.push_back(std::move(cellLines));
         }
-        const std::vector<std::vector<QString>>& wrapped = m_rows.lines.at(m_rows.next++);
+        // A copy: while the pages are counted, a new page's header row is added to the rows.
+        const std::vector<std::vector<QString>> wrapped = m_rows.lines.at(m_rows.next++);
         std::size_t lines = 1;
         for (const std::vector<QString>& cell : wrapped)
             lines = std::max(lines, cell.size());
+        // A row that a page of its own would hold is never split; a taller one starts where it is.
         const qreal height = static_cast<qreal>(lines) * lineHeight + 2 * kPad;
-        if (m_y + height > m_bottom)
+        if (m_y + height > m_bottom && height <= m_bottom - m_tableTop)
             NewPage(true);
-        qreal x = 0;
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            const qreal width = ColumnWidth(i);
-            for (std::size_t line = 0; line < wrapped[i].size(); ++line)
-                Text(x + kPad, m_y + kPad + static_cast<qreal>(line) * lineHeight, width - 2 * kPad, lineHeight, font,
-                     wrapped[i][line], m_columns[i].rightAligned);
-            x += width;
+        for (std::size_t from = 0; from < lines;) {
+            // At least a line on each page, however little is left of it.
+            const auto room = static_cast<std::size_t>(std::max(1.0, (m_bottom - m_y - 2 * kPad) / lineHeight));
+            const std::size_t to = std::min(lines, from + room);
+            qreal x = 0;
+            for (std::size_t i = 0; i < m_columns.size(); ++i) {
+                const qreal width = ColumnWidth(i);
+                for (std::size_t line = from; line < std::min(to, wrapped[i].size()); ++line)
+                    Text(x + kPad, m_y + kPad + static_cast<qreal>(line - from) * lineHeight, width - 2 * kPad,
+                         lineHeight, font, wrapped[i][line], m_columns[i].rightAligned);
+                x += width;
+            }
+            m_y += static_cast<qreal>(to - from) * lineHeight + 2 * kPad;
+            from = to;
+            if (from < lines)
+                NewPage(true);
         }
-        m_y += height;
     }
 
     // Lines of text across the page; the whole block on one page where it fits one.
@@ -317,6 +329,7 @@ private:
             Row(titles, true);
             Rule();
         }
+        m_tableTop = m_y;
     }
 
     std::vector<std::string> TripCells(const ReportTrip& trip) const
@@ -443,6 +456,7 @@ private:
     qreal m_width = 0;
     qreal m_bottom = 0;
     qreal m_y = 0;
+    qreal m_tableTop = 0;  // where the page's first row goes, under its header
     int m_page = 0;
 };
 

@@ -528,6 +528,27 @@ class AuditorPrintoutTest(unittest.TestCase):
             self.assertIn("Řidič: " + ", ".join(drivers) + " Období: 1. 1. 2026 – 31. 1. 2026", heading)
             self.assertIn("Firma: " + company + ", IČO 25596641", heading)
 
+    def test_a_row_taller_than_a_page_goes_on_over_the_next_pages(self):
+        words = ["slovo%04d" % i for i in range(700)]
+        rows = [trip("%02d-01-2026" % day, "08:00:00", 1000 + 10 * day, 1010 + 10 * day, 10) for day in (1, 2, 3)]
+        rows[1][15] = " ".join(words)
+        rows[2][15] = "po dlouhém"
+        write_rows(self.book, rows)
+        self.report("--pdf", self.pdf)
+        text = pdf_text(self.pdf)
+        self.assertEqual(re.findall(r"slovo\d{4}", text), words, "every word, once, in order")
+        self.assertLess(text.index("slovo0699"), text.index("po dlouhém"))
+        pages = text.split("\f")[:-1]
+        self.assertGreater(len(pages), 2)
+        for number, page in enumerate(pages, start=1):
+            self.assertIn("Strana %d z %d" % (number, len(pages)), page)
+            self.assertRegex(page, r"Datum\s+Odjezd")
+        boxes = subprocess.run(["pdftotext", "-bbox", self.pdf, "-"], capture_output=True, text=True,
+                               check=True).stdout
+        height = float(re.search(r'<page width="[\d.]+" height="([\d.]+)"', boxes).group(1))
+        lowest = max(float(bottom) for bottom in re.findall(r'yMax="([\d.]+)"', boxes))
+        self.assertLessEqual(lowest, height - 12 / 25.4 * 72 + 1, "nothing below the bottom margin")
+
     def test_two_books_two_vehicles(self):
         other = os.path.join(self.folder, "druhá.xls")
         records = os.path.join(self.folder, "records")
