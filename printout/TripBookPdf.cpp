@@ -162,8 +162,12 @@ public:
     // A period without trips still gives a page that says so.
     void NoTrips(const TripBookReport& report)
     {
+        const ReportPeriod& period = report.period;
         m_title = "Kniha jízd";
-        m_period = "";
+        m_period = period.span == ReportPeriod::Span::Month
+                       ? PeriodText(period.nYear, period.nMonth, period.nYear, period.nMonth)
+                   : period.span == ReportPeriod::Span::Year ? PeriodText(period.nYear, 1, period.nYear, 12)
+                                                             : "";
         m_drivers = OrDash(m_heading.strDriver);
         m_columns.clear();
         NewPage(false);

@@ -719,6 +719,16 @@ class AuditorPrintoutTest(unittest.TestCase):
                     self.assertLess(first[1] - left, 3)
                     self.assertLess(right - last[3], 3, last[0])
 
+    def test_a_period_without_trips_names_itself(self):
+        write_rows(self.book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
+        for options, period in ((["--month", "2026-02"], "Období: 1. 2. 2026 – 28. 2. 2026"),
+                                (["--year", "2025"], "Období: 1. 1. 2025 – 31. 12. 2025")):
+            with self.subTest(options=options):
+                self.report("--pdf", self.pdf, *options)
+                text = pdf_text(self.pdf)
+                self.assertIn("V knize jízd nejsou za toto období žádné jízdy.", text)
+                self.assertIn(period, text)
+
     def test_the_fuel_added_with_its_unit(self):
         rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100)]
         rows[0].append(12.5)  # R
