@@ -20,7 +20,9 @@ void AddKinds(KindSums& sums, const KindSums& more)
 TripBookReport ReportOfPeriod(const TripBookReport& whole, const ReportPeriod& period)
 {
     TripBookReport part;
+    part.period = period;
     part.use = whole.use;
+    part.fuel = whole.fuel;
     part.unreadableRows = whole.unreadableRows;
     ReportSums& total = part.total;
     for (const ReportSums& month : whole.months) {

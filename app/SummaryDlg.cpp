@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -26,6 +27,7 @@
 #include "app/PeriodReport.h"
 #include "profile/CompanyId.h"
 #include "profile/Profile.h"
+#include "printout/ReportNotes.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"
 #include "printout/PdfError.h"
@@ -183,6 +185,10 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
     m_tableTotals->setMinimumHeight(kMostTotalLines * m_tableTotals->verticalHeader()->defaultSectionSize() +
                                     m_tableTotals->horizontalHeader()->sizeHint().height() +
                                     2 * m_tableTotals->frameWidth());
+    m_textNotes = new QPlainTextEdit(this);
+    m_textNotes->setObjectName(QStringLiteral("notes"));
+    m_textNotes->setReadOnly(true);
+    m_textNotes->setFixedHeight(6 * QFontMetrics(font()).lineSpacing() + 2 * m_textNotes->frameWidth() + 8);
     m_bars = new CMonthBars(this);
     m_labelState = new QLabel(this);
     m_labelState->setObjectName(QStringLiteral("state"));
@@ -207,6 +213,7 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
     auto* totalsLayout = new QVBoxLayout(totals);
     totalsLayout->setContentsMargins(0, 0, 0, 0);
     totalsLayout->addWidget(m_tableTotals);
+    totalsLayout->addWidget(m_textNotes);
     totalsLayout->addWidget(m_bars, 1);
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(m_labelState);
@@ -236,7 +243,9 @@ CSummaryDlg::CSummaryDlg(DesktopServices& desktop, QString application, std::str
         m_desktop.ShowMessage(this, QStringLiteral("Hodnota %1 v nastavení není číslo (např. 5,90); náhrada se "
                                                    "počítá bez ní.")
                                         .arg(Text(badKey)));
-    ReadVehicleUse(m_strApplication, m_rates.use);
+    if (!ReadVehicleUse(m_strApplication, m_rates.use))
+        m_desktop.ShowMessage(this, QStringLiteral("Hodnota VehicleUse v nastavení není employee-car ani company-car; "
+                                                   "souhrn je jako pro vlastní vozidlo zaměstnance (employee-car)."));
     if (!ReadFuel(m_strApplication, m_rates.fuel))
         m_desktop.ShowMessage(this, QStringLiteral("Hodnota Fuel v nastavení není benzin95, benzin98, nafta, lpg ani "
                                                    "elektrina; náhrada se počítá bez ceny paliva z vyhlášky."));
@@ -340,11 +349,13 @@ void CSummaryDlg::OnPeriodChanged()
 {
     const bool chosen = m_comboPeriod->currentIndex() >= 0;
     m_chosen = chosen ? ReportOfPeriod(m_whole, ChosenPeriod()) : TripBookReport();
-    ShowTotals(m_chosen.total);
+    ShowTotals(m_chosen);
     ShowYear(chosen ? ChosenPeriod().nYear : 0);
 }
-void CSummaryDlg::ShowTotals(const ReportSums& sums)
+
+void CSummaryDlg::ShowTotals(const TripBookReport& chosen)
 {
+    const ReportSums& sums = chosen.total;
     std::vector<std::pair<QString, std::string>> rows = {
         {QStringLiteral("Počet jízd"), std::to_string(sums.nTrips)},
         {QStringLiteral("Služební km"), DecimalComma(sums.km.dBusiness, 1)},
@@ -361,6 +372,10 @@ void CSummaryDlg::ShowTotals(const ReportSums& sums)
             rows.push_back({QStringLiteral("Náhrada za palivo (Kč)"), DecimalComma(*sums.reimbursement->fuel, 2)});
         rows.push_back({QStringLiteral("Náhrada celkem (Kč)"), DecimalComma(sums.reimbursement->dTotal, 2)});
     }
+    if (chosen.use == VehicleUse::CompanyCar) {
+        const std::optional<double> share = PrivateSharePercent(sums.km);
+        rows.push_back({QStringLiteral("Podíl soukromých km"), share ? DecimalComma(*share, 1) + " %" : "–"});
+    }
     m_tableTotals->setRowCount(static_cast<int>(rows.size()));
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         m_tableTotals->setItem(row, 0, new QTableWidgetItem(rows[static_cast<std::size_t>(row)].first));
@@ -368,6 +383,11 @@ void CSummaryDlg::ShowTotals(const ReportSums& sums)
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_tableTotals->setItem(row, 1, value);
     }
+    // The lines `jizdomat report` prints under its table for the same period.
+    QStringList notes;
+    for (const std::string& line : ReportNotes(chosen))
+        notes << Text(line);
+    m_textNotes->setPlainText(notes.join('\n'));
 }
 
 void CSummaryDlg::ShowYear(int year)

@@ -1,8 +1,11 @@
 // The window "Souhrn": the trip book's totals for a month or a whole year
-// (the same sums as `jizdomat report`), a bar per month of business and
-// private km for the chosen year, the driver and the vehicle kept in the
-// profile, and "Uložit PDF…" for the printable trip book. It reads the book
-// and never changes it; the sums are the trip book's report.
+// (the same sums as `jizdomat report`), under them the report's own lines of
+// the rates used and their sources and each month's formula, or for a company
+// car the private km and their share per month and for the period, the
+// odometer's gaps and the rows left out of the sums as unreadable, a bar per
+// month of business and private km for the chosen year, the driver and the
+// vehicle kept in the profile, and "Uložit PDF…" for the printable trip book.
+// It reads the book and never changes it; the sums are the trip book's report.
 //
 // The book is read once, off the GUI thread, and read again when it changes
 // on disk while the window is open (a Load, a spreadsheet saving it); the
@@ -25,6 +28,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -86,6 +90,7 @@ public:
 
     QComboBox* m_comboPeriod = nullptr;  // the months of the book, and "celý rok YYYY" for each year
     QTableWidget* m_tableTotals = nullptr;
+    QPlainTextEdit* m_textNotes = nullptr;  // the report's lines under its table (ReportNotes.h)
     QLineEdit* m_editDriver = nullptr;
     QLineEdit* m_editVehicle = nullptr;
     CMonthBars* m_bars = nullptr;
@@ -107,7 +112,7 @@ private:
     void OnBookMaybeChanged();
     void ShowReading(BookReading reading);
     ReportPeriod ChosenPeriod() const;
-    void ShowTotals(const ReportSums& sums);
+    void ShowTotals(const TripBookReport& chosen);
     void ShowYear(int year);
     void StoreHeading();
 

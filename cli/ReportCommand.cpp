@@ -18,6 +18,7 @@
 #include "profile/CompanyId.h"
 #include "profile/Profile.h"
 #include "tripbook/TripBookReport.h"
+#include "printout/ReportNotes.h"
 #include "printout/ReportNumbers.h"
 #include "printout/TripBookPdf.h"
 #include "printout/PdfError.h"
@@ -55,9 +56,7 @@ std::string SumOrNull(const std::optional<double>& value)
 
 std::string MonthName(const ReportSums& sums)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d", sums.nYear, sums.nMonth);
-    return text;
+    return MonthKey(sums.nYear, sums.nMonth);
 }
 
 std::string KindsJson(const KindSums& sums)
@@ -75,15 +74,20 @@ std::string GapsJson(const ReportSums& sums)
     return json + "]";
 }
 
+// The decimal as written with a decimal point, "5.90": no binary value between.
+std::string RateNumber(const SourcedRate& rate)
+{
+    std::string value = DecimalText(rate.value);
+    if (const auto comma = value.find(','); comma != std::string::npos)
+        value[comma] = '.';
+    return value;
+}
+
 std::string RateJson(const std::optional<SourcedRate>& rate)
 {
     if (!rate)
         return "null";
-    // The decimal as written, "5.90": a JSON number needs no binary value.
-    std::string value = DecimalText(rate->value);
-    if (const auto comma = value.find(','); comma != std::string::npos)
-        value[comma] = '.';
-    return "{\"value\": " + value + ", \"source\": " + JsonString(rate->strSource) + "}";
+    return "{\"value\": " + RateNumber(*rate) + ", \"source\": " + JsonString(rate->strSource) + "}";
 }
 
 std::string RatesJson(const YearRates& rates)
@@ -161,16 +165,6 @@ std::string UnreadableJson(const std::vector<UnreadableRow>& rows)
     return json + (rows.empty() ? "]\n" : "\n  ]\n");
 }
 
-std::string UnreadableText(const std::vector<UnreadableRow>& rows)
-{
-    if (rows.empty())
-        return {};
-    std::string text = "\nŘádky, které nelze přečíst jako jízdu (nejsou v součtech):\n";
-    for (const UnreadableRow& row : rows)
-        text += "  " + UnreadableRowText(row) + "\n";
-    return text;
-}
-
 std::string ReportJson(const TripBookReport& report, const ReportHeading& heading)
 {
     std::string json = "{\n  \"vehicle\": " + JsonOrNull(heading.strVehicle) +
@@ -208,6 +202,10 @@ std::string SumsCsv(const std::string& name, const ReportSums& sums, VehicleUse 
     row += "," + SumText(sums.dKmUnrecorded) + "," + CsvText(gaps) + ",";
     if (const std::optional<double> share = PrivateSharePercent(sums.km); share && use == VehicleUse::CompanyCar)
         row += SumText(*share);
+    // A month's rates and where each comes from; the total's months may have had several.
+    const YearRates rates = sums.rates.value_or(YearRates());
+    for (const std::optional<SourcedRate>* rate : {&rates.kmRate, &rates.fuelConsumption, &rates.fuelPrice})
+        row += *rate ? "," + RateNumber(**rate) + "," + CsvText((*rate)->strSource) : ",,";
     return row + "\n";
 }
 
@@ -215,7 +213,8 @@ std::string ReportCsv(const TripBookReport& report)
 {
     std::string csv = "month,trips,km_business,km_private,km_unclassified,km_gps_business,km_gps_private,"
                       "km_gps_unclassified,odometer_start,odometer_end,fuel_added,reimbursement_km,"
-                      "reimbursement_fuel,reimbursement_total,km_unrecorded,gaps,private_share_percent\n";
+                      "reimbursement_fuel,reimbursement_total,km_unrecorded,gaps,private_share_percent,km_rate,"
+                      "km_rate_source,fuel_consumption,fuel_consumption_source,fuel_price,fuel_price_source\n";
     for (const ReportSums& month : report.months)
         csv += SumsCsv(MonthName(month), month, report.use);
     return csv + SumsCsv("total", report.total, report.use);
@@ -241,42 +240,12 @@ std::string SumsText(const std::string& name, const ReportSums& sums)
     return line + "\n";
 }
 
-// The rates each year's months were reimbursed at, and what is not known.
-std::string RatesText(const TripBookReport& report)
+std::string Lines(const std::vector<std::string>& lines)
 {
     std::string text;
-    int year = 0;
-    for (const ReportSums& month : report.months) {
-        if (!month.rates || month.nYear == year)
-            continue;
-        year = month.nYear;
-        text += "Sazby roku " + std::to_string(year) + ": " + YearRatesText(*month.rates) + "\n";
-    }
+    for (const std::string& line : lines)
+        text += line + "\n";
     return text;
-}
-
-// Each month's reimbursement as the formula that gives it.
-std::string FormulasText(const TripBookReport& report)
-{
-    std::string text;
-    for (const ReportSums& month : report.months) {
-        const std::string km = KmFormula(month);
-        const std::string fuel = FuelFormula(month);
-        if (!km.empty())
-            text += MonthName(month) + ": " + km + (fuel.empty() ? "" : "; " + fuel) + "\n";
-    }
-    return text;
-}
-
-std::string GapsText(const TripBookReport& report)
-{
-    std::string text;
-    for (const ReportSums& month : report.months) {
-        for (const OdometerGap& gap : month.gaps)
-            text += MonthName(month) + ": mezi řádky " + std::to_string(gap.nAfterRow) + " a " +
-                    std::to_string(gap.nBeforeRow) + " " + GapText(gap) + "\n";
-    }
-    return text.empty() ? text : "\nMezery v tachometru:\n" + text;
 }
 
 std::string ReportText(const TripBookReport& report, const ReportHeading& heading)
@@ -302,17 +271,9 @@ std::string ReportText(const TripBookReport& report, const ReportHeading& headin
             text += ", za palivo: " + DecimalComma(*money.fuel, 2) + " Kč";
         text += ", celkem: " + DecimalComma(money.dTotal, 2) + " Kč\n";
     }
-    const std::string rates = RatesText(report);
-    text += rates.empty() ? "" : (report.total.reimbursement ? "" : "\n") + rates;
-    text += FormulasText(report);
-    if (report.use == VehicleUse::CompanyCar) {
-        text += "\nSlužební vozidlo firmy: podíl soukromých km\n";
-        for (const ReportSums& month : report.months)
-            text += MonthName(month) + ": " + PrivateShareText(month) + "\n";
-        text += "Celkem: " + PrivateShareText(report.total) + "\n";
-    }
-    text += GapsText(report);
-    return text + UnreadableText(report.unreadableRows);
+    // Right under the money line come its rates; anything else after a blank line.
+    const std::vector<std::string> notes = ReportNotes(report);
+    return text + (notes.empty() ? "" : (report.total.reimbursement ? "" : "\n") + Lines(notes));
 }
 
 // Every column of a trip row, by the names of --trips; a number or a text,

@@ -73,11 +73,11 @@ std::string CzechDate(const std::string& date)
 }
 
 // "Období: 1. 3. 2026 – 31. 5. 2026": from the first day of one month to the last of another.
-std::string PeriodText(const ReportSums& first, const ReportSums& last)
+std::string PeriodText(int firstYear, int firstMonth, int lastYear, int lastMonth)
 {
-    return "Období: 1. " + std::to_string(first.nMonth) + ". " + std::to_string(first.nYear) + " – " +
-           std::to_string(DaysInMonth(last.nYear, last.nMonth)) + ". " + std::to_string(last.nMonth) + ". " +
-           std::to_string(last.nYear);
+    return "Období: 1. " + std::to_string(firstMonth) + ". " + std::to_string(firstYear) + " – " +
+           std::to_string(DaysInMonth(lastYear, lastMonth)) + ". " + std::to_string(lastMonth) + ". " +
+           std::to_string(lastYear);
 }
 
 std::string Optional(const std::optional<double>& value, int decimals)
@@ -116,7 +116,7 @@ public:
     void Month(const TripBookReport& report, const ReportSums& month)
     {
         m_title = "Kniha jízd – " + CzechMonth(month.nYear, month.nMonth);
-        m_period = PeriodText(month, month);
+        m_period = PeriodText(month.nYear, month.nMonth, month.nYear, month.nMonth);
         m_drivers = DriversText(month, m_heading.strDriver);
         m_columns.assign(std::begin(kTripColumns), std::end(kTripColumns));
         if (DriverCount(month, m_heading.strDriver) < 2)
@@ -128,13 +128,16 @@ public:
         Block(MonthLines(report, month));
     }
 
-    // A period of several months: a table of them and the period's totals.
+    // A year or a period of several months: a table of its months and the period's totals.
     void Total(const TripBookReport& report)
     {
         const ReportSums& first = report.months.front();
         const ReportSums& last = report.months.back();
+        const int year = report.period.nYear;
         m_title = "Kniha jízd – souhrn za období";
-        m_period = PeriodText(first, last);
+        m_period = report.period.span == ReportPeriod::Span::Year
+                       ? PeriodText(year, 1, year, 12)
+                       : PeriodText(first.nYear, first.nMonth, last.nYear, last.nMonth);
         m_drivers = DriversText(report.total, m_heading.strDriver);
         m_columns.assign(std::begin(kMonthColumns), std::end(kMonthColumns));
         NewPage(false);
@@ -159,13 +162,17 @@ public:
     // A period without trips still gives a page that says so.
     void NoTrips(const TripBookReport& report)
     {
+        const ReportPeriod& period = report.period;
         m_title = "Kniha jízd";
-        m_period = "";
+        m_period = period.span == ReportPeriod::Span::Month
+                       ? PeriodText(period.nYear, period.nMonth, period.nYear, period.nMonth)
+                   : period.span == ReportPeriod::Span::Year ? PeriodText(period.nYear, 1, period.nYear, 12)
+                                                             : "";
         m_drivers = OrDash(m_heading.strDriver);
         m_columns.clear();
         NewPage(false);
         std::vector<std::pair<std::string, bool>> lines = {{"V knize jízd nejsou za toto období žádné jízdy.", false}};
-        Unreadable(report, lines);
+        Unreadable(report, lines, [](const UnreadableRow&) { return true; });
         Block(lines);
     }
 
@@ -225,7 +232,9 @@ private:
         return m_width * m_columns[i].weight / weights;
     }
 
-    // A row of the table, each cell wrapped; a row that no longer fits goes to the next page.
+    // A row of the table, each cell wrapped. A row that no longer fits goes to
+    // the next page; one taller than a page goes on over as many pages as it
+    // takes, the column header above each part: nothing falls off the paper.
     void Row(const std::vector<std::string>& cells, bool bold)
     {
         const QFont font = Font(kTableFont, bold);
@@ -238,22 +247,32 @@ private:
                     Wrapped(Printable(i < cells.size() ? cells[i] : ""), font, ColumnWidth(i) - 2 * kPad));
             m_rows.lines.push_back(std::move(cellLines));
         }
-        const std::vector<std::vector<QString>>& wrapped = m_rows.lines.at(m_rows.next++);
+        // A copy: while the pages are counted, a new page's header row is added to the rows.
+        const std::vector<std::vector<QString>> wrapped = m_rows.lines.at(m_rows.next++);
         std::size_t lines = 1;
         for (const std::vector<QString>& cell : wrapped)
             lines = std::max(lines, cell.size());
+        // A row that a page of its own would hold is never split; a taller one starts where it is.
         const qreal height = static_cast<qreal>(lines) * lineHeight + 2 * kPad;
-        if (m_y + height > m_bottom)
+        if (m_y + height > m_bottom && height <= m_bottom - m_tableTop)
             NewPage(true);
-        qreal x = 0;
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            const qreal width = ColumnWidth(i);
-            for (std::size_t line = 0; line < wrapped[i].size(); ++line)
-                Text(x + kPad, m_y + kPad + static_cast<qreal>(line) * lineHeight, width - 2 * kPad, lineHeight, font,
-                     wrapped[i][line], m_columns[i].rightAligned);
-            x += width;
+        for (std::size_t from = 0; from < lines;) {
+            // At least a line on each page, however little is left of it.
+            const auto room = static_cast<std::size_t>(std::max(1.0, (m_bottom - m_y - 2 * kPad) / lineHeight));
+            const std::size_t to = std::min(lines, from + room);
+            qreal x = 0;
+            for (std::size_t i = 0; i < m_columns.size(); ++i) {
+                const qreal width = ColumnWidth(i);
+                for (std::size_t line = from; line < std::min(to, wrapped[i].size()); ++line)
+                    Text(x + kPad, m_y + kPad + static_cast<qreal>(line - from) * lineHeight, width - 2 * kPad,
+                         lineHeight, font, wrapped[i][line], m_columns[i].rightAligned);
+                x += width;
+            }
+            m_y += static_cast<qreal>(to - from) * lineHeight + 2 * kPad;
+            from = to;
+            if (from < lines)
+                NewPage(true);
         }
-        m_y += height;
     }
 
     // Lines of text across the page; the whole block on one page where it fits one.
@@ -297,8 +316,11 @@ private:
             company += (company.empty() ? "IČO " : ", IČO ") + m_heading.strCompanyId;
         for (const std::string& line : {"Vozidlo: " + OrDash(m_heading.strVehicle) + "    Firma: " + OrDash(company),
                                         "Řidič: " + m_drivers + (m_period.empty() ? "" : "    " + m_period)}) {
-            Text(0, m_y, m_width, height, text, Printable(line), false);
-            m_y += height + 1;
+            // A month of many drivers, a long company name: whole, on further lines.
+            for (const QString& part : Wrapped(Printable(line), text, m_width)) {
+                Text(0, m_y, m_width, height, text, part, false);
+                m_y += height + 1;
+            }
         }
         const QFont footer = Font(kTableFont, false);
         Text(0, m_bottom + 4, m_width, kFooter - 4, footer,
@@ -311,6 +333,7 @@ private:
             Row(titles, true);
             Rule();
         }
+        m_tableTop = m_y;
     }
 
     std::vector<std::string> TripCells(const ReportTrip& trip) const
@@ -356,17 +379,20 @@ private:
     {
         std::vector<std::pair<std::string, bool>> lines;
         lines.push_back({"Souhrn měsíce", true});
+        // The private share beside the private km; a company car's stands out below.
+        const bool companyCar = report.use == VehicleUse::CompanyCar;
         lines.push_back(
             {"Počet jízd: " + std::to_string(month.nTrips) + "    Služební km: " + DecimalComma(month.km.dBusiness, 1) +
-                 "    Soukromé km: " + DecimalComma(month.km.dPrivate, 1) + "    Nezařazené km: " +
-                 DecimalComma(month.km.dUnclassified, 1) + "    Celkem km: " + DecimalComma(month.km.Sum(), 1),
+                 "    " +
+                 (companyCar ? "Soukromé km: " + DecimalComma(month.km.dPrivate, 1) : PrivateShareText(month)) +
+                 "    Nezařazené km: " + DecimalComma(month.km.dUnclassified, 1) +
+                 "    Celkem km: " + DecimalComma(month.km.Sum(), 1),
              false});
         lines.push_back({"Stav tachometru na začátku: " + DecimalComma(month.odometerStart, 1) +
                              "    na konci: " + DecimalComma(month.odometerEnd, 1) +
-                             "    Natankováno: " + DecimalComma(month.dFuelAdded, 2) + " " +
-                             FuelUnit(month.rates ? month.rates->fuel : Fuel::Unset),
+                             "    Natankováno: " + DecimalComma(month.dFuelAdded, 2) + " " + FuelUnit(report.fuel),
                          false});
-        if (report.use == VehicleUse::CompanyCar) {
+        if (companyCar) {
             lines.push_back({PrivateShareText(month), true});
         } else {
             if (month.rates)
@@ -386,19 +412,31 @@ private:
                                      std::to_string(gap.nBeforeRow) + ": " + GapText(gap),
                                  false});
         }
-        if (&month == &report.months.back())
-            Unreadable(report, lines);
+        // A row dated in the month under it; the rest, undated or of another
+        // period, under the last month: on paper, never dropped.
+        const bool last = &month == &report.months.back();
+        Unreadable(report, lines, [&](const UnreadableRow& row) {
+            return (row.nYear == month.nYear && row.nMonth == month.nMonth) ||
+                   (last && !std::any_of(report.months.begin(), report.months.end(), [&](const ReportSums& m) {
+                        return row.nYear == m.nYear && row.nMonth == m.nMonth;
+                    }));
+        });
         Signatures(lines);
         return lines;
     }
 
-    static void Unreadable(const TripBookReport& report, std::vector<std::pair<std::string, bool>>& lines)
+    // The unreadable rows that `here` takes, by row number and why.
+    template <typename Here>
+    static void Unreadable(const TripBookReport& report, std::vector<std::pair<std::string, bool>>& lines, Here here)
     {
-        if (report.unreadableRows.empty())
+        std::vector<std::pair<std::string, bool>> rows;
+        for (const UnreadableRow& row : report.unreadableRows)
+            if (here(row))
+                rows.push_back({UnreadableRowText(row), false});
+        if (rows.empty())
             return;
         lines.push_back({"Řádky, které nelze přečíst jako jízdu (nejsou v součtech):", true});
-        for (const UnreadableRow& row : report.unreadableRows)
-            lines.push_back({UnreadableRowText(row), false});
+        lines.insert(lines.end(), rows.begin(), rows.end());
     }
 
     static void Signatures(std::vector<std::pair<std::string, bool>>& lines)
@@ -422,6 +460,7 @@ private:
     qreal m_width = 0;
     qreal m_bottom = 0;
     qreal m_y = 0;
+    qreal m_tableTop = 0;  // where the page's first row goes, under its header
     int m_page = 0;
 };
 
@@ -433,7 +472,7 @@ int LayOut(QPdfWriter& writer, QPainter* painter, const TripBookReport& report, 
     PdfPages pages(writer, painter, heading, pageCount, rows);
     for (const ReportSums& month : report.months)
         pages.Month(report, month);
-    if (report.months.size() > 1)
+    if (report.months.size() > 1 || (!report.months.empty() && report.period.span == ReportPeriod::Span::Year))
         pages.Total(report);
     if (report.months.empty())
         pages.NoTrips(report);

@@ -1,7 +1,8 @@
 // The printable trip book that an auditor signs: an A4 landscape PDF with, for
 // each month of a summary, its trips (every text whole, wrapped within its
 // cell), under them the month's totals, rates, odometer gaps and the lines to
-// sign; a period of several months ends with a table of its months. Every page
+// sign; a year, or a period of several months, ends with a table of its
+// months and the period's totals. Every page
 // names the vehicle, the company, the period and "Strana X z Y".
 //
 // Written like the route: into a new file beside the path, renamed into place

@@ -73,7 +73,8 @@ RowReading ReadTripRow(const Sheet::RowCells& cells, int row, const DateCells& d
     for (const NumberColumn& column : kNumberColumns) {
         const NumberCell number = ReadNumberCell(cells, column);
         if (number.fault && date.date)
-            return UnreadableRow{row + 1, column.column, *number.fault};
+            return UnreadableRow{row + 1, column.column, *number.fault, static_cast<int>(date.date->year()),
+                                 static_cast<int>(static_cast<unsigned>(date.date->month()))};
         numbers[column.column] = number.value;
     }
     if (!date.date) {
@@ -243,7 +244,9 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
                 sums->dKmUnrecorded = KmOf(KmTenthsOf(sums->dKmUnrecorded) + KmTenthsOf(gap.dKm));
         }
     }
+    report.period = period;
     report.use = rates.use;
+    report.fuel = rates.fuel;
     for (auto& [key, month] : months) {
         if (rates.use == VehicleUse::CompanyCar) {
             report.months.push_back(std::move(month));

@@ -94,10 +94,12 @@ struct ReportSums {
 };
 
 struct TripBookReport {
+    ReportPeriod period;                       // the months asked for
     VehicleUse use = VehicleUse::EmployeeCar;  // a company car's months have no reimbursement
+    Fuel fuel = Fuel::Unset;                   // the unit of the fuel added, with or without rates
     std::vector<ReportSums> months;            // months with trips, in time order
     ReportSums total;
-    std::vector<UnreadableRow> unreadableRows;  // in the sheet's order, of every period
+    std::vector<UnreadableRow> unreadableRows;  // in the sheet's order, of every period and of none
 };
 
 // Throws BookError naming the book when it cannot be read as a workbook; the

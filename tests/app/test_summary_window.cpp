@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -85,6 +87,27 @@ QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What `jizdomat report BOOK ARGS` prints, line by line, under a profile of its
+// own holding `profile` (the lines under "[JizdomatMini]").
+void RunReport(const QByteArray& profile, const QStringList& args, QStringList& printed)
+{
+    QTemporaryDir config;
+    QVERIFY(QDir(config.path()).mkpath("KORDEX"));
+    QFile file(config.filePath("KORDEX/JizdomatMini.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[JizdomatMini]\n" + profile);
+    file.close();
+    QProcess report;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", config.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    report.setProcessEnvironment(environment);
+    report.start(JM_JIZDOMAT, QStringList{"report"} + args);
+    QVERIFY(report.waitForFinished(kReadingBound));
+    QCOMPARE(report.exitCode(), 0);
+    printed = QString::fromUtf8(report.readAllStandardOutput()).split('\n');
 }
 
 // A trip book written elsewhere and renamed over `book`, as a program saving it does.
@@ -195,21 +218,10 @@ private slots:
         window.m_comboPeriod->setCurrentIndex(period);
 
         // The command line's own profile, with the same rate.
-        QTemporaryDir config;
-        QVERIFY(QDir(config.path()).mkpath("KORDEX"));
-        QFile profile(config.filePath("KORDEX/JizdomatMini.conf"));
-        QVERIFY(profile.open(QIODevice::WriteOnly));
-        profile.write("[JizdomatMini]\nKmRate=5,90\n");
-        profile.close();
-        QProcess report;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", config.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        report.setProcessEnvironment(environment);
-        report.start(JM_JIZDOMAT, QStringList{"report", m_book} + options);
-        QVERIFY(report.waitForFinished(kReadingBound));
-        QCOMPARE(report.exitCode(), 0);
-        const QStringList printed = QString::fromUtf8(report.readAllStandardOutput()).split('\n');
+        QStringList printed;
+        RunReport("KmRate=5,90\n", QStringList{m_book} + options, printed);
+        if (QTest::currentTestFailed())
+            return;
 
         QStringList total;
         for (const QString& line : printed)
@@ -222,6 +234,108 @@ private slots:
         QCOMPARE(shown.last(), total.last());
         const QString kmMoney = printed.filter("Náhrada za km: ").value(0).section(' ', 3, 3);
         QCOMPARE(shown.at(8), kmMoney);
+    }
+
+    // Under the table the window shows the lines the command line prints under
+    // its own for the same period and profile: the rates used with their
+    // sources and each month's formula for an employee's own car; the private
+    // km and their share per month and for the period for a company car, whose
+    // period's share is also a line of the table.
+    void theRatesOrThePrivateShareAreWhatTheCommandLineReports_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("expected");  // one of the lines, as the command line also prints it
+        const QByteArray rates = "Fuel=benzin95\nFuelConsumption=6,5\n";
+        QTest::newRow("employee car, the year 2026")
+            << "VehicleUse=employee-car\n" + rates << 0 << QStringList{"--year", "2026"}
+            << QString("Sazby roku 2026: 5,90 Kč/km (vyhláška 573/2025 Sb.), 6,5 l/100 km (nastavení FuelConsumption)");
+        QTest::newRow("employee car, December 2025") << rates << 4 << QStringList{"--month", "2025-12"}
+                                                     << QString("Sazby roku 2025: 5,80 Kč/km (vyhláška 475/2024 Sb.)");
+        QTest::newRow("company car, the year 2026")
+            << "VehicleUse=company-car\n" + rates << 0 << QStringList{"--year", "2026"}
+            << QString("Celkem: Soukromé km: 30,0 (16,7 %)");
+        QTest::newRow("company car, January 2026")
+            << QByteArray("VehicleUse=company-car\n") << 2 << QStringList{"--month", "2026-01"}
+            << QString("2026-01: Soukromé km: 30,0 (23,1 %)");
+    }
+
+    void theRatesOrThePrivateShareAreWhatTheCommandLineReports()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(int, period);
+        QFETCH(QStringList, options);
+        QFETCH(QString, expected);
+        IsolatedProfile::Clear();
+        {
+            QSettings settings = IsolatedProfile::Open();
+            for (const QString& line : QString::fromUtf8(profile).split('\n', Qt::SkipEmptyParts))
+                settings.setValue("JizdomatMini/" + line.section('=', 0, 0), line.section('=', 1));
+        }
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        window.m_comboPeriod->setCurrentIndex(period);
+        QStringList printed;
+        RunReport(profile, QStringList{m_book} + options, printed);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QStringList notes = window.m_textNotes->toPlainText().split('\n');
+        QVERIFY2(notes.filter(expected).size() == 1, qPrintable(notes.join('\n')));
+        // The window's lines are what the command line prints from them to its end...
+        const qsizetype first = printed.indexOf(notes.first());
+        QVERIFY2(first >= 0, qPrintable(printed.join('\n')));
+        QCOMPARE(printed.mid(first), notes + QStringList{""});
+        // ...and every line of rates, formulas, private km, gaps or unreadable rows printed is among them.
+        for (const QString& line : printed)
+            if (line.startsWith("Sazby roku") || line.contains(" km × ") || line.contains("Soukromé km: ") ||
+                line.contains("mezi řádky") || line.contains("řádek "))
+                QVERIFY2(notes.contains(line), qPrintable(line));
+
+        const QStringList table = TotalLines(*window.m_tableTotals);
+        const bool companyCar = profile.contains("company-car");
+        QCOMPARE(table.filter("Náhrada").isEmpty(), companyCar);
+        const QString total = printed.filter(QRegularExpression("^Celkem: Soukromé km: ")).value(0);
+        QCOMPARE(table.filter("Podíl soukromých km").value(0),
+                 total.isEmpty() ? QString() : "Podíl soukromých km " + total.section('(', 1).chopped(1));
+        QVERIFY(desktop.messages.isEmpty());
+    }
+
+    // The sums leave out what they cannot read and cannot see: the window says
+    // so as the command line does.
+    void gapsAndUnreadableRowsAreSaidUnderTheTotals()
+    {
+        const QString book = m_folder.filePath("mezery.xls");
+        WriteTripBook({Trip("05-01-2026", 100, TripKind::Business, 1000),
+                       Trip("07-01-2026", 20, TripKind::Business, 1153.3),
+                       Trip("08-01-2026", -5, TripKind::Business, 1173.3)},
+                      book.toStdString());
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        QStringList printed;
+        RunReport("KmRate=5,90\n", {book, "--month", "2026-01"}, printed);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList notes = window.m_textNotes->toPlainText().split('\n');
+        for (const QString& line : {QString("2026-01: mezi řádky 2 a 3 chybí 53,3 km"),
+                                    QString("  řádek 4, sloupec K: číslo mimo možný rozsah")}) {
+            QVERIFY2(notes.contains(line), qPrintable(notes.join('\n')));
+            QVERIFY2(printed.contains(line), qPrintable(printed.join('\n')));
+        }
+    }
+
+    void anUnknownVehicleUseIsSaidInABox()
+    {
+        IsolatedProfile::Open().setValue("JizdomatMini/VehicleUse", "own");
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        QCOMPARE(desktop.messages.size(), 1);
+        QVERIFY2(desktop.messages.first().contains("VehicleUse"), qPrintable(desktop.messages.first()));
+        QVERIFY(!TotalLines(*window.m_tableTotals).filter("Náhrada celkem").isEmpty());
     }
 
     void theTableShowsWithoutScrolling()
@@ -296,6 +410,51 @@ private slots:
         window.m_comboPeriod->setCurrentIndex(0);
         QTest::mouseClick(window.m_buttonSavePdf, Qt::LeftButton);  // cancelled
         QCOMPARE(desktop.suggestedPdfs.last(), m_folder.filePath("kniha-jizd-2026.pdf"));
+    }
+
+    // A CompanyId that fails the IČO's check is said in a box and no PDF is
+    // written; a valid one heads every page of the PDF with the company. A
+    // year's PDF ends with the table of its months.
+    void theCompanyHeadsThePdfAndABadIcoIsSaidInABox_data()
+    {
+        QTest::addColumn<QString>("companyId");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("valid") << "25596641" << true;
+        QTest::newRow("wrong check digit") << "25596642" << false;
+        QTest::newRow("seven digits") << "2559664" << false;
+    }
+
+    void theCompanyHeadsThePdfAndABadIcoIsSaidInABox()
+    {
+        QFETCH(QString, companyId);
+        QFETCH(bool, valid);
+        IsolatedProfile::Open().setValue("JizdomatMini/Company", "Dvořák s.r.o.");
+        IsolatedProfile::Open().setValue("JizdomatMini/CompanyId", companyId);
+        ScriptedDesktop desktop;
+        CSummaryDlg window(desktop, QCoreApplication::applicationName(), m_book.toStdString());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.IsReading(), kReadingBound);
+        window.m_comboPeriod->setCurrentIndex(0);  // the whole of 2026
+        const QString pdf = m_folder.filePath("firma-" + companyId + ".pdf");
+        desktop.pdfAnswers = {pdf};
+        QTest::mouseClick(window.m_buttonSavePdf, Qt::LeftButton);
+        QCOMPARE(desktop.messages.size(), 1);
+        if (!valid) {
+            QVERIFY2(desktop.messages.first().startsWith("error: ") && desktop.messages.first().contains("CompanyId") &&
+                         desktop.messages.first().contains(companyId),
+                     qPrintable(desktop.messages.first()));
+            QVERIFY(!QFile::exists(pdf));
+            return;
+        }
+        QVERIFY2(desktop.messages.first().startsWith("message: "), qPrintable(desktop.messages.first()));
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY(text.waitForFinished(kReadingBound));
+        const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split('\f', Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 3);  // January, March, the year's months
+        for (const QString& page : pages)
+            QVERIFY2(page.contains("Firma: Dvořák s.r.o., IČO 25596641"), qPrintable(page));
+        QVERIFY(pages.last().contains("souhrn za období"));
+        QVERIFY(pages.last().contains("Období: 1. 1. 2026 – 31. 12. 2026"));
     }
 
     // A book and a folder named in bytes that are not UTF-8 (a card from another

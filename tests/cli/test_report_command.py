@@ -5,8 +5,11 @@ purpose, kind and driver as a Load writes them (named places, the profile,
 
 Usage: test_report_command.py PATH/TO/jizdomat
 """
+import csv
 import datetime
 import hashlib
+import html
+import io
 import json
 import os
 import re
@@ -109,10 +112,16 @@ class ReportCommandTest(unittest.TestCase):
         self.assertEqual(lines[0].split(",")[:3], ["month", "trips", "km_business"])
         self.assertEqual([line.split(",")[:3] for line in lines[1:]],
                          [["2026-03", "1", "50.3"], ["total", "1", "50.3"]])
-        self.assertEqual(lines[0].split(",")[-6:], ["reimbursement_km", "reimbursement_fuel", "reimbursement_total",
-                                                    "km_unrecorded", "gaps", "private_share_percent"])
-        self.assertEqual(lines[1].split(",")[-6:], ["296.77", "", "296.77", "70", '"3>5:70"', ""],
+        self.assertEqual(lines[0].split(",")[-12:-6], ["reimbursement_km", "reimbursement_fuel",
+                                                       "reimbursement_total", "km_unrecorded", "gaps",
+                                                       "private_share_percent"])
+        self.assertEqual(lines[1].split(",")[-12:-6], ["296.77", "", "296.77", "70", '"3>5:70"', ""],
                          "no KmRate: the decree's 5,90 Kč/km of 2026; no fuel named")
+        self.assertEqual(lines[0].split(",")[-6:], ["km_rate", "km_rate_source", "fuel_consumption",
+                                                    "fuel_consumption_source", "fuel_price", "fuel_price_source"])
+        self.assertEqual(lines[1].split(",")[-6:], ["5.90", '"vyhláška 573/2025 Sb."', "", "", "", ""],
+                         "each month names its rates and where they come from")
+        self.assertEqual(lines[2].split(",")[-6:], [""] * 6, "the period's months may have had several")
         run = self.report(self.book, "--year", "2025")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("Celkem", run.stdout)
@@ -174,7 +183,7 @@ class ReportCommandTest(unittest.TestCase):
             if purpose:
                 self.assertIn(purpose, pages[page])
         self.assertIn("Služební km: 100,0", pages[0])
-        self.assertIn("Soukromé km: 30,0", pages[0])
+        self.assertIn("Soukromé km: 30,0 (23,1 %)", pages[0], "an employee's own car shows the private share too")
         self.assertIn("Náhrada celkem: 590,00 Kč", pages[0])
         self.assertIn("Náhrada celkem: 296,77 Kč", pages[1])
         self.assertIn("50,3 km × 5,90 Kč/km = 296,77 Kč", pages[1])
@@ -412,6 +421,32 @@ def pdf_text(path):
     return subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True, check=True).stdout
 
 
+def pdf_rules_and_words(path):
+    """Per page, the horizontal rules drawn across it as (left, right) and the
+    words as (text, left, top, right), in points: the rules from the page
+    rendered by pdftoppm, the words' boxes from pdftotext."""
+    pages = []
+    boxes = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, text=True, check=True).stdout
+    for number, page in enumerate(boxes.split("<page ")[1:], start=1):
+        words = [(html.unescape(text), float(left), float(top), float(right)) for left, top, right, text in
+                 re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>',
+                            page)]
+        image = subprocess.run(["pdftoppm", "-r", "144", "-gray", "-f", str(number), "-l", str(number), path],
+                               capture_output=True, check=True).stdout
+        header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+\d+\s", image)
+        width, height = int(header.group(1)), int(header.group(2))
+        pixels = image[header.end():]
+        rules = set()
+        for y in range(height):
+            row = pixels[y * width:(y + 1) * width]
+            inked = [x for x in range(width) if row[x] < 250]
+            # A rule: ink across most of the page with no gap (text has gaps between its letters).
+            if len(inked) > width / 2 and inked[-1] - inked[0] + 1 == len(inked):
+                rules.add((inked[0] / 2, (inked[-1] + 1) / 2))
+        pages.append((sorted(rules), words))
+    return pages
+
+
 class AuditorPrintoutTest(unittest.TestCase):
     """What the accountant signs: the driver of each trip, a book per car, the
     company, a company car's private share, every text whole, page numbers."""
@@ -448,6 +483,10 @@ class AuditorPrintoutTest(unittest.TestCase):
         self.assertEqual(report["months"][0]["private_share_percent"], 22.6, "30 of 133 km")
         self.assertEqual(report["total"]["private_share_percent"], 22.6)
         self.assertIn("Soukromé km: 30,0 (22,6 %)", self.report())
+        csv = self.report("--format", "csv").splitlines()
+        share = csv[0].split(",").index("private_share_percent")
+        self.assertEqual([line.split(",")[share] for line in csv[1:]], ["22.6", "22.6"])
+        self.assertEqual(csv[1].split(",")[share - 5:share - 2], ["", "", ""], "no reimbursement")
         self.report("--pdf", self.pdf)
         self.assertIn("Soukromé km: 30,0 (22,6 %)", pdf_text(self.pdf))
         self.profile({"VehicleUse": "own"})
@@ -472,6 +511,44 @@ class AuditorPrintoutTest(unittest.TestCase):
         self.assertIn("Řidič: Eva Nová", february)
         self.assertNotRegex(february, r"Řidič(?!:)")
 
+    def test_a_heading_of_many_drivers_and_a_long_company_name_is_whole_on_every_page(self):
+        drivers = ["Řidička Číslo%02d Dlouhopříjmenná" % i for i in range(30)]
+        rows = [trip("%02d-01-2026" % (1 + i), "08:00:00", 1000 + 10 * i, 1010 + 10 * i, 10) for i in range(30)]
+        for row, driver in zip(rows, drivers):
+            row += ["", driver]
+        write_rows(self.book, rows)
+        company = "Stavební společnost Horák a synové, spol. s r.o., odštěpný závod Brno-Štýřice a Brno-venkov"
+        self.profile({"Company": company, "CompanyId": "25596641",
+                      "Vehicle": "1BX 2345 Škoda Octavia Combi 2.0 TDI Style, VIN TMBJJ7NE1L0123456"})
+        self.report("--pdf", self.pdf)
+        pages = pdf_text(self.pdf).split("\f")[:-1]
+        self.assertGreater(len(pages), 1)
+        for page in pages:
+            heading = " ".join(page.split("Datum")[0].split())
+            self.assertIn("Řidič: " + ", ".join(drivers) + " Období: 1. 1. 2026 – 31. 1. 2026", heading)
+            self.assertIn("Firma: " + company + ", IČO 25596641", heading)
+
+    def test_a_row_taller_than_a_page_goes_on_over_the_next_pages(self):
+        words = ["slovo%04d" % i for i in range(700)]
+        rows = [trip("%02d-01-2026" % day, "08:00:00", 1000 + 10 * day, 1010 + 10 * day, 10) for day in (1, 2, 3)]
+        rows[1][15] = " ".join(words)
+        rows[2][15] = "po dlouhém"
+        write_rows(self.book, rows)
+        self.report("--pdf", self.pdf)
+        text = pdf_text(self.pdf)
+        self.assertEqual(re.findall(r"slovo\d{4}", text), words, "every word, once, in order")
+        self.assertLess(text.index("slovo0699"), text.index("po dlouhém"))
+        pages = text.split("\f")[:-1]
+        self.assertGreater(len(pages), 2)
+        for number, page in enumerate(pages, start=1):
+            self.assertIn("Strana %d z %d" % (number, len(pages)), page)
+            self.assertRegex(page, r"Datum\s+Odjezd")
+        boxes = subprocess.run(["pdftotext", "-bbox", self.pdf, "-"], capture_output=True, text=True,
+                               check=True).stdout
+        height = float(re.search(r'<page width="[\d.]+" height="([\d.]+)"', boxes).group(1))
+        lowest = max(float(bottom) for bottom in re.findall(r'yMax="([\d.]+)"', boxes))
+        self.assertLessEqual(lowest, height - 12 / 25.4 * 72 + 1, "nothing below the bottom margin")
+
     def test_two_books_two_vehicles(self):
         other = os.path.join(self.folder, "druhá.xls")
         records = os.path.join(self.folder, "records")
@@ -486,6 +563,9 @@ class AuditorPrintoutTest(unittest.TestCase):
             self.report("--pdf", self.pdf, book=book)
             self.assertIn("Vozidlo: " + vehicle, pdf_text(self.pdf))
         self.assertEqual(json.loads(self.report("--format", "json", "--vehicle", "3CC 0001"))["vehicle"], "3CC 0001")
+        relative = subprocess.run([JIZDOMAT, "report", "kniha.xls", "--format", "json"], capture_output=True,
+                                  text=True, env=self.env, cwd=self.folder, timeout=120)
+        self.assertEqual(json.loads(relative.stdout)["vehicle"], "1BX 2345", "kept under the book's absolute path")
         third = os.path.join(self.folder, "třetí.xls")
         write_rows(third, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
         with open(os.path.join(self.folder, "config", "KORDEX", "JizdomatMini.conf"), "a", encoding="utf-8") as f:
@@ -508,7 +588,9 @@ class AuditorPrintoutTest(unittest.TestCase):
     def test_company_id_checksum(self):
         write_rows(self.book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
         for company_id, valid in (("25596641", True), ("00006947", True), ("25596642", False), ("2559664", False),
-                                  ("2559664A", False)):
+                                  ("2559664A", False),
+                                  # A weighted sum of remainder 0 takes check digit 1, of remainder 1 digit 0.
+                                  ("45271071", True), ("45271070", False), ("45271020", True), ("45271021", False)):
             with self.subTest(company_id=company_id):
                 self.profile({"Company": "Dvořák s.r.o.", "CompanyId": company_id})
                 run = self.run_report("--format", "json")
@@ -545,6 +627,126 @@ class AuditorPrintoutTest(unittest.TestCase):
         self.assertIn("1. 3. 2026", pages[0])
         self.assertIn("Schválil", pages[-1])
 
+    def test_a_years_pdf_ends_with_its_months_and_the_years_totals(self):
+        rows = [trip("20-12-2025", "08:00:00", 900, 990, 90), trip("05-01-2026", "08:00:00", 1000, 1100, 100),
+                trip("06-01-2026", "08:00:00", 1100, 1130, 30, "soukromá"),
+                trip("02-03-2026", "08:00:00", 1130, 1142.3, 12.3)]
+        write_rows(self.book, rows)
+        self.profile({"KmRate": "5,90"})
+        cases = [  # options, the table's months (empty: no table), the period it names
+            (["--year", "2026"], ["leden 2026", "březen 2026"], "Období: 1. 1. 2026 – 31. 12. 2026"),
+            (["--year", "2025"], ["prosinec 2025"], "Období: 1. 1. 2025 – 31. 12. 2025"),
+            ([], ["prosinec 2025", "leden 2026", "březen 2026"], "Období: 1. 12. 2025 – 31. 3. 2026"),
+            (["--month", "2026-01"], [], None),
+        ]
+        for options, months, period in cases:
+            with self.subTest(options=options):
+                self.report("--pdf", self.pdf, *options)
+                last = pdf_text(self.pdf).split("\f")[-2]
+                if not months:
+                    self.assertNotIn("souhrn za období", last)
+                    continue
+                self.assertIn("Kniha jízd – souhrn za období", last)
+                self.assertIn(period, last)
+                total = json.loads(self.report("--format", "json", *options))["total"]
+                lines = {line.split("  ")[0].strip(): line.split() for line in last.splitlines() if line.strip()}
+                for month in months:
+                    self.assertIn(month, lines)
+                celkem = lines["Celkem"]
+                self.assertEqual(celkem[1], str(total["trips"]))
+                self.assertEqual(celkem[2], ("%.1f" % total["km"]["business"]).replace(".", ","))
+                self.assertEqual(celkem[-1], ("%.2f" % total["reimbursement"]["total"]).replace(".", ","))
+
+    def test_unreadable_rows_under_their_month_and_the_undated_under_the_last(self):
+        rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100), trip("07-01-2026", "08:00:00", 1100, 1130, "??"),
+                trip("02-03-2026", "08:00:00", 1130, 1140, 10), ["", "", "", "", "", "", "", "", "", "", 40],
+                trip("05-04-2026", "08:00:00", 1140, 1150, "abc")]
+        write_rows(self.book, rows)
+        january_row = "řádek 3, sloupec K: text, který není číslo"
+        undated_row = "řádek 5, sloupec A: bez data, ale se vzdáleností"
+        april_row = "řádek 6, sloupec K: text, který není číslo"
+        self.report("--pdf", self.pdf, "--year", "2026")
+        january, march = pdf_text(self.pdf).split("\f")[:2]
+        self.assertIn(january_row, january)
+        self.assertNotIn(undated_row, january)
+        self.assertIn(undated_row, march)
+        self.assertIn(april_row, march, "a month of the period without a trip: under the last month")
+        self.assertNotIn(january_row, march)
+        self.report("--pdf", self.pdf, "--month", "2026-03")
+        march = pdf_text(self.pdf)
+        for row in (january_row, undated_row, april_row):
+            self.assertIn(row, march, "a row of another period is still on paper")
+
+    def test_every_page_names_its_period_and_repeats_the_column_header_within_the_rules(self):
+        rows = []
+        for i in range(60):
+            rows.append(trip("%02d-03-2026" % (1 + i // 3), "%02d:00:00" % (8 + i % 3), 1000 + 10 * i, 1010 + 10 * i,
+                             10))
+            rows[-1][3:5] = [rows[-1][0], "%02d:40:00" % (8 + i % 3)]
+        rows[30][8] += 53.3
+        rows[30][9] += 53.3
+        rows.append(trip("02-04-2026", "08:00:00", 1663.3, 1673.3, 10))
+        write_rows(self.book, rows)
+        self.profile({"Fuel": "benzin95", "FuelConsumption": "6,5", "Vehicle": "1BX 2345"})
+        self.report("--pdf", self.pdf)
+        text = pdf_text(self.pdf)
+        self.assertIn("1. 3. 2026   08:00:00   08:40:00", text, "departure and arrival time")
+        self.assertIn("Mezery v tachometru (nezapsáno celkem 53,3 km):", text)
+        self.assertIn("mezi řádky 31 a 32: chybí 53,3 km", text)
+        self.assertIn("Sazby: 5,90 Kč/km (vyhláška 573/2025 Sb.), 6,5 l/100 km (nastavení FuelConsumption)", text)
+        pages = text.split("\f")[:-1]
+        self.assertGreater(len(pages), 3, "March takes more than one page")
+        header = re.compile(r"Datum\s+Odjezd\s+Příjezd\s+Odkud\s+Kam\s+Účel jízdy\s+Druh\s+Tach\. odjezd\s+"
+                            r"Tach\. příjezd\s+km\s+Tankováno")
+        for page in pages[:-1]:
+            period = "31. 3. 2026" if "březen 2026" in page else "30. 4. 2026"
+            self.assertRegex(page, r"Období: 1\. [34]\. 2026 – " + re.escape(period))
+            self.assertRegex(page, header)
+        self.assertIn("Období: 1. 3. 2026 – 30. 4. 2026", pages[-1])
+        self.assertRegex(pages[-1], r"Měsíc\s+Jízd\s+Služební km")
+
+        for number, (rules, words) in enumerate(pdf_rules_and_words(self.pdf), start=1):
+            with self.subTest(page=number):
+                self.assertTrue(rules, "a rule under the column header")
+                for left, right in rules:
+                    # Nothing is printed beyond the rules...
+                    for word, word_left, _, word_right in words:
+                        self.assertGreaterEqual(word_left, left - 1, word)
+                        self.assertLessEqual(word_right, right + 1, word)
+                    # ...and the header's first and last column reach them (within a cell's padding).
+                    first = next(w for w in words if w[0] in ("Datum", "Měsíc"))
+                    last = max((w for w in words if abs(w[2] - first[2]) < 1), key=lambda w: w[3])
+                    self.assertLess(first[1] - left, 3)
+                    self.assertLess(right - last[3], 3, last[0])
+
+    def test_a_period_without_trips_names_itself(self):
+        write_rows(self.book, [trip("05-01-2026", "08:00:00", 1000, 1100, 100)])
+        for options, period in ((["--month", "2026-02"], "Období: 1. 2. 2026 – 28. 2. 2026"),
+                                (["--year", "2025"], "Období: 1. 1. 2025 – 31. 12. 2025")):
+            with self.subTest(options=options):
+                self.report("--pdf", self.pdf, *options)
+                text = pdf_text(self.pdf)
+                self.assertIn("V knize jízd nejsou za toto období žádné jízdy.", text)
+                self.assertIn(period, text)
+
+    def test_the_fuel_added_with_its_unit(self):
+        rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100)]
+        rows[0].append(12.5)  # R
+        write_rows(self.book, rows)
+        for use in ("employee-car", "company-car"):
+            for fuel, unit in (("benzin95", "l"), ("elektrina", "kWh"), ("", "l")):
+                with self.subTest(use=use, fuel=fuel):
+                    self.profile({"VehicleUse": use, "Fuel": fuel, "FuelConsumption": "15", "FuelPrice": "7,70"})
+                    self.report("--pdf", self.pdf)
+                    text = pdf_text(self.pdf)
+                    self.assertIn("Natankováno: 12,50 %s\n" % unit, text)
+                    self.assertRegex(text, r"1100,0\s+100,0\s+12,50\n", "the trip's line: km and litres refuelled")
+        self.profile({"Fuel": "elektrina", "FuelConsumption": "15,3", "FuelPrice": "7,70"})
+        self.report("--pdf", self.pdf)
+        self.assertIn("100,0 km × 15,3 kWh/100 km × 7,70 Kč/kWh = 117,81 Kč", pdf_text(self.pdf))
+        self.assertIn("15,3 kWh/100 km (nastavení FuelConsumption), 7,70 Kč/kWh (nastavení FuelPrice)",
+                      self.report())
+
     def test_trips_and_csv_apostrophes(self):
         rows = [trip("05-01-2026", "08:00:00", 1000, 1100, 100), trip("06-01-2026", "09:00:00", 1100, 1130, 30)]
         rows[0][15] = "=HYPERLINK(\"http://x\")"
@@ -570,6 +772,24 @@ class AuditorPrintoutTest(unittest.TestCase):
         self.assertIn('"\'=1+1"', places)
         self.assertIn('"\'+420 123"', places)
 
+
+    def test_csv_texts_that_a_spreadsheet_would_evaluate_get_an_apostrophe(self):
+        cases = [  # the purpose in P, as the CSV's reader gets it back
+            ("=SUM(A1)", "'=SUM(A1)"), ("+420 123", "'+420 123"), ("-5 km", "'-5 km"), ("@sklad", "'@sklad"),
+            ("\tzákazník", "'\tzákazník"), ("\rzákazník", "'\rzákazník"), ("a=1", "a=1"), (" =1", " =1"),
+            ("Servis", "Servis"), ("", ""),
+        ]
+        rows = [trip("05-01-2026", "08:00:00", 1000 + i, 1001 + i, 1) for i in range(len(cases))]
+        for row, (purpose, _) in zip(rows, cases):
+            row[15] = purpose
+        write_rows(self.book, rows)
+        # As bytes: a text stream would turn the carriage return into a newline.
+        run = subprocess.run([JIZDOMAT, "report", self.book, "--trips", "--format", "csv"], capture_output=True,
+                             env=self.env, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        read = list(csv.DictReader(io.StringIO(run.stdout.decode(), newline="")))
+        self.assertEqual([t["purpose"] for t in read], [expected for _, expected in cases])
+        self.assertEqual(read[0]["km"], "1", "a number is never a text with an apostrophe")
 
 class LocaleTest(unittest.TestCase):
     """Numbers are the same whatever the locale the environment names."""

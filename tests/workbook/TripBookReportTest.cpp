@@ -45,7 +45,7 @@ book.save(sys.argv[1])
 
 const std::vector<UnreadableRow> kUnreadable = {{6, kDepartureDate, RowFault::NoDate},
                                                 {8, kDepartureDate, RowFault::NoDate},
-                                                {9, kDistanceOdometer, RowFault::Text}};
+                                                {9, kDistanceOdometer, RowFault::Text, 2026, 3}};
 
 class TripBookReportTest : public ::testing::Test {
 protected:
@@ -286,7 +286,7 @@ book.save(sys.argv[1])
     int readable = 0;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         if (cases[i].fault)
-            unreadable.push_back({static_cast<int>(i) + 2, cases[i].fault->first, cases[i].fault->second});
+            unreadable.push_back({static_cast<int>(i) + 2, cases[i].fault->first, cases[i].fault->second, 2026, 4});
         else
             ++readable;
     }
