@@ -24,7 +24,8 @@ import xlrd
 import xlwt
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from jizdomat_test import FakeNominatim, main, private_environment, temp_folder, write_record_file  # noqa: E402
+from jizdomat_test import (FakeNominatim, main, private_environment, temp_folder, write_profile,  # noqa: E402
+                           write_record_file)
 
 JIZDOMAT = None
 
@@ -64,10 +65,7 @@ class ReportCommandTest(unittest.TestCase):
         self.profile({})
 
     def profile(self, values):
-        folder = os.path.join(self.folder, "config", "KORDEX")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
-            f.write("[JizdomatMini]\n" + "".join("%s=%s\n" % item for item in values.items()))
+        write_profile(self.env, values)
 
     def report(self, *args):
         return subprocess.run([JIZDOMAT, "report", *args], capture_output=True, text=True, env=self.env, timeout=60)
@@ -332,10 +330,7 @@ class ExactAmountsTest(unittest.TestCase):
         self.book = os.path.join(self.folder, "kniha.xls")
 
     def profile(self, values):
-        folder = os.path.join(self.folder, "config", "KORDEX")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
-            f.write("[JizdomatMini]\n" + "".join("%s=%s\n" % item for item in values.items()))
+        write_profile(self.env, values)
 
     def report(self, *args):
         run = subprocess.run([JIZDOMAT, "report", self.book, *args], capture_output=True, text=True, env=self.env,
@@ -458,10 +453,7 @@ class AuditorPrintoutTest(unittest.TestCase):
         self.pdf = os.path.join(self.folder, "kniha.pdf")
 
     def profile(self, values):
-        folder = os.path.join(self.folder, "config", "KORDEX")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
-            f.write("[JizdomatMini]\n" + "".join("%s=%s\n" % item for item in values.items()))
+        write_profile(self.env, values)
 
     def run_report(self, *args, book=None):
         return subprocess.run([JIZDOMAT, "report", book or self.book, *args], capture_output=True, text=True,
@@ -837,9 +829,7 @@ class PurposeKindDriverInTheLoadTest(unittest.TestCase):
     def test_precedence_and_driver(self):
         folder = temp_folder(self, "jm-report-load-")
         env = private_environment(folder)
-        os.makedirs(os.path.join(folder, "config", "KORDEX"))
-        with open(os.path.join(folder, "config", "KORDEX", "JizdomatMini.conf"), "w", encoding="utf-8") as f:
-            f.write("[JizdomatMini]\nDriver=Eva Malá\nDefaultTripKind=private\n")
+        write_profile(env, {"Driver": "Eva Malá", "DefaultTripKind": "private"})
         records = os.path.join(folder, "records")
         # Each drive goes north from 49.185000 (first fix) to 49.185185 (last), some 20 m; three longitudes.
         write_record_file(os.path.join(records, "a.clb"), "050126", 8 * 3600, lon="01636.5000")
@@ -869,8 +859,7 @@ class PurposeKindDriverInTheLoadTest(unittest.TestCase):
                                  ["", "soukromá", "Eva Malá"],
                                  ["", "soukromá", "Eva Malá"]])
 
-        with open(os.path.join(folder, "config", "KORDEX", "JizdomatMini.conf"), "w", encoding="utf-8") as f:
-            f.write("[JizdomatMini]\nDefaultTripKind=firemní\n")
+        write_profile(env, {"DefaultTripKind": "firemní"})
         run = subprocess.run([JIZDOMAT, "load", records, "--workbook", book, "--utc", "--again", "--driver",
                               "Petr", "--nominatim-url", server.base_url],
                              capture_output=True, text=True, env=env, timeout=120)

@@ -20,7 +20,7 @@ import xlwt
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, HERE)
-from jizdomat_test import FakeNominatim, main, private_environment, temp_folder  # noqa: E402
+from jizdomat_test import FakeNominatim, main, private_environment, temp_folder, write_profile  # noqa: E402
 from test_load_run import record_file  # noqa: E402
 
 JIZDOMAT = None
@@ -47,10 +47,7 @@ class ClassificationTest(unittest.TestCase):
         self.env = private_environment(self.dir)
 
     def profile(self, text):
-        config = os.path.join(self.env["XDG_CONFIG_HOME"], "KORDEX")
-        os.makedirs(config, exist_ok=True)
-        with open(os.path.join(config, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
-            f.write("[JizdomatMini]\n" + text)
+        write_profile(self.env, text)
 
     def load(self, *extra):
         server = [] if "offline" in extra else ["--nominatim-url", self.server.base_url]

@@ -46,6 +46,16 @@ def private_environment(folder, **extra):
     return env
 
 
+def write_profile(env, values):
+    """Writes the profile of a private_environment: `values` a dict of keys and
+    their texts, or the lines of the file after its section header."""
+    config = os.path.join(env["XDG_CONFIG_HOME"], "KORDEX")
+    os.makedirs(config, exist_ok=True)
+    text = values if isinstance(values, str) else "".join("%s=%s\n" % item for item in values.items())
+    with open(os.path.join(config, "JizdomatMini.conf"), "w", encoding="utf-8") as f:
+        f.write("[JizdomatMini]\n" + text)
+
+
 def nmea(body):
     """The sentence with its "$" and checksum."""
     checksum = functools.reduce(lambda a, c: a ^ ord(c), body, 0)
