@@ -24,7 +24,7 @@ std::string RouteKey(const std::string& from, const std::string& to)
 std::optional<DepartureMoment> RowDeparture(const Sheet::RowCells& cells, const DateCells& dates)
 {
     const DateCell date = ReadDateCell(cells, dates);
-    if (!date.date || date.fault)
+    if (!date.date)
         return std::nullopt;
     return DepartureMoment{*date.date, static_cast<int>(ReadTimeCell(cells, date.timeOfDay).count())};
 }
