@@ -1,7 +1,5 @@
 #include "places/KnownPlaceTexts.h"
 
-#include <unistd.h>
-
 #include "nominatim/Nominatim.h"
 #include "places/OfflinePlaceText.h"
 #include "places/PlaceLookup.h"
@@ -14,11 +12,11 @@ KnownPlaceTexts::KnownPlaceTexts(const KnownPlaceSources& sources) : m_dReuseMet
         m_namedPlaces = ReadNamedPlacesFile(sources.strNamedPlacesPath, {});
     std::erase_if(m_namedPlaces, [&](const NamedPlace& p) { return p.strName == sources.strExceptName; });
     // Only a cache that is there: this reads, it never makes one.
-    if (!sources.strCachePath.empty() && ::access(sources.strCachePath.c_str(), F_OK) == 0 &&
-        Succeeded(m_cache.Open(sources.strCachePath)))
+    if (!sources.strCachePath.empty() && Succeeded(m_cache.Open(sources.strCachePath, false)))
         for (const NominatimServer server : {NominatimServer::OpenStreetMap, NominatimServer::MapQuest})
             m_lookupUrls.push_back(NominatimReverseUrl(sources.servers, server));
-    m_bGazetteer = !sources.strOfflinePlacesPath.empty() && Succeeded(m_gazetteer.Open(sources.strOfflinePlacesPath));
+    if (!sources.strOfflinePlacesPath.empty())
+        m_gazetteer.Open(sources.strOfflinePlacesPath);
 }
 
 std::vector<std::string> KnownPlaceTexts::At(double lat, double lon)
@@ -32,7 +30,7 @@ std::vector<std::string> KnownPlaceTexts::At(double lat, double lon)
         if (m_cache.Find(url, lat, lon, m_dReuseMeters, kPlaceCacheLifetimeSeconds, place) == S_OK)
             texts.push_back(place.m_strDisplayName);
     }
-    if (m_bGazetteer)
+    if (m_gazetteer.IsOpen())
         texts.push_back(OfflinePlaceText(m_gazetteer.PlaceAt(lat, lon)));
     return texts;
 }

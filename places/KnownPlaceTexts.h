@@ -34,7 +34,6 @@ private:
     PlaceCache m_cache;
     std::vector<std::string> m_lookupUrls;  // the cache's keys, one per server
     OfflineGazetteer m_gazetteer;
-    bool m_bGazetteer = false;
     double m_dReuseMeters;
 };
 

@@ -279,16 +279,9 @@ HRESULT OfflineGazetteer::Open(const std::string& path)
         return HResultFromError(errno);
     if (!S_ISREG(info.st_mode) || info.st_size < static_cast<off_t>(kHeaderSize))
         return kDamaged;
-    // The header and the sizes it declares first: a file of any size costs its
-    // header, and the pages of the map are read in only as lookups touch them.
-    unsigned char header[kHeaderSize];
-    const ssize_t got = ::pread(file.Get(), header, sizeof header, 0);
-    if (got < 0)
-        return HResultFromError(errno);
-    Layout layout;
+    // Mapped without reading it in: a file of any size costs the pages of its
+    // header and indexes, which Attach checks, and the bands lookups touch.
     const auto size = static_cast<std::size_t>(info.st_size);
-    if (got != static_cast<ssize_t>(sizeof header) || !ReadHeader(header, size, layout))
-        return kDamaged;
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Get(), 0);
     if (map == MAP_FAILED)
         return HResultFromError(errno);

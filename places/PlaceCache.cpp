@@ -54,21 +54,21 @@ CNominatimPlace PlaceFromRow(const SqliteStatement& row)
 
 }  // namespace
 
-HRESULT PlaceCache::Open(const std::string& path)
+HRESULT PlaceCache::Open(const std::string& path, bool create)
 {
     m_strSetAside.clear();
-    HRESULT hr = OpenFile(path);
+    HRESULT hr = OpenFile(path, create);
     if (IsDamagedStatus(hr)) {
         SetAside(path);
-        hr = OpenFile(path);
+        hr = OpenFile(path, true);
     }
     return hr;
 }
 
-HRESULT PlaceCache::OpenFile(const std::string& path)
+HRESULT PlaceCache::OpenFile(const std::string& path, bool create)
 {
     // A cache of another version is started anew like a damaged one.
-    return m_db.OpenStore(path, true, kBusyMilliseconds, {kCreate, "PRAGMA user_version = 1", 1});
+    return m_db.OpenStore(path, create, kBusyMilliseconds, {kCreate, "PRAGMA user_version = 1", 1});
 }
 
 void PlaceCache::SetAside(const std::string& path)

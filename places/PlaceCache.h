@@ -27,7 +27,9 @@ public:
     // Opens (creating it and its folders) the cache file. A damaged file is set
     // aside first (SetAsidePath() then names where); a lock held longer than
     // a few seconds, an unreadable file or folder: the failure's status.
-    HRESULT Open(const std::string& path);
+    // With `create` false a missing file is ENOENT and nothing is made (one
+    // found damaged is still set aside and started anew).
+    HRESULT Open(const std::string& path, bool create = true);
     bool IsOpen() const { return m_db.IsOpen(); }
     void Close() { m_db.Close(); }
     // Where a damaged file was put by Open, or empty.
@@ -48,7 +50,7 @@ public:
     static std::vector<std::string> RemoveSetAside(const std::string& path);
 
 private:
-    HRESULT OpenFile(const std::string& path);
+    HRESULT OpenFile(const std::string& path, bool create);
     void SetAside(const std::string& path);
 
     SqliteDatabase m_db;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <unistd.h>
 #include <vector>
 
 #include "places/NamedPlaces.h"
@@ -28,10 +27,9 @@ public:
         else if (!options.strNamedPlacesPath.empty())
             m_namedPlaces = ReadNamedPlacesFile(options.strNamedPlacesPath, options.warn);
         if (!options.strOfflinePlacesPath.empty())
-            OpenOfflinePlaces(options.strOfflinePlacesPath);
-        else if (!options.strCachePath.empty() &&
-                 (!options.bCacheReadOnly || ::access(options.strCachePath.c_str(), F_OK) == 0))
-            OpenCache(options.strCachePath);
+            OpenOfflinePlaces();
+        else if (!options.strCachePath.empty())
+            OpenCache(options.strCachePath, !options.bCacheReadOnly);
     }
 
     std::string PlaceAt(double lat, double lon)
@@ -87,10 +85,13 @@ private:
             m_options.warn(message);
     }
 
-    void OpenCache(const std::string& path)
+    // A read-only run (a dry run) makes no cache: none there is nothing to read.
+    void OpenCache(const std::string& path, bool create)
     {
         m_strCachePath = path;
-        const HRESULT hr = m_cache.Open(path);
+        const HRESULT hr = m_cache.Open(path, create);
+        if (!create && hr == HResultFromError(ENOENT))
+            return;
         if (!m_cache.SetAsidePath().empty() && Succeeded(hr))
             Warn("Mezipaměť míst " + path + " byla poškozená; zůstává jako " + m_cache.SetAsidePath() +
                  " a začíná se znovu.");
@@ -101,9 +102,9 @@ private:
 
     // The offline places file is shipped with the program: one that cannot be
     // read costs one message, and every place of the run is "?".
-    void OpenOfflinePlaces(const std::string& path)
+    void OpenOfflinePlaces()
     {
-        if (const HRESULT hr = m_gazetteer.Open(path); Failed(hr))
+        if (const HRESULT hr = m_gazetteer.Open(m_options.strOfflinePlacesPath); Failed(hr))
             WarnOfflinePlaces(hr);
     }
 
