@@ -22,10 +22,6 @@ public:
         // A stop reaches the lookup in flight, not only the next one.
         if (options.stopRequested)
             m_client.StopWhen(options.stopRequested);
-        if (options.namedPlaces)
-            m_namedPlaces = *options.namedPlaces;
-        else if (!options.strNamedPlacesPath.empty())
-            m_namedPlaces = ReadNamedPlacesFile(options.strNamedPlacesPath, options.warn);
         if (!options.strOfflinePlacesPath.empty())
             OpenOfflinePlaces();
         else if (!options.strCachePath.empty())
@@ -34,7 +30,7 @@ public:
 
     std::string PlaceAt(double lat, double lon)
     {
-        if (const NamedPlace* named = NamedPlaceAt(m_namedPlaces, lat, lon)) {
+        if (const NamedPlace* named = NamedPlaceAt(m_options.namedPlaces, lat, lon)) {
             ++m_counts.nNamed;
             return named->strName;
         }
@@ -138,7 +134,6 @@ private:
     NominatimServer m_server;
     CNominatim m_client;
     std::string m_strLookupUrl;  // the key of its answers in the cache
-    std::vector<NamedPlace> m_namedPlaces;
     PlaceCache m_cache;
     OfflineGazetteer m_gazetteer;
     bool m_bOfflineDamageTold = false;

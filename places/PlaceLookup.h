@@ -9,7 +9,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,7 @@ constexpr double kDefaultPlaceReuseMeters = 30.0;
 
 struct PlaceLookupOptions {
     std::string strCachePath;        // the place cache; empty: none read or written
-    std::string strNamedPlacesPath;  // the named places; empty: none
-    // The named places when the caller has read them already (ReadNamedPlacesFile):
-    // then strNamedPlacesPath is not read again.
-    std::optional<std::vector<NamedPlace>> namedPlaces;
+    std::vector<NamedPlace> namedPlaces;             // as ReadNamedPlacesFile gives them
     std::string strOfflinePlacesPath;                // the offline places file; empty: the server
     double dReuseMeters = kDefaultPlaceReuseMeters;  // 0: only the very same position
     // The cache is read when it is there, and neither made nor written (a run
@@ -37,7 +33,7 @@ struct PlaceLookupOptions {
     std::function<void(int done, int total)> progress;
     // Asked before each lookup; true ends the step there.
     std::function<bool()> stopRequested;
-    // A cache or named-places file that cannot be used: one line, and the step goes on.
+    // A cache or offline places file that cannot be used: one line, and the step goes on.
     std::function<void(const std::string& message)> warn;
 };
 

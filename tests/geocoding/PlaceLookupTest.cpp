@@ -101,25 +101,30 @@ protected:
     PlaceSourcesTest() : m_server(AddressOfPosition)
     {
         m_options.strCachePath = (m_temp.Path() / "cache/places.sqlite").string();
-        m_options.strNamedPlacesPath = (m_temp.Path() / "data/named-places.sqlite").string();
+        m_strNamedPlacesPath = (m_temp.Path() / "data/named-places.sqlite").string();
         m_options.warn = [this](const std::string& message) { m_warnings.push_back(message); };
     }
 
+    // The named places read as a Load reads them, before its lookups.
     PlaceCounts LookUp(TripList& trips)
     {
+        m_options.namedPlaces = m_strNamedPlacesPath.empty()
+                                    ? std::vector<NamedPlace>{}
+                                    : ReadNamedPlacesFile(m_strNamedPlacesPath, m_options.warn);
         return LookUpPlaces(trips, NominatimServer::OpenStreetMap, NominatimServers{m_server.BaseUrl(), "x"},
                             m_options);
     }
     void Name(const NamedPlace& place)
     {
         NamedPlaces store;
-        ASSERT_EQ(store.Open(m_options.strNamedPlacesPath, true), S_OK);
+        ASSERT_EQ(store.Open(m_strNamedPlacesPath, true), S_OK);
         ASSERT_EQ(store.Add(place), S_OK);
     }
 
     test::TempFolder m_temp{test::TempFolder::AsTmpdir};
     test::LoopbackServer m_server;
     PlaceLookupOptions m_options;
+    std::string m_strNamedPlacesPath;
     std::vector<std::string> m_warnings;
 };
 
@@ -226,7 +231,7 @@ TEST_F(PlaceSourcesTest, ChoicesSharingABaseUrlKeepTheirOwnAnswers)
 TEST_F(PlaceSourcesTest, WithoutPathsNothingIsReadOrWritten)
 {
     m_options.strCachePath.clear();
-    m_options.strNamedPlacesPath.clear();
+    m_strNamedPlacesPath.clear();
     TripList trips{Trip(1, 2, 1, 2)};
     EXPECT_EQ(LookUp(trips).nServer, 2);
     EXPECT_EQ(m_server.Requests().size(), 2u);
@@ -238,14 +243,14 @@ TEST_F(PlaceSourcesTest, UnusableStoresWarnOnceAndTheRunGoesOn)
     // The cache's folder cannot be made; the named places are no database.
     test::WriteFileBytes(m_temp.Path() / "cache", "a file");
     std::filesystem::create_directories(m_temp.Path() / "data");
-    test::WriteFileBytes(m_options.strNamedPlacesPath, "Domov 49.195 16.608\n");
+    test::WriteFileBytes(m_strNamedPlacesPath, "Domov 49.195 16.608\n");
     TripList trips{Trip(kHomeLat, kLon, kHomeLat, kLon)};
     EXPECT_EQ(LookUp(trips).nServer, 2);
     ASSERT_EQ(m_warnings.size(), 2u);
-    EXPECT_NE(m_warnings[0].find(m_options.strNamedPlacesPath), std::string::npos) << m_warnings[0];
+    EXPECT_NE(m_warnings[0].find(m_strNamedPlacesPath), std::string::npos) << m_warnings[0];
     EXPECT_NE(m_warnings[0].find("soubor zůstává, jak je"), std::string::npos) << m_warnings[0];
     EXPECT_NE(m_warnings[1].find(m_options.strCachePath), std::string::npos) << m_warnings[1];
-    EXPECT_EQ(test::FileBytes(m_options.strNamedPlacesPath), "Domov 49.195 16.608\n");
+    EXPECT_EQ(test::FileBytes(m_strNamedPlacesPath), "Domov 49.195 16.608\n");
 }
 
 TEST_F(PlaceSourcesTest, CacheLockedByAnotherProcessIsLeftAfterOneWarning)
