@@ -24,7 +24,6 @@
 
 #include "app/DesktopServices.h"
 #include "app/DialogUnits.h"
-#include "app/PeriodReport.h"
 #include "profile/CompanyId.h"
 #include "profile/Profile.h"
 #include "printout/ReportNotes.h"

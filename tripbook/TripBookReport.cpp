@@ -21,7 +21,7 @@ namespace jizdomat {
 
 namespace {
 
-// What one trip row adds to the sums of its month and of the period.
+// What one trip row adds to the sums of its month.
 struct TripRow {
     std::chrono::year_month_day date;
     std::chrono::sys_seconds departure;  // date and time, which orders the odometer
@@ -169,6 +169,10 @@ std::optional<Reimbursement> Reimburse(KmTenths businessKm, const YearRates& rat
 
 }  // namespace
 
+namespace {
+
+// A period's amounts are the sums of its months' amounts: adds a month's to
+// `sum` (nothing yet: zero).
 void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& month)
 {
     if (!sum)
@@ -177,6 +181,53 @@ void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& mo
     if (month.fuel)
         sum->fuel = CrownsOf(HalereOf(sum->fuel.value_or(0.0)) + HalereOf(*month.fuel));
     sum->dTotal = CrownsOf(HalereOf(sum->dTotal) + HalereOf(month.dTotal));
+}
+
+void AddKinds(KindSums& sums, const KindSums& more)
+{
+    sums.Add(TripKind::Business, KmTenthsOf(more.dBusiness));
+    sums.Add(TripKind::Private, KmTenthsOf(more.dPrivate));
+    sums.Add(TripKind::None, KmTenthsOf(more.dUnclassified));
+}
+
+// The months in time order, summed.
+ReportSums SumOfMonths(const std::vector<ReportSums>& months)
+{
+    ReportSums total;
+    for (const ReportSums& month : months) {
+        total.nTrips += month.nTrips;
+        AddKinds(total.km, month.km);
+        AddKinds(total.kmGps, month.kmGps);
+        if (!total.odometerStart)
+            total.odometerStart = month.odometerStart;
+        if (month.odometerEnd)
+            total.odometerEnd = month.odometerEnd;
+        total.dFuelAdded += month.dFuelAdded;
+        for (const std::string& driver : month.drivers)
+            if (std::find(total.drivers.begin(), total.drivers.end(), driver) == total.drivers.end())
+                total.drivers.push_back(driver);
+        total.gaps.insert(total.gaps.end(), month.gaps.begin(), month.gaps.end());
+        total.dKmUnrecorded = KmOf(KmTenthsOf(total.dKmUnrecorded) + KmTenthsOf(month.dKmUnrecorded));
+        if (month.reimbursement)
+            AddReimbursement(total.reimbursement, *month.reimbursement);
+    }
+    return total;
+}
+
+}  // namespace
+
+TripBookReport ReportOfPeriod(const TripBookReport& whole, const ReportPeriod& period)
+{
+    TripBookReport part;
+    part.period = period;
+    part.use = whole.use;
+    part.fuel = whole.fuel;
+    part.unreadableRows = whole.unreadableRows;
+    for (const ReportSums& month : whole.months)
+        if (period.Holds(month.nYear, month.nMonth))
+            part.months.push_back(month);
+    part.total = SumOfMonths(part.months);
+    return part;
 }
 
 TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPeriod& period,
@@ -200,7 +251,6 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
     TripBookReport report;
     std::map<std::pair<int, int>, ReportSums> months;
     std::map<std::pair<int, int>, OdometerEnds> monthOdometers;
-    OdometerEnds totalOdometer;
     const DateCells dates = book->Dates();
     // Every trip of the book, in the period or not: a gap at the period's
     // start lies after a trip before it.
@@ -225,24 +275,20 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
         month.nYear = year;
         month.nMonth = monthNumber;
         AddTrip(month, *trip);
-        AddTrip(report.total, *trip);
         monthOdometers[{year, monthNumber}].Add(*trip);
-        totalOdometer.Add(*trip);
         if (keepTrips)
             month.trips.push_back(std::move(trip->trip));
     });
     for (auto& [key, odometer] : monthOdometers)
         odometer.Into(months[key]);
-    totalOdometer.Into(report.total);
     for (const OdometerGap& gap : OdometerGaps(std::move(chain))) {
         const auto month = monthOfRow.find(gap.nBeforeRow);
         if (month == monthOfRow.end())
             continue;
-        for (ReportSums* sums : {&months[month->second], &report.total}) {
-            sums->gaps.push_back(gap);
-            if (gap.dKm > 0)
-                sums->dKmUnrecorded = KmOf(KmTenthsOf(sums->dKmUnrecorded) + KmTenthsOf(gap.dKm));
-        }
+        ReportSums& sums = months[month->second];
+        sums.gaps.push_back(gap);
+        if (gap.dKm > 0)
+            sums.dKmUnrecorded = KmOf(KmTenthsOf(sums.dKmUnrecorded) + KmTenthsOf(gap.dKm));
     }
     report.period = period;
     report.use = rates.use;
@@ -254,10 +300,9 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
         }
         month.rates = RatesForYear(month.nYear, rates);
         month.reimbursement = Reimburse(KmTenthsOf(month.km.dBusiness), *month.rates);
-        if (month.reimbursement)
-            AddReimbursement(report.total.reimbursement, *month.reimbursement);
         report.months.push_back(std::move(month));
     }
+    report.total = SumOfMonths(report.months);
     return report;
 }
 

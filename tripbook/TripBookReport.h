@@ -112,8 +112,10 @@ TripBookReport ReadTripBookReport(const std::string& bookPath, const ReportPerio
 // cent, rounded half up to one decimal; nothing without km.
 std::optional<double> PrivateSharePercent(const KindSums& km);
 
-// A period's amounts are the sums of its months' amounts, never recomputed:
-// adds a month's to `sum` (nothing yet: zero).
-void AddReimbursement(std::optional<Reimbursement>& sum, const Reimbursement& month);
+// One month or one year cut from the report of the whole book, so that one
+// reading offers every period of it. Its total is made as every report's is:
+// the sum of its months (km in tenths, the months' amounts, never recomputed,
+// the odometer from the first month that has a reading to the last).
+TripBookReport ReportOfPeriod(const TripBookReport& whole, const ReportPeriod& period);
 
 }  // namespace jizdomat
