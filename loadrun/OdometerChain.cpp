@@ -1,18 +1,16 @@
 #include "loadrun/OdometerChain.h"
 
-#include <cmath>
 #include <cstdio>
 #include <optional>
 
+#include "tripbook/OdometerGaps.h"
 #include "tripbook/TripBookColumns.h"
 
 namespace jizdomat {
 
 namespace {
 
-constexpr double kToleratedKm = 1.0;
-
-// The end of the chain so far: the arrival reading and the trip it belongs to.
+// A trip of the chain: the book's last one or one of the run's.
 struct ChainEnd {
     std::optional<double> arrival;
     std::string trip;  // "14-05-2024 07:40:00 (…/20240514_074000.clb)"
@@ -50,26 +48,27 @@ ChainEnd BookEnd(const Sheet& sheet, int firstRow)
 
 std::vector<std::string> OdometerGaps(const TripList& trips, const Sheet& firstSheet, int firstRow)
 {
-    std::vector<std::string> warnings;
-    ChainEnd end = BookEnd(firstSheet, firstRow);
+    // The chain the report judges (tripbook/OdometerGaps.h), in the run's
+    // order: link 0 the book's last trip, link i the run's i-th.
+    const ChainEnd end = BookEnd(firstSheet, firstRow);
+    std::vector<std::string> names{end.trip};
+    std::vector<ChainedTrip> chain{{0, 0, std::nullopt, end.arrival}};
     for (const TripRecord& trip : trips) {
-        const std::string name = TripName(trip.strDepartureDate, trip.strDepartureTime, trip.strRecordFile);
-        if (trip.dOdometerDeparture > 0) {
-            if (end.arrival) {
-                const double gap = trip.dOdometerDeparture - *end.arrival;
-                if (gap > kToleratedKm)
-                    warnings.push_back("Mezi jízdami " + end.trip + " a " + name + " chybí " + Kilometres(gap) + " km");
-                else if (gap < -kToleratedKm)
-                    warnings.push_back("Mezi jízdami " + end.trip + " a " + name + " tachometr klesl o " +
-                                       Kilometres(-gap) + " km");
-            }
-            end.arrival = trip.dOdometerArrival;
-        } else if (end.arrival && trip.dDistanceGps > 0) {
-            end.arrival = *end.arrival + trip.dDistanceGps;
-        } else {
-            end.arrival.reset();  // the book writes no readings for this trip
-        }
-        end.trip = name;
+        const int link = static_cast<int>(chain.size());
+        const std::optional<double> before = chain.back().arrival;
+        names.push_back(TripName(trip.strDepartureDate, trip.strDepartureTime, trip.strRecordFile));
+        if (trip.dOdometerDeparture > 0)
+            chain.push_back({link, link, trip.dOdometerDeparture, trip.dOdometerArrival});
+        else if (before && trip.dDistanceGps > 0)
+            chain.push_back({link, link, before, *before + trip.dDistanceGps});
+        else
+            chain.push_back({link, link, std::nullopt, std::nullopt});  // the book writes no readings for it
+    }
+    std::vector<std::string> warnings;
+    for (const OdometerGap& gap : OdometerGaps(std::move(chain))) {
+        const std::string between = "Mezi jízdami " + names[gap.nAfterRow] + " a " + names[gap.nBeforeRow];
+        warnings.push_back(gap.dKm > 0 ? between + " chybí " + Kilometres(gap.dKm) + " km"
+                                       : between + " tachometr klesl o " + Kilometres(-gap.dKm) + " km");
     }
     return warnings;
 }

@@ -17,6 +17,7 @@ namespace jizdomat {
 // compared with the book's last trip row above `firstRow` (a row with a record
 // file in column N). A trip without odometer readings carries on the reading
 // before it by its GPS distance, as the book writes it, and breaks no chain.
+// The readings are judged as the report judges them (tripbook/OdometerGaps.h).
 std::vector<std::string> OdometerGaps(const TripList& trips, const Sheet& firstSheet, int firstRow);
 
 }  // namespace jizdomat
