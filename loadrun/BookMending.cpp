@@ -5,9 +5,8 @@
 #include <sys/stat.h>
 
 #include "tripbook/BookChecks.h"
-#include "tripbook/BookError.h"
+#include "tripbook/TripBook.h"
 #include "tripbook/TripBookColumns.h"
-#include "xls/Workbook.h"
 
 namespace jizdomat {
 
@@ -41,13 +40,7 @@ std::vector<CellChange> ChangeBookCells(const std::string& workbookPath,
     std::vector<CellChange> changed = changes(*opened.sheet);
     if (changed.empty())
         return changed;
-    for (const CellChange& change : changed)
-        opened.sheet->WriteText(change.row, change.column, change.text);
-    try {
-        Workbook::SaveAndClose(std::move(opened.book), place.target.string(), {});
-    } catch (const WorkbookError& error) {
-        throw BookErrorFor(error);
-    }
+    WriteTripBook({}, std::move(opened), place, {}, changed);
     return changed;
 }
 

@@ -220,19 +220,18 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 }
 
 void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint,
-                   const std::vector<CellChange>& completedPlaces)
+                   const std::vector<CellChange>& cells)
 {
     WriteTripBook(trips, OpenTripBook(workbookPath, trips.size()), BookPlace{workbookPath, workbookPath}, checkpoint,
-                  completedPlaces);
+                  cells);
 }
 
 void WriteTripBook(const TripList& trips, OpenedTripBook opened, const BookPlace& place,
-                   const std::function<void()>& checkpoint, const std::vector<CellChange>& completedPlaces)
+                   const std::function<void()>& checkpoint, const std::vector<CellChange>& cells)
 {
     auto& [book, sheet, row] = opened;
-    for (const CellChange& place : completedPlaces) {
-        sheet->WriteText(place.row, place.column, place.text);
-    }
+    for (const CellChange& cell : cells)
+        sheet->WriteText(cell.row, cell.column, cell.text);
     if (!trips.empty())
         AppendTrips(trips, *book, *sheet, row);
     try {

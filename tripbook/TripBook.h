@@ -36,10 +36,10 @@ OpenedTripBook OpenTripBook(const std::string& workbookPath, std::size_t tripCou
 
 // `checkpoint` is called during the save up to the moment the new book takes
 // the old one's place; it throws to give the save up (a stop asked for by the
-// user), the book then as it was. `completedPlaces` are written into rows
-// already in the book; with no trips, only they change.
+// user), the book then as it was. `cells` are written into rows already in
+// the book (places completed, rows mended); with no trips, only they change.
 void WriteTripBook(const TripList& trips, const std::string& workbookPath, const std::function<void()>& checkpoint = {},
-                   const std::vector<CellChange>& completedPlaces = {});
+                   const std::vector<CellChange>& cells = {});
 
 // The book's path as the user gave it (for the messages) and where it is
 // saved: the end of its symbolic links, made absolute (FinalTarget), found
@@ -52,6 +52,6 @@ struct BookPlace {
 // The same on a book already opened (OpenTripBook, with room for `trips`), so
 // that a run reads its book once; saved at `place.target`.
 void WriteTripBook(const TripList& trips, OpenedTripBook opened, const BookPlace& place,
-                   const std::function<void()>& checkpoint = {}, const std::vector<CellChange>& completedPlaces = {});
+                   const std::function<void()>& checkpoint = {}, const std::vector<CellChange>& cells = {});
 
 }  // namespace jizdomat
