@@ -140,7 +140,7 @@ void TripReviewModel::SetDriver(const QList<int>& rows, const QString& driver)
     RowsChanged(rows);
 }
 
-QList<int> TripReviewModel::TakeNamedPlace(const NamedPlace& place, End end)
+void TripReviewModel::TakeNamedPlace(const NamedPlace& place, End end)
 {
     const std::vector<NamedPlace> named{place};
     const bool arrival = end == End::Arrival;
@@ -158,7 +158,6 @@ QList<int> TripReviewModel::TakeNamedPlace(const NamedPlace& place, End end)
         changed << static_cast<int>(i);
     }
     RowsChanged(changed);
-    return changed;
 }
 
 void TripReviewModel::RowsChanged(const QList<int>& rows)

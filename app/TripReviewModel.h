@@ -33,8 +33,8 @@ public:
     void SetDriver(const QList<int>& rows, const QString& driver);
     // A place just named: every trip whose `end` lies within it takes its name,
     // and the kind it gives; an arrival also takes its purpose (why one went
-    // there says nothing of why one left). Gives the rows changed.
-    QList<int> TakeNamedPlace(const NamedPlace& place, End end);
+    // there says nothing of why one left).
+    void TakeNamedPlace(const NamedPlace& place, End end);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

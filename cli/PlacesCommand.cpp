@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -81,10 +80,7 @@ int ApplyToBook(const std::string& book, const NamedPlace& place)
     sources.servers = ReadNominatimServers(application);
     sources.dReuseMeters = ReadPlaceReuseMeters(application);
     try {
-        std::set<int> rows;
-        for (const CellChange& change : ApplyNamedPlaceToBook(book, place, sources, true, BookWait{}))
-            rows.insert(change.row + 1);
-        for (const int row : rows)
+        for (const int row : ChangedRows(ApplyNamedPlaceToBook(book, place, sources)))
             std::printf("%d\n", row);
     } catch (const BookError& e) {
         PrintError(QString::fromStdString(e.what()));

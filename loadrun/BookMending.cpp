@@ -44,11 +44,17 @@ std::vector<CellChange> ChangeBookCells(const std::string& workbookPath,
     return changed;
 }
 
-std::string ChangedRowsText(const std::vector<CellChange>& changes)
+std::set<int> ChangedRows(const std::vector<CellChange>& changes)
 {
     std::set<int> rows;
     for (const CellChange& change : changes)
         rows.insert(change.row + 1);
+    return rows;
+}
+
+std::string ChangedRowsText(const std::vector<CellChange>& changes)
+{
+    const std::set<int> rows = ChangedRows(changes);
     std::string text = rows.size() == 1 ? "řádek " : "řádky ";
     for (const int row : rows)
         text += (row == *rows.begin() ? "" : ", ") + std::to_string(row);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ std::vector<CellChange> ChangeBookCells(const std::string& workbookPath,
                                         const std::function<std::vector<CellChange>(const Sheet&)>& changes,
                                         const BookWait& wait);
 
-// "řádek 895" or "řádky 12, 895" (1-based, as a spreadsheet shows them), each row once.
+// The rows changed, 1-based as a spreadsheet shows them, each once.
+std::set<int> ChangedRows(const std::vector<CellChange>& changes);
+// "řádek 895" or "řádky 12, 895": the same rows in words.
 std::string ChangedRowsText(const std::vector<CellChange>& changes);
 
 }  // namespace jizdomat

@@ -107,17 +107,13 @@ std::vector<CellChange> LookUpTripPlaces(LoadHost& host, const LoadSettings& set
 
 // Purpose and kind by the rules of TripClassification.h, the driver from the
 // profile (or the command line); then the odometer's chain is checked and the
-// host reviews the rows, or with a dry run is shown them. False: nothing is to
-// be written.
+// host reviews the rows (throws RunStopped when it declines them), or with a
+// dry run is shown them. False: nothing is to be written.
 bool ClassifyAndReview(LoadHost& host, const LoadSettings& settings, TripList& trips, const OpenedTripBook& book,
                        std::vector<NamedPlace> namedPlaces)
 {
     ClassificationRules rules{std::move(namedPlaces), settings.workHours, settings.defaultTripKind};
     BookHistory history(*book.sheet, book.book->Dates());
-    std::set<std::string> known = history.Purposes();
-    for (const NamedPlace& place : rules.namedPlaces)
-        if (!place.strPurpose.empty())
-            known.insert(place.strPurpose);
     const std::vector<TripClassSources> sources = ClassifyTrips(trips, rules, history);
     for (TripRecord& trip : trips)
         trip.strDriver = settings.strDriver;
@@ -127,7 +123,16 @@ bool ClassifyAndReview(LoadHost& host, const LoadSettings& settings, TripList& t
         host.ReportRowsNotWritten(trips, sources);
         return false;
     }
-    return trips.empty() || host.ReviewNewTrips(trips, std::vector<std::string>(known.begin(), known.end()));
+    if (trips.empty())
+        return true;
+    // The purposes offered: the book's and the named places'.
+    std::set<std::string> known = history.Purposes();
+    for (const NamedPlace& place : rules.namedPlaces)
+        if (!place.strPurpose.empty())
+            known.insert(place.strPurpose);
+    if (!host.ReviewNewTrips(trips, std::vector<std::string>(known.begin(), known.end())))
+        throw RunStopped{};
+    return true;
 }
 
 // The stages after discovery, on the book whose place the run has checked.
@@ -156,11 +161,8 @@ void AnalyseLookUpAndWrite(LoadHost& host, const LoadSettings& settings, const B
         host.ReportTripPlaces(trip);
     if (hadTrips && trips.empty() && completed.empty())
         return;  // nothing new and nothing found again
-    if (!ClassifyAndReview(host, settings, trips, checked.book, std::move(namedPlaces))) {
-        if (settings.bDryRun)
-            return;
-        throw RunStopped{};
-    }
+    if (!ClassifyAndReview(host, settings, trips, checked.book, std::move(namedPlaces)))
+        return;
     WriteTripBook(
         trips, std::move(checked.book), place, [&host] { StopIfRequested(host); }, completed);
     if (!completed.empty())

@@ -17,7 +17,7 @@ struct RowTrip {
 };
 
 // The trips of the rows whose record files are still there, analysed as a Load would.
-std::vector<RowTrip> RowTrips(const Sheet& sheet, bool bAdjustTime)
+std::vector<RowTrip> RowTrips(const Sheet& sheet)
 {
     std::vector<RowTrip> rows;
     TripList trips;
@@ -35,8 +35,9 @@ std::vector<RowTrip> RowTrips(const Sheet& sheet, bool bAdjustTime)
             trips.push_back(std::move(*trip));
         }
     });
-    // The run's warnings were told when the rows were written.
-    AnalyseRun(trips, bAdjustTime, {[](const TripRecord&) {}, [](const SkippedFix&) {}, [](const TripRecord&) {}});
+    // The run's warnings were told when the rows were written; only the
+    // positions count here, which no time shift changes.
+    AnalyseRun(trips, true, {[](const TripRecord&) {}, [](const SkippedFix&) {}, [](const TripRecord&) {}});
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i].trip = std::move(trips[i]);
     return rows;
@@ -45,13 +46,13 @@ std::vector<RowTrip> RowTrips(const Sheet& sheet, bool bAdjustTime)
 }  // namespace
 
 std::vector<CellChange> ApplyNamedPlaceToBook(const std::string& workbookPath, const NamedPlace& place,
-                                              const KnownPlaceSources& sources, bool bAdjustTime, const BookWait& wait)
+                                              const KnownPlaceSources& sources)
 {
     KnownPlaceTexts known(sources);
     const std::vector<NamedPlace> named{place};
     const auto changes = [&](const Sheet& sheet) {
         std::vector<CellChange> all;
-        for (const RowTrip& r : RowTrips(sheet, bAdjustTime)) {
+        for (const RowTrip& r : RowTrips(sheet)) {
             if (!r.trip.bHasFix)
                 continue;
             for (const auto& [column, lat, lon] :
@@ -67,7 +68,7 @@ std::vector<CellChange> ApplyNamedPlaceToBook(const std::string& workbookPath, c
         }
         return all;
     };
-    return ChangeBookCells(workbookPath, changes, wait);
+    return ChangeBookCells(workbookPath, changes, BookWait{});
 }
 
 }  // namespace jizdomat

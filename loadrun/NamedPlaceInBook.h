@@ -14,8 +14,9 @@
 
 namespace jizdomat {
 
-// Gives the cells changed; throws BookError with the book as it was.
+// Gives the cells changed; waits for a book another program holds as a Load
+// does (BookWait's defaults); throws BookError with the book as it was.
 std::vector<CellChange> ApplyNamedPlaceToBook(const std::string& workbookPath, const NamedPlace& place,
-                                              const KnownPlaceSources& sources, bool bAdjustTime, const BookWait& wait);
+                                              const KnownPlaceSources& sources);
 
 }  // namespace jizdomat

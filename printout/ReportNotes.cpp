@@ -13,6 +13,8 @@ std::string MonthKey(int year, int month)
     return text;
 }
 
+namespace {
+
 std::vector<std::string> RatesLines(const TripBookReport& report)
 {
     std::vector<std::string> lines;
@@ -66,11 +68,13 @@ std::vector<std::string> UnreadableLines(const TripBookReport& report)
 {
     if (report.unreadableRows.empty())
         return {};
-    std::vector<std::string> lines = {"Řádky, které nelze přečíst jako jízdu (nejsou v součtech):"};
+    std::vector<std::string> lines = {kUnreadableRowsTitle};
     for (const UnreadableRow& row : report.unreadableRows)
         lines.push_back("  " + UnreadableRowText(row));
     return lines;
 }
+
+}  // namespace
 
 std::vector<std::string> ReportNotes(const TripBookReport& report)
 {

@@ -22,16 +22,13 @@ namespace jizdomat {
 // "2026-03": a month as the report's JSON, CSV and notes name it.
 std::string MonthKey(int year, int month);
 
-// One line per year of the period whose months have rates.
-std::vector<std::string> RatesLines(const TripBookReport& report);
-// One line per month with a reimbursement.
-std::vector<std::string> FormulaLines(const TripBookReport& report);
-// A title, a line per month and the period's line; none for an employee's own car.
-std::vector<std::string> PrivateShareLines(const TripBookReport& report);
-// A title and a line per gap; none without gaps.
-std::vector<std::string> GapLines(const TripBookReport& report);
-// A title and a line per unreadable row; none without them.
-std::vector<std::string> UnreadableLines(const TripBookReport& report);
-// Every block above, one after the other, a blank line between two blocks.
+// The title over the rows that could not be read, in the notes and on paper.
+inline constexpr const char* kUnreadableRowsTitle = "Řádky, které nelze přečíst jako jízdu (nejsou v součtech):";
+
+// Every block above, one after the other, a blank line between two blocks:
+// the rates and the formulas (a line per year with rates, a line per month
+// with a reimbursement), the private share (a title, a line per month and the
+// period's; none for an employee's own car), the gaps and the unreadable rows
+// (a title and a line each; none without them).
 std::vector<std::string> ReportNotes(const TripBookReport& report);
 }  // namespace jizdomat

@@ -19,6 +19,7 @@
 #include "safereplace/SafeReplace.h"
 #include "tripbook/BookCalendar.h"
 #include "words/SaveWords.h"
+#include "printout/ReportNotes.h"
 #include "printout/ReportNumbers.h"
 #include "printout/PdfError.h"
 
@@ -435,7 +436,7 @@ private:
                 rows.push_back({UnreadableRowText(row), false});
         if (rows.empty())
             return;
-        lines.push_back({"Řádky, které nelze přečíst jako jízdu (nejsou v součtech):", true});
+        lines.push_back({kUnreadableRowsTitle, true});
         lines.insert(lines.end(), rows.begin(), rows.end());
     }
 
