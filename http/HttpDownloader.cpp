@@ -275,16 +275,13 @@ std::chrono::duration<double, std::milli> BandwidthWait(std::uint64_t bytes,
 {
     if (limit <= 0 || elapsed.count() <= 0)
         return {};
-    const double rate = static_cast<double>(bytes) / elapsed.count();
-    if (rate <= limit)
-        return {};
-    return std::chrono::duration<double, std::milli>(rate * elapsed.count() / limit - elapsed.count());
+    // The time the bytes take at the limit, less the time they took.
+    const double due = static_cast<double>(bytes) / limit;
+    return std::chrono::duration<double, std::milli>(due > elapsed.count() ? due - elapsed.count() : 0.0);
 }
 
 void CAsyncHttpDownloader::DoBandwidthThrottling()
 {
-    if (m_dbBandwidthLimit <= 0)
-        return;
     const auto wait =
         BandwidthWait(m_nBytesDownloaded, std::chrono::steady_clock::now() - m_startTime, m_dbBandwidthLimit);
     if (wait.count() > 0)
