@@ -64,8 +64,9 @@ std::optional<int> OpenNamedPlaces(NamedPlaces& store, bool create)
     return std::nullopt;
 }
 
-// The place just stored, written into the rows of the book already there.
-int ApplyToBook(const std::string& book, const NamedPlace& place)
+// The place just stored, written into the rows of the book already there;
+// `others` are the named places besides it, whose texts it may replace.
+int ApplyToBook(const std::string& book, const NamedPlace& place, std::vector<NamedPlace> others)
 {
     if (::access(book.c_str(), F_OK) != 0) {
         PrintError(QString::fromStdString("jizdomat: there is no trip book at " + book + "; the place is stored."));
@@ -73,8 +74,7 @@ int ApplyToBook(const std::string& book, const NamedPlace& place)
     }
     const QString application = QCoreApplication::applicationName();
     KnownPlaceSources sources;
-    sources.strNamedPlacesPath = DefaultNamedPlacesPath();
-    sources.strExceptName = place.strName;
+    sources.namedPlaces = std::move(others);
     sources.strCachePath = DefaultPlaceCachePath();
     sources.strOfflinePlacesPath = OfflinePlacesPath(application);
     sources.servers = ReadNominatimServers(application);
@@ -139,7 +139,13 @@ int Add(const QStringList& args)
         PrintError(QString::fromStdString("jizdomat: the named place cannot be stored: " + DescribeStoreStatus(hr)));
         return kExitFailed;
     }
-    return parser.isSet(apply) ? ApplyToBook(PathBytes(parser.value(apply)), place) : kExitOk;
+    if (!parser.isSet(apply))
+        return kExitOk;
+    std::vector<NamedPlace> others;
+    if (Failed(store.List(others)))
+        others.clear();
+    std::erase_if(others, [&](const NamedPlace& p) { return p.strName == place.strName; });
+    return ApplyToBook(PathBytes(parser.value(apply)), place, std::move(others));
 }
 
 int List(const QStringList& args)

@@ -6,11 +6,9 @@
 
 namespace jizdomat {
 
-KnownPlaceTexts::KnownPlaceTexts(const KnownPlaceSources& sources) : m_dReuseMeters(sources.dReuseMeters)
+KnownPlaceTexts::KnownPlaceTexts(const KnownPlaceSources& sources)
+    : m_namedPlaces(sources.namedPlaces), m_dReuseMeters(sources.dReuseMeters)
 {
-    if (!sources.strNamedPlacesPath.empty())
-        m_namedPlaces = ReadNamedPlacesFile(sources.strNamedPlacesPath, {});
-    std::erase_if(m_namedPlaces, [&](const NamedPlace& p) { return p.strName == sources.strExceptName; });
     // Only a cache that is there: this reads, it never makes one.
     if (!sources.strCachePath.empty() && Succeeded(m_cache.Open(sources.strCachePath, false)))
         for (const NominatimServer server : {NominatimServer::OpenStreetMap, NominatimServer::MapQuest})

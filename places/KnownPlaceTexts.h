@@ -16,8 +16,7 @@
 namespace jizdomat {
 
 struct KnownPlaceSources {
-    std::string strNamedPlacesPath;  // empty: none
-    std::string strExceptName;       // a named place left out (the one just added)
+    std::vector<NamedPlace> namedPlaces;  // but the one just added
     std::string strCachePath;        // empty: none; never made or written
     std::string strOfflinePlacesPath;
     NominatimServers servers;
