@@ -256,26 +256,19 @@ void CJizdomatMiniDlg::OnLoad()
     if (IsLoadRunning())
         return;
     // The run reads the members as they stand; it copies no control first.
-    LoadSettings settings;
-    settings.strXlsPath = m_strXlsPath.toStdString();
-    settings.server = ServerFromNumber(m_nServer);
-    settings.bAdjustTime = m_bAdjustTime != 0;
-    settings.servers = ReadNominatimServers(ApplicationName());
-    settings.strPlaceCachePath = DefaultPlaceCachePath();
-    settings.strNamedPlacesPath = DefaultNamedPlacesPath();
-    settings.dPlaceReuseMeters = ReadPlaceReuseMeters(ApplicationName());
-    settings.strDriver = ReadDriver(ApplicationName());
     std::string kindWarning;
-    settings.defaultTripKind = ReadDefaultTripKind(ApplicationName(), kindWarning);
+    std::string workHoursError;
+    LoadSettings settings = ReadLoadSettings(ApplicationName(), kindWarning, workHoursError);
     if (!kindWarning.empty())
         m_desktop.ShowMessage(this, QString::fromStdString(kindWarning));
     // Working hours that cannot be read end the Load before it starts: no trip gets a guessed kind.
-    std::string workHoursError;
-    settings.workHours = ReadWorkHours(ApplicationName(), workHoursError);
     if (!workHoursError.empty()) {
         m_desktop.ShowMessage(this, QString::fromStdString(workHoursError));
         return;
     }
+    settings.strXlsPath = m_strXlsPath.toStdString();
+    settings.server = ServerFromNumber(m_nServer);
+    settings.bAdjustTime = m_bAdjustTime != 0;
     if (m_nServer == kOfflinePlaces) {
         settings.strOfflinePlacesPath = OfflinePlacesPath(ApplicationName());
         settings.strPlaceCachePath.clear();

@@ -15,7 +15,6 @@
 #include "cli/JsonText.h"
 #include "cli/ServerOptions.h"
 #include "cli/StopSignal.h"
-#include "places/PlaceStorePaths.h"
 #include "loadrun/LoadRun.h"
 #include "profile/Profile.h"
 
@@ -153,7 +152,18 @@ int RunLoadCommand(const QStringList& args)
     const std::optional<ServerChoice> choice = serverOptions.Read(parser);
     if (!choice)
         return kExitUsage;
-    LoadSettings settings;
+    std::optional<std::string> driverName;
+    if (parser.isSet(driver) && !(driverName = TextArgument(parser.value(driver), "--driver")))
+        return kExitUsage;
+    std::string kindWarning;
+    std::string workHoursError;
+    LoadSettings settings = ReadLoadSettings(QCoreApplication::applicationName(), kindWarning, workHoursError);
+    if (!kindWarning.empty())
+        PrintError(QString::fromStdString(kindWarning));
+    if (!workHoursError.empty()) {
+        PrintError(QString::fromStdString(workHoursError));
+        return kExitUsage;
+    }
     settings.strXlsPath = parser.isSet(workbook) ? PathBytes(parser.value(workbook))
                                                  : ReadLastXlsFile(QCoreApplication::applicationName());
     settings.bAdjustTime = !parser.isSet(utc);
@@ -161,28 +171,10 @@ int RunLoadCommand(const QStringList& args)
     settings.server = choice->server;
     settings.servers = choice->servers;
     settings.strOfflinePlacesPath = choice->strOfflinePlacesPath;
-    if (!parser.isSet(noCache) && choice->strOfflinePlacesPath.empty())
-        settings.strPlaceCachePath = DefaultPlaceCachePath();
-    settings.strNamedPlacesPath = DefaultNamedPlacesPath();
-    settings.dPlaceReuseMeters = ReadPlaceReuseMeters(QCoreApplication::applicationName());
-    if (parser.isSet(driver)) {
-        const std::optional<std::string> name = TextArgument(parser.value(driver), "--driver");
-        if (!name)
-            return kExitUsage;
-        settings.strDriver = *name;
-    } else {
-        settings.strDriver = ReadDriver(QCoreApplication::applicationName());
-    }
-    std::string kindWarning;
-    settings.defaultTripKind = ReadDefaultTripKind(QCoreApplication::applicationName(), kindWarning);
-    if (!kindWarning.empty())
-        PrintError(QString::fromStdString(kindWarning));
-    std::string workHoursError;
-    settings.workHours = ReadWorkHours(QCoreApplication::applicationName(), workHoursError);
-    if (!workHoursError.empty()) {
-        PrintError(QString::fromStdString(workHoursError));
-        return kExitUsage;
-    }
+    if (parser.isSet(noCache) || !choice->strOfflinePlacesPath.empty())
+        settings.strPlaceCachePath.clear();
+    if (driverName)
+        settings.strDriver = *driverName;
     settings.bDryRun = parser.isSet(dryRun);
 
     if (parser.isSet(vehicle)) {

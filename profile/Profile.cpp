@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "places/PlaceLookup.h"
+#include "places/PlaceStorePaths.h"
 
 namespace jizdomat {
 
@@ -225,6 +226,19 @@ std::string ReadVehicle(const QString& application)
 void WriteVehicle(const QString& application, const std::string& vehicle)
 {
     WriteText(application, kVehicle, vehicle);
+}
+
+LoadSettings ReadLoadSettings(const QString& application, std::string& warning, std::string& error)
+{
+    LoadSettings settings;
+    settings.servers = ReadNominatimServers(application);
+    settings.strPlaceCachePath = DefaultPlaceCachePath();
+    settings.strNamedPlacesPath = DefaultNamedPlacesPath();
+    settings.dPlaceReuseMeters = ReadPlaceReuseMeters(application);
+    settings.strDriver = ReadDriver(application);
+    settings.defaultTripKind = ReadDefaultTripKind(application, warning);
+    settings.workHours = ReadWorkHours(application, error);
+    return settings;
 }
 
 TripKind ReadDefaultTripKind(const QString& application, std::string& warning)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "loadrun/LoadRun.h"
 #include "loadrun/WorkHours.h"
 #include "nominatim/NominatimServers.h"
 #include "tripbook/TravelRates.h"
@@ -46,6 +47,13 @@ TripKind ReadDefaultTripKind(const QString& application, std::string& warning);
 // A text that cannot be read sets `error` (one line naming the key and the
 // text) and gives nothing: the caller ends there, never guessing the hours.
 std::optional<WorkHours> ReadWorkHours(const QString& application, std::string& error);
+
+// What the profile sets of a Load, as both front ends start one: the servers,
+// the place cache and the named places where they are kept, the reuse
+// distance, the driver, DefaultTripKind (a `warning` when it cannot be read;
+// the run goes on) and WorkHours (an `error` when they cannot be read; no run
+// may start). The front end sets the rest and overrides what it chooses.
+LoadSettings ReadLoadSettings(const QString& application, std::string& warning, std::string& error);
 
 // "ReviewTrips": whether the dialog shows a Load's new trips for review before
 // they are written; true when unset.
