@@ -282,16 +282,18 @@ CURLcode HttpRequestObject::SetSafety()
 
 CURLcode HttpRequestObject::SetCallbacks(const HttpSessionObject& session)
 {
-    const bool bStopCheck = session.stopRequested && !m_loop;
-    return FirstFailure({
+    const CURLcode set = FirstFailure({
         Curl().easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &HttpRequestObject::OnCurlHeader),
         Curl().easy_setopt(m_easy, CURLOPT_HEADERDATA, this),
         Curl().easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &HttpRequestObject::OnCurlWrite),
         Curl().easy_setopt(m_easy, CURLOPT_WRITEDATA, this),
-        bStopCheck ? Curl().easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L) : CURLE_OK,
-        bStopCheck ? Curl().easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &HttpRequestObject::OnCurlProgress)
-                   : CURLE_OK,
-        bStopCheck ? Curl().easy_setopt(m_easy, CURLOPT_XFERINFODATA, this) : CURLE_OK,
+    });
+    if (set != CURLE_OK || !session.stopRequested || m_loop)
+        return set;
+    return FirstFailure({
+        Curl().easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L),
+        Curl().easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &HttpRequestObject::OnCurlProgress),
+        Curl().easy_setopt(m_easy, CURLOPT_XFERINFODATA, this),
     });
 }
 
@@ -334,16 +336,20 @@ CURLcode HttpRequestObject::SetBody()
 
 CURLcode HttpRequestObject::SetLogin()
 {
-    const bool bServer = !m_strUser.empty();
-    const bool bProxy = !m_strProxyUser.empty();
-    return FirstFailure({
-        bServer ? Curl().easy_setopt(m_easy, CURLOPT_USERNAME, m_strUser.c_str()) : CURLE_OK,
-        bServer ? Curl().easy_setopt(m_easy, CURLOPT_PASSWORD, m_strPassword.c_str()) : CURLE_OK,
-        bServer ? Curl().easy_setopt(m_easy, CURLOPT_HTTPAUTH, CurlSchemeFor(m_dwServerScheme)) : CURLE_OK,
-        bProxy ? Curl().easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_strProxyUser.c_str()) : CURLE_OK,
-        bProxy ? Curl().easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_strProxyPassword.c_str()) : CURLE_OK,
-        bProxy ? Curl().easy_setopt(m_easy, CURLOPT_PROXYAUTH, CurlSchemeFor(m_dwProxyScheme)) : CURLE_OK,
-    });
+    CURLcode set = CURLE_OK;
+    if (!m_strUser.empty())
+        set = FirstFailure({
+            Curl().easy_setopt(m_easy, CURLOPT_USERNAME, m_strUser.c_str()),
+            Curl().easy_setopt(m_easy, CURLOPT_PASSWORD, m_strPassword.c_str()),
+            Curl().easy_setopt(m_easy, CURLOPT_HTTPAUTH, CurlSchemeFor(m_dwServerScheme)),
+        });
+    if (set == CURLE_OK && !m_strProxyUser.empty())
+        set = FirstFailure({
+            Curl().easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_strProxyUser.c_str()),
+            Curl().easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_strProxyPassword.c_str()),
+            Curl().easy_setopt(m_easy, CURLOPT_PROXYAUTH, CurlSchemeFor(m_dwProxyScheme)),
+        });
+    return set;
 }
 
 // Puts the request (again) on its multi handle: a re-send after a challenge
