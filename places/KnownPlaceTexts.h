@@ -17,7 +17,7 @@ namespace jizdomat {
 
 struct KnownPlaceSources {
     std::vector<NamedPlace> namedPlaces;  // but the one just added
-    std::string strCachePath;        // empty: none; never made or written
+    std::string strCachePath;             // empty: none; never made or written
     std::string strOfflinePlacesPath;
     NominatimServers servers;
     double dReuseMeters = 30.0;

@@ -21,7 +21,7 @@ namespace jizdomat {
 constexpr double kDefaultPlaceReuseMeters = 30.0;
 
 struct PlaceLookupOptions {
-    std::string strCachePath;        // the place cache; empty: none read or written
+    std::string strCachePath;                        // the place cache; empty: none read or written
     std::vector<NamedPlace> namedPlaces;             // as ReadNamedPlacesFile gives them
     std::string strOfflinePlacesPath;                // the offline places file; empty: the server
     double dReuseMeters = kDefaultPlaceReuseMeters;  // 0: only the very same position
